@@ -1,0 +1,63 @@
+# The instrument itself: one JUCE plug-in target that yields the VST 3 bundle, an LV2 bundle and a
+# Standalone app from the same shared code.
+
+juce_add_plugin(Brelvanix
+    PRODUCT_NAME "Brelvanix"
+    COMPANY_NAME "Ostrevane Works"
+    BUNDLE_ID "com.ostrevaneworks.brelvanix"
+    PLUGIN_MANUFACTURER_CODE Oswk
+    PLUGIN_CODE Bvnx
+    VERSION 0.2.0
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Instrument Synth
+    LV2URI "https://ostrevane.works/plugins/brelvanix"
+    FORMATS VST3 LV2 Standalone
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB_RECURSE BRELVANIX_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/*.cpp"
+    "${CMAKE_SOURCE_DIR}/src/*.h")
+target_sources(Brelvanix PRIVATE ${BRELVANIX_SOURCES})
+target_include_directories(Brelvanix PUBLIC "${CMAKE_SOURCE_DIR}/src")
+
+target_compile_definitions(Brelvanix
+    PUBLIC
+        # Keeps the class identifiers that hosts store in their projects.
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        # The SDK version the class records announce.
+        "kVstVersionString=\"VST 3.8.0\""
+        # Debian's JUCE ignores the LV2URI keyword.
+        "JucePlugin_LV2URI=\"https://ostrevane.works/plugins/brelvanix\""
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_ALSA=1
+        JUCE_JACK=1)
+
+target_link_libraries(Brelvanix
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# GCC 12 flags JUCE 7.0.5's ListenerList iterator bookkeeping (a pointer to a local that is removed
+# again before the scope ends) as dangling; the warning fires inside JUCE headers only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    target_compile_options(Brelvanix PUBLIC -Wno-dangling-pointer)
+endif()
+
+# A Windows build carries the file-version resource of the plug-in DLL; JUCE adds resources only to
+# app targets there.
+if(WIN32)
+    target_sources(Brelvanix_VST3 PRIVATE "${CMAKE_SOURCE_DIR}/packaging/windows/Brelvanix.rc")
+endif()

@@ -1,0 +1,249 @@
+#include "plugin/BrelvanixProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double tailSeconds = 6.0;
+constexpr float smootherSeconds = 0.02f;
+
+[[maybe_unused]] bool isOn (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed) >= 0.5f; }
+float valueOf (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed); }
+
+// Choice values are rounded to the nearest index (ties to even) and clamped to the legal indices.
+int choiceOf (const std::atomic<float>* value, int lastIndex) noexcept
+{
+    return juce::jlimit (0, lastIndex, (int) std::nearbyint (valueOf (value)));
+}
+} // namespace
+
+BrelvanixProcessor::RawParameters::RawParameters (juce::AudioProcessorValueTreeState& state)
+    : wave (state.getRawParameterValue (ParamIDs::wave)),
+      octave (state.getRawParameterValue (ParamIDs::octave)),
+      tune (state.getRawParameterValue (ParamIDs::tune)),
+      fine (state.getRawParameterValue (ParamIDs::fine)),
+      subLevel (state.getRawParameterValue (ParamIDs::subLevel)),
+      subWave (state.getRawParameterValue (ParamIDs::subWave)),
+      subOctave (state.getRawParameterValue (ParamIDs::subOctave)),
+      subFm (state.getRawParameterValue (ParamIDs::subFm)),
+      subFmEnv (state.getRawParameterValue (ParamIDs::subFmEnv)),
+      filterMode (state.getRawParameterValue (ParamIDs::filterMode)),
+      cutoff (state.getRawParameterValue (ParamIDs::cutoff)),
+      resonance (state.getRawParameterValue (ParamIDs::resonance)),
+      envAmount (state.getRawParameterValue (ParamIDs::envAmount)),
+      keyTrack (state.getRawParameterValue (ParamIDs::keyTrack)),
+      accent (state.getRawParameterValue (ParamIDs::accent)),
+      fAttack (state.getRawParameterValue (ParamIDs::fAttack)),
+      fDecay (state.getRawParameterValue (ParamIDs::fDecay)),
+      fSustain (state.getRawParameterValue (ParamIDs::fSustain)),
+      fRelease (state.getRawParameterValue (ParamIDs::fRelease)),
+      aAttack (state.getRawParameterValue (ParamIDs::aAttack)),
+      aDecay (state.getRawParameterValue (ParamIDs::aDecay)),
+      aSustain (state.getRawParameterValue (ParamIDs::aSustain)),
+      aRelease (state.getRawParameterValue (ParamIDs::aRelease)),
+      ampVel (state.getRawParameterValue (ParamIDs::ampVel)),
+      voiceMode (state.getRawParameterValue (ParamIDs::voiceMode)),
+      glideMode (state.getRawParameterValue (ParamIDs::glideMode)),
+      glideTime (state.getRawParameterValue (ParamIDs::glideTime)),
+      legato (state.getRawParameterValue (ParamIDs::legato)),
+      bendRange (state.getRawParameterValue (ParamIDs::bendRange)),
+      wheelCutoff (state.getRawParameterValue (ParamIDs::wheelCutoff)),
+      distMode (state.getRawParameterValue (ParamIDs::distMode)),
+      distDrive (state.getRawParameterValue (ParamIDs::distDrive)),
+      distTone (state.getRawParameterValue (ParamIDs::distTone)),
+      distMix (state.getRawParameterValue (ParamIDs::distMix)),
+      tilt (state.getRawParameterValue (ParamIDs::tilt)),
+      tiltFreq (state.getRawParameterValue (ParamIDs::tiltFreq)),
+      delaySync (state.getRawParameterValue (ParamIDs::delaySync)),
+      delayDivision (state.getRawParameterValue (ParamIDs::delayDivision)),
+      delayTime (state.getRawParameterValue (ParamIDs::delayTime)),
+      delayFeedback (state.getRawParameterValue (ParamIDs::delayFeedback)),
+      delayTone (state.getRawParameterValue (ParamIDs::delayTone)),
+      delayPingPong (state.getRawParameterValue (ParamIDs::delayPingPong)),
+      delayMix (state.getRawParameterValue (ParamIDs::delayMix)),
+      output (state.getRawParameterValue (ParamIDs::output)),
+      lfoWave (state.getRawParameterValue (ParamIDs::lfoWave)),
+      lfoRate (state.getRawParameterValue (ParamIDs::lfoRate)),
+      lfoSync (state.getRawParameterValue (ParamIDs::lfoSync)),
+      lfoDivision (state.getRawParameterValue (ParamIDs::lfoDivision)),
+      lfoDepth (state.getRawParameterValue (ParamIDs::lfoDepth)),
+      lfoRetrig (state.getRawParameterValue (ParamIDs::lfoRetrig)),
+      lfoToCutoff (state.getRawParameterValue (ParamIDs::lfoToCutoff)),
+      lfoToReso (state.getRawParameterValue (ParamIDs::lfoToReso)),
+      lfoToDrive (state.getRawParameterValue (ParamIDs::lfoToDrive)),
+      lfoInvCutoff (state.getRawParameterValue (ParamIDs::lfoInvCutoff)),
+      lfoInvReso (state.getRawParameterValue (ParamIDs::lfoInvReso)),
+      lfoInvDrive (state.getRawParameterValue (ParamIDs::lfoInvDrive))
+{
+}
+
+BrelvanixProcessor::BrelvanixProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "Brelvanix", createParameterLayout())
+{
+}
+
+BrelvanixProcessor::~BrelvanixProcessor() = default;
+
+const juce::String BrelvanixProcessor::getName() const { return "Brelvanix"; }
+
+void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    juce::ignoreUnused (maximumBlockSize);
+    sampleRate = newSampleRate;
+
+    const auto rampSamples = (int) std::floor (smootherSeconds * sampleRate);
+    cutoffSmoother.reset (rampSamples);
+    resonanceSmoother.reset (rampSamples);
+    cutoffSmoother.setCurrentAndTargetValue (std::log2 (valueOf (raw.cutoff)));
+    resonanceSmoother.setCurrentAndTargetValue (valueOf (raw.resonance));
+
+    voiceParams.bendPosition = 0.0f;
+    voiceParams.wheelPosition = 0.0f;
+}
+
+void BrelvanixProcessor::releaseResources() {}
+
+void BrelvanixProcessor::readBlockParameters()
+{
+    auto& p = voiceParams;
+    p.squareWave = choiceOf (raw.wave, 1) == 1 ? 1 : 0;
+    p.pitchOffset = (float) ((int) std::nearbyint (valueOf (raw.octave)) - 2) * 12.0f + valueOf (raw.tune)
+                    + valueOf (raw.fine) / 100.0f;
+    p.envOctaves = valueOf (raw.envAmount) * 6.0f;
+    p.keyTrackAmount = valueOf (raw.keyTrack);
+    p.accentAmount = valueOf (raw.accent);
+    p.filterModeIndex = choiceOf (raw.filterMode, 4);
+    p.filterAttack = valueOf (raw.fAttack);
+    p.filterDecay = valueOf (raw.fDecay);
+    p.filterSustain = valueOf (raw.fSustain);
+    p.filterRelease = valueOf (raw.fRelease);
+    p.ampAttack = valueOf (raw.aAttack);
+    p.ampDecay = valueOf (raw.aDecay);
+    p.ampSustain = valueOf (raw.aSustain);
+    p.ampRelease = valueOf (raw.aRelease);
+    p.velocityToLevel = valueOf (raw.ampVel);
+    p.glideSeconds = valueOf (raw.glideTime) / 1000.0f;
+    p.bendSemitones = valueOf (raw.bendRange) * p.bendPosition;
+    p.wheelOctaves = valueOf (raw.wheelCutoff) * p.wheelPosition * 4.0f;
+    p.subWaveIndex = choiceOf (raw.subWave, 4);
+    p.subRatio = (int) std::nearbyint (valueOf (raw.subOctave)) == 1 ? 0.25f : 0.5f;
+    p.subGain = valueOf (raw.subLevel);
+    p.subFmDepth = valueOf (raw.subFm);
+    p.subFmEnvAmount = valueOf (raw.subFmEnv);
+}
+
+void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    buffer.clear();
+
+    // Transport, read once per block.
+    tempoBpm = 120.0;
+    hostPositionBeats = 0.0;
+    hostPlaying = false;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+                tempoBpm = *bpm;
+            if (const auto ppq = position->getPpqPosition())
+                hostPositionBeats = *ppq;
+            hostPlaying = position->getIsPlaying();
+        }
+    }
+    tempoBpm = juce::jlimit (20.0, 400.0, tempoBpm);
+
+    readBlockParameters();
+    cutoffSmoother.setTargetValue (std::log2 (valueOf (raw.cutoff)));
+    resonanceSmoother.setTargetValue (valueOf (raw.resonance));
+
+    auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (; event != end && (*event).samplePosition <= i; ++event)
+            handleMidiMessage ((*event).getMessage());
+
+        voiceParams.cutoffLog2 = cutoffSmoother.getNextValue();
+        voiceParams.filterResonance = juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue());
+
+        const float sample = 0.0f;
+        if (left != nullptr)
+            left[i] = sample * 0.5f;
+        if (right != nullptr)
+            right[i] = sample * 0.5f;
+    }
+    for (; event != end; ++event)
+        handleMidiMessage ((*event).getMessage());
+
+    activeVoiceCount.exchange (0);
+}
+
+void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
+{
+    if (message.isNoteOn())
+    {
+    }
+    else if (message.isNoteOff())
+    {
+    }
+    else if (message.isController())
+    {
+        const int number = message.getControllerNumber();
+        const int value = message.getControllerValue();
+        if (number == 1)
+        {
+            voiceParams.wheelPosition = (float) value / 127.0f;
+            voiceParams.wheelOctaves = valueOf (raw.wheelCutoff) * voiceParams.wheelPosition * 4.0f;
+        }
+    }
+    else if (message.isPitchWheel())
+    {
+        const auto* data = message.getRawData();
+        const int combined = (int) data[2] * 128 + (int) data[1];
+        voiceParams.bendPosition = juce::jlimit (-1.0f, 1.0f, (float) (combined - 8192) / 8192.0f);
+        voiceParams.bendSemitones = valueOf (raw.bendRange) * voiceParams.bendPosition;
+    }
+}
+
+double BrelvanixProcessor::getTailLengthSeconds() const { return tailSeconds; }
+bool BrelvanixProcessor::acceptsMidi() const { return true; }
+bool BrelvanixProcessor::producesMidi() const { return false; }
+bool BrelvanixProcessor::isMidiEffect() const { return false; }
+bool BrelvanixProcessor::supportsMPE() const { return false; }
+
+juce::AudioProcessorEditor* BrelvanixProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+bool BrelvanixProcessor::hasEditor() const { return true; }
+
+// Presets live in the instrument's own library, so the host sees a single, nameless program.
+int BrelvanixProcessor::getNumPrograms() { return 1; }
+int BrelvanixProcessor::getCurrentProgram() { return 0; }
+void BrelvanixProcessor::setCurrentProgram (int) {}
+const juce::String BrelvanixProcessor::getProgramName (int) { return {}; }
+void BrelvanixProcessor::changeProgramName (int, const juce::String&) {}
+
+void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (apvts.state.getType()))
+            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool BrelvanixProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new BrelvanixProcessor(); }

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "engine/VoiceParams.h"
+#include "plugin/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The object the host creates and drives: it owns the parameters, the voice engine, the LFO, the
+// effects and the preset library, renders each block with sample-accurate MIDI, and publishes the
+// values the editor shows.
+class BrelvanixProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int scopeSize = 1024;
+
+    BrelvanixProcessor();
+    ~BrelvanixProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    bool supportsMPE() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Published by the audio thread for the editor; read without locks.
+    std::atomic<float> meterPeak { 0.0f };
+    std::atomic<int> activeVoiceCount { 0 };
+    std::array<std::atomic<float>, scopeSize> scopeBuffer {};
+    std::atomic<int> scopeWritePos { 0 };
+    std::atomic<float> lfoDisplayValue { 0.0f };
+
+    double getCurrentSampleRate() const noexcept { return sampleRate; }
+    double getTempoBpm() const noexcept { return tempoBpm; }
+    const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
+
+private:
+    // The parameters' raw values, looked up once at construction so the audio thread never searches
+    // by identifier.
+    struct RawParameters
+    {
+        explicit RawParameters (juce::AudioProcessorValueTreeState& state);
+        std::atomic<float> *wave,
+            *octave,
+            *tune,
+            *fine,
+            *subLevel,
+            *subWave,
+            *subOctave,
+            *subFm,
+            *subFmEnv,
+            *filterMode,
+            *cutoff,
+            *resonance,
+            *envAmount,
+            *keyTrack,
+            *accent,
+            *fAttack,
+            *fDecay,
+            *fSustain,
+            *fRelease,
+            *aAttack,
+            *aDecay,
+            *aSustain,
+            *aRelease,
+            *ampVel,
+            *voiceMode,
+            *glideMode,
+            *glideTime,
+            *legato,
+            *bendRange,
+            *wheelCutoff,
+            *distMode,
+            *distDrive,
+            *distTone,
+            *distMix,
+            *tilt,
+            *tiltFreq,
+            *delaySync,
+            *delayDivision,
+            *delayTime,
+            *delayFeedback,
+            *delayTone,
+            *delayPingPong,
+            *delayMix,
+            *output,
+            *lfoWave,
+            *lfoRate,
+            *lfoSync,
+            *lfoDivision,
+            *lfoDepth,
+            *lfoRetrig,
+            *lfoToCutoff,
+            *lfoToReso,
+            *lfoToDrive,
+            *lfoInvCutoff,
+            *lfoInvReso,
+            *lfoInvDrive;
+    };
+
+    void readBlockParameters();
+    void handleMidiMessage (const juce::MidiMessage& message);
+
+    RawParameters raw { apvts };
+    double sampleRate = 48000.0;
+    VoiceParams voiceParams;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> cutoffSmoother, resonanceSmoother;
+    double tempoBpm = 120.0;
+    double hostPositionBeats = 0.0;
+    bool hostPlaying = false;
+
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixProcessor)
+};
