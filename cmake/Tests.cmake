@@ -39,11 +39,33 @@ foreach(subsystem plugin fx presets editor)
     brelvanix_add_juce_tests(${subsystem})
 endforeach()
 
-# The host test loads the built bundle through JUCE's own VST 3 hosting, as a DAW would.
-brelvanix_add_juce_tests(host)
-if(TARGET brelvanix_host_tests)
-    add_dependencies(brelvanix_host_tests Brelvanix_VST3)
-    # The module binary sits in <bundle>/Contents/x86_64-linux; the test walks up to the bundle.
+# The host test is a small VST 3 host of its own: it builds JUCE's hosting layer into a separate
+# program and loads the finished bundle the way a DAW does, sharing no code with the plug-in.
+file(GLOB BRELVANIX_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${BRELVANIX_TEST_ROOT}/host/*.cpp")
+if(BRELVANIX_HOST_TEST_SOURCES)
+    juce_add_console_app(brelvanix_host_tests PRODUCT_NAME "BrelvanixHostTests" VERSION ${PROJECT_VERSION})
+    target_sources(brelvanix_host_tests PRIVATE ${BRELVANIX_HOST_TEST_SOURCES}
+        "${BRELVANIX_TEST_ROOT}/common/JuceTestMain.cpp")
+    target_include_directories(brelvanix_host_tests PRIVATE "${BRELVANIX_TEST_ROOT}"
+        "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
     target_compile_definitions(brelvanix_host_tests PRIVATE
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        # The module binary sits in <bundle>/Contents/x86_64-linux; the test walks up to the bundle.
         "BRELVANIX_VST3_BINARY=\"$<TARGET_FILE:Brelvanix_VST3>\"")
+    target_link_libraries(brelvanix_host_tests PRIVATE
+        juce::juce_audio_processors
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags
+        GTest::gtest
+        ${CMAKE_DL_LIBS})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+        target_compile_options(brelvanix_host_tests PRIVATE -Wno-dangling-pointer)
+    endif()
+    add_dependencies(brelvanix_host_tests Brelvanix_VST3)
+    gtest_discover_tests(brelvanix_host_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "host."
+        PROPERTIES TIMEOUT 300)
 endif()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+// Where the build put the bundle: the module binary lives in <bundle>/Contents/x86_64-linux.
+inline juce::File builtBundle()
+{
+    return juce::File (BRELVANIX_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+// Loads the bundle through JUCE's VST 3 hosting, as a DAW would.
+struct HostedBrelvanix : ::testing::Test
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+
+    void SetUp() override
+    {
+        format.findAllTypesForFile (types, builtBundle().getFullPathName());
+        ASSERT_EQ (types.size(), 1) << "bundle: " << builtBundle().getFullPathName();
+        plugin = create();
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    // The instrument's own parameters plus the host bypass, without the hidden controller
+    // parameters through which a VST 3 host delivers wheel, pedal and bend as MIDI.
+    static juce::Array<juce::AudioProcessorParameter*> visibleParameters (juce::AudioPluginInstance& instance)
+    {
+        juce::Array<juce::AudioProcessorParameter*> result;
+        for (auto* p : instance.getParameters())
+            if (! p->getName (64).startsWith ("MIDI CC "))
+                result.add (p);
+        return result;
+    }
+};
