@@ -1,0 +1,137 @@
+#pragma once
+
+#include "engine/Envelope.h"
+#include "engine/Oscillators.h"
+#include "engine/VoiceParams.h"
+#include "fx/VoiceFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// One note's worth of sound, one sample per render call: glide, envelopes, oscillators, the cutoff
+// law with accent and key tracking, the filter and the amplifier. Note handling (VoiceManager)
+// writes the note fields and envelope stages; everything else comes from the shared VoiceParams.
+struct Voice
+{
+    double sampleRate = 48000.0;
+    MainOscillator mainOsc;
+    SubOscillator subOsc;
+    VoiceFilter filter;
+    Envelope filterEnv;
+    Envelope ampEnv; // the voice sounds while this is not Idle
+
+    int32_t targetNote = 48;
+    float currentPitch = 48.0f; // semitones on the MIDI note scale, glides towards targetNote
+    float velocity = 1.0f;      // 0..1
+    float accentLevel = 0.0f;   // smoothed accent amount
+    float accentSweep = 0.0f;   // filter-envelope follower that only charges on accented notes
+    float sweepRiseCoefficient = 0.01f;
+    float sweepFallCoefficient = 0.0001f;
+    bool accented = false;
+    bool gliding = false;
+    uint32_t ageStamp = 0;
+
+    // Values that only change with the sample rate, the glide time or the pitch, kept between
+    // samples. Each is the exact expression the per-sample law would evaluate, so the output is
+    // unchanged; they only spare the exponentials while nothing moves.
+    float accentCoefficient = 1.0f - std::exp (-1.0f / (48000.0f * 0.002f));
+    float glideSecondsSeen = NAN;
+    float glideCoefficient = 0.0f;
+    float pitchSemitonesSeen = NAN;
+    float pitchHz = 0.0f;
+
+    void prepare (double newSampleRate, int voiceIndex) noexcept
+    {
+        sampleRate = newSampleRate;
+        filterEnv.sampleRate = newSampleRate;
+        ampEnv.sampleRate = newSampleRate;
+        sweepRiseCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.06 * newSampleRate)));
+        sweepFallCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.3 * newSampleRate)));
+
+        // Voices start spread over the cycle so that chords do not begin phase-aligned.
+        const double startPhase = 0.29 * voiceIndex;
+        mainOsc.phase = startPhase - std::floor (startPhase);
+        mainOsc.pending = 0.0f;
+
+        reset();
+
+        accentCoefficient = 1.0f - std::exp (-1.0f / (static_cast<float> (newSampleRate) * 0.002f));
+        glideSecondsSeen = NAN;
+        pitchSemitonesSeen = NAN;
+    }
+
+    // Silences the voice at once. The main oscillator keeps running; the note fields stay.
+    void reset() noexcept
+    {
+        subOsc.phase = 0.0;
+        filterEnv.reset();
+        ampEnv.reset();
+        filter.reset();
+        accentLevel = 0.0f;
+        accentSweep = 0.0f;
+    }
+
+    bool isSounding() const noexcept { return ! ampEnv.isIdle(); }
+
+    float render (const VoiceParams& p) noexcept
+    {
+        if (ampEnv.stage == EnvelopeStage::Idle)
+            return 0.0f;
+
+        const float sr = static_cast<float> (sampleRate);
+        const float target = static_cast<float> (targetNote);
+
+        // Exponential glide with time constant glideSeconds / 4, snapping home within 0.001.
+        if (gliding && p.glideSeconds > 0.0005f)
+        {
+            if (p.glideSeconds != glideSecondsSeen)
+            {
+                glideSecondsSeen = p.glideSeconds;
+                glideCoefficient = std::exp (-4.0f / (sr * p.glideSeconds));
+            }
+            currentPitch = target + (currentPitch - target) * glideCoefficient;
+            if (std::abs (currentPitch - target) < 0.001f)
+                currentPitch = target;
+        }
+        else
+        {
+            currentPitch = target;
+        }
+
+        const float fenv = filterEnv.tick();
+        const float aenv = ampEnv.tick();
+
+        accentLevel += accentCoefficient * ((accented ? p.accentAmount : 0.0f) - accentLevel);
+
+        // The bend acts at once and never glides.
+        const float semitones = currentPitch + p.pitchOffset + p.bendSemitones - 69.0f;
+        if (semitones != pitchSemitonesSeen)
+        {
+            pitchSemitonesSeen = semitones;
+            pitchHz = 440.0f * std::exp2 (semitones / 12.0f);
+        }
+
+        const float x = oscillatorMix (mainOsc, subOsc, pitchHz, sampleRate, fenv, p);
+
+        // Closely spaced accents build up: the sweep charges in 60 ms and discharges in 300 ms.
+        const float sweepTarget = accented ? fenv : 0.0f;
+        accentSweep += (sweepTarget - accentSweep)
+                       * (sweepTarget > accentSweep ? sweepRiseCoefficient : sweepFallCoefficient);
+
+        // Key tracking follows the played note (shifted by octave, tune and fine) from note 48,
+        // not the gliding pitch, and ignores the bend.
+        const float exponent = (1.0f + 0.5f * accentLevel) * fenv * p.envOctaves + p.cutoffLog2
+                               + accentSweep * p.accentAmount * 2.6f + p.wheelOctaves
+                               + (target + p.pitchOffset - 48.0f) * p.keyTrackAmount / 12.0f;
+        float fc = std::exp2 (exponent);
+        // Written so that a non-finite cutoff lands on the floor too.
+        fc = fc >= 15.0f ? std::min (fc, 0.45f * sr) : 15.0f;
+        const float g = std::tan (3.14159265f * fc / sr);
+
+        const float res = std::clamp (p.filterResonance, 0.0f, 1.0f);
+        const float y = filter.process (x, g, res, p.filterModeIndex);
+
+        return (p.velocityToLevel * velocity + 1.0f - p.velocityToLevel) * y * aenv * (1.0f + 0.6f * accentLevel);
+    }
+};

@@ -1,0 +1,239 @@
+#pragma once
+
+#include "engine/Voice.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Turns note-ons and note-offs into voice starts, slides and releases. Mono mode plays voice 0
+// only, with a stack of held keys (last-note priority) and optional legato slides; Poly mode plays
+// all eight voices: a repeated note takes its own voice, else a free voice, else the oldest
+// releasing voice, else the oldest voice.
+struct VoiceManager
+{
+    static constexpr int numVoices = 8;
+    static constexpr int numNotes = 128;
+
+    enum VoiceMode : int32_t { mono = 0, poly = 1 };
+    enum GlideMode : int32_t { glideOff = 0, glideBoth = 1, glideUp = 2, glideDown = 3 };
+
+    std::array<Voice, numVoices> voices {};
+    int32_t voiceModeIndex = mono;
+    int32_t glideModeIndex = glideBoth;
+    bool legatoSlide = true;
+    bool sustainPedal = false;
+    float lastNote = -1.0f; // negative: no note yet
+    float lastVelocity = 1.0f;
+    uint32_t noteCounter = 0;
+    std::vector<int32_t> noteStack; // Mono: held keys, most recent last, each at most once
+    std::array<bool, numNotes> sustained {};
+    std::array<bool, numNotes> keyDown {};
+
+    VoiceManager() { noteStack.reserve (numNotes); }
+
+    void prepare (double sampleRate)
+    {
+        for (int i = 0; i < numVoices; ++i)
+            voices[static_cast<size_t> (i)].prepare (sampleRate, i);
+
+        noteStack.clear();
+        noteStack.reserve (numNotes);
+        forgetKeys();
+        lastNote = -1.0f;
+    }
+
+    void noteOn (int note, float velocity) noexcept
+    {
+        if (! isValidNote (note))
+            return;
+
+        keyDown[static_cast<size_t> (note)] = true;
+        sustained[static_cast<size_t> (note)] = false;
+        ++noteCounter;
+
+        if (voiceModeIndex == poly)
+        {
+            Voice& v = chooseVoice (note);
+            const float from = lastNote >= 0.0f ? lastNote : static_cast<float> (note);
+            const bool glide = glideAllowed (note, from, true);
+            const bool wasIdle = v.ampEnv.isIdle();
+
+            v.targetNote = note;
+            v.velocity = velocity;
+            v.accented = isAccented (velocity);
+            v.currentPitch = glide ? from : static_cast<float> (note);
+            v.gliding = glide;
+            v.ageStamp = noteCounter;
+            if (wasIdle)
+                v.subOsc.lockPhase = true;
+            startVoice (v);
+        }
+        else
+        {
+            const bool overlapped = ! noteStack.empty();
+            removeFromStack (note);
+            noteStack.push_back (note); // never holds a note twice, so the reserve always suffices
+            startMonoNote (note, velocity, overlapped);
+        }
+
+        lastVelocity = velocity;
+        lastNote = static_cast<float> (note);
+    }
+
+    void noteOff (int note) noexcept
+    {
+        if (! isValidNote (note))
+            return;
+
+        if (voiceModeIndex == poly)
+        {
+            for (auto& v : voices)
+                if (v.ampEnv.stage != EnvelopeStage::Idle && v.ampEnv.stage != EnvelopeStage::Release
+                    && v.targetNote == note)
+                    releaseVoice (v);
+            return;
+        }
+
+        const bool wasSounding = ! noteStack.empty() && noteStack.back() == note;
+        removeFromStack (note);
+
+        if (! wasSounding)
+            return; // a held but silent key was let go
+
+        if (noteStack.empty())
+        {
+            releaseVoice (voices[0]);
+            return;
+        }
+
+        // Back to the most recently pressed key still held.
+        const int32_t previous = noteStack.back();
+        startMonoNote (previous, lastVelocity, true);
+        lastNote = static_cast<float> (previous);
+    }
+
+    // Lets every note ring out through its release and forgets all keys.
+    void allNotesOff() noexcept
+    {
+        noteStack.clear();
+        forgetKeys();
+        for (auto& v : voices)
+            releaseVoice (v);
+    }
+
+    // Silences everything at once and forgets all keys; modes and the last note survive.
+    void reset() noexcept
+    {
+        noteStack.clear();
+        forgetKeys();
+        for (auto& v : voices)
+            v.reset();
+    }
+
+    void startMonoNote (int note, float velocity, bool overlapped) noexcept
+    {
+        Voice& v = voices[0];
+        const bool active = ! v.ampEnv.isIdle();
+        const float from = active ? v.currentPitch : (lastNote >= 0.0f ? lastNote : static_cast<float> (note));
+        const bool allowed = ! legatoSlide || overlapped;
+        const bool glide = glideAllowed (note, from, allowed);
+
+        if (legatoSlide && overlapped && active && v.ampEnv.stage != EnvelopeStage::Release)
+        {
+            // Legato: the sounding note moves to the new pitch without a new attack.
+            v.targetNote = note;
+            v.gliding = glide;
+            v.velocity = velocity;
+            v.accented = isAccented (velocity);
+            if (! glide)
+                v.currentPitch = static_cast<float> (note);
+            v.ageStamp = noteCounter;
+            return;
+        }
+
+        v.targetNote = note;
+        v.velocity = velocity;
+        v.accented = isAccented (velocity);
+        v.currentPitch = glide ? from : static_cast<float> (note);
+        v.gliding = glide;
+        v.ageStamp = noteCounter;
+        if (! active)
+            v.subOsc.lockPhase = true;
+        startVoice (v);
+    }
+
+    int countSounding() const noexcept
+    {
+        return static_cast<int> (std::count_if (voices.begin(), voices.end(),
+                                                [] (const Voice& v) { return v.isSounding(); }));
+    }
+
+    // Velocity 96/127 and up is accented; 95/127 is not.
+    static bool isAccented (float velocity) noexcept { return velocity >= 0.75f; }
+
+private:
+    static bool isValidNote (int note) noexcept { return note >= 0 && note < numNotes; }
+
+    bool glideAllowed (int note, float from, bool allowed) const noexcept
+    {
+        const float n = static_cast<float> (note);
+        switch (glideModeIndex)
+        {
+            case glideBoth: return allowed;
+            case glideUp: return allowed && n > from + 0.001f;
+            case glideDown: return allowed && n < from - 0.001f;
+            case glideOff:
+            default: return false;
+        }
+    }
+
+    Voice& chooseVoice (int note) noexcept
+    {
+        for (auto& v : voices)
+            if (! v.ampEnv.isIdle() && v.targetNote == note)
+                return v;
+
+        for (auto& v : voices)
+            if (v.ampEnv.isIdle())
+                return v;
+
+        Voice* oldestReleasing = nullptr;
+        for (auto& v : voices)
+            if (v.ampEnv.stage == EnvelopeStage::Release
+                && (oldestReleasing == nullptr || v.ageStamp < oldestReleasing->ageStamp))
+                oldestReleasing = &v;
+        if (oldestReleasing != nullptr)
+            return *oldestReleasing;
+
+        Voice* oldest = &voices[0];
+        for (auto& v : voices)
+            if (v.ageStamp < oldest->ageStamp)
+                oldest = &v;
+        return *oldest;
+    }
+
+    static void startVoice (Voice& v) noexcept
+    {
+        v.filterEnv.start();
+        v.ampEnv.start();
+    }
+
+    static void releaseVoice (Voice& v) noexcept
+    {
+        v.filterEnv.release();
+        v.ampEnv.release();
+    }
+
+    void removeFromStack (int note) noexcept
+    {
+        noteStack.erase (std::remove (noteStack.begin(), noteStack.end(), note), noteStack.end());
+    }
+
+    void forgetKeys() noexcept
+    {
+        sustained.fill (false);
+        keyDown.fill (false);
+    }
+};
