@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace brelvanix::test
+{
+// Every descendant of root (root excluded) that is a T, depth first, in child order.
+template <typename T>
+std::vector<T*> findAll (juce::Component& root)
+{
+    std::vector<T*> found;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* t = dynamic_cast<T*> (child))
+                found.push_back (t);
+            walk (*child);
+        }
+    };
+    walk (root);
+    return found;
+}
+
+// The descendants of root that are a T carrying the given tooltip.
+template <typename T>
+std::vector<T*> findByTooltip (juce::Component& root, const juce::String& tooltip)
+{
+    std::vector<T*> found;
+    for (auto* t : findAll<T> (root))
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (t); client != nullptr && client->getTooltip() == tooltip)
+            found.push_back (t);
+    return found;
+}
+
+// The one descendant T with the given tooltip; null when there is none or more than one.
+template <typename T>
+T* findOneByTooltip (juce::Component& root, const juce::String& tooltip)
+{
+    auto found = findByTooltip<T> (root, tooltip);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+template <typename T>
+T* findButtonByText (juce::Component& root, const juce::String& text)
+{
+    for (auto* b : findAll<T> (root))
+        if (b->getButtonText() == text)
+            return b;
+    return nullptr;
+}
+
+inline juce::Label* findLabelByText (juce::Component& root, const juce::String& text)
+{
+    for (auto* l : findAll<juce::Label> (root))
+        if (l->getText() == text)
+            return l;
+    return nullptr;
+}
+} // namespace brelvanix::test
+
+namespace juce
+{
+// JUCE's own message pump step (declared inside juce_events). With true it returns at once when
+// nothing is pending.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace brelvanix::test
+{
+// Delivers every message posted to the message thread in the next ms milliseconds: asynchronous
+// parameter updates, component messages, timer callbacks.
+inline void pumpMessages (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+} // namespace brelvanix::test
