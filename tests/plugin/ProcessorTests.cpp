@@ -1,0 +1,117 @@
+#include "plugin/BrelvanixProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<double> bpm;
+    juce::Optional<double> ppq;
+    bool playing = false;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+struct Prepared : ::testing::Test
+{
+    BrelvanixProcessor processor;
+    juce::AudioBuffer<float> buffer { 2, 512 };
+
+    void SetUp() override { processor.prepareToPlay (48000.0, 512); }
+
+    void run (juce::MidiBuffer& midi, int numSamples = 512)
+    {
+        buffer.setSize (2, numSamples, false, false, true);
+        processor.processBlock (buffer, midi);
+    }
+
+    void send (const juce::MidiMessage& message, int position = 0, int numSamples = 512)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (message, position);
+        run (midi, numSamples);
+    }
+};
+} // namespace
+
+TEST_F (Prepared, ClampsTheHostTempo)
+{
+    FixedPlayHead head;
+    processor.setPlayHead (&head);
+    const struct { juce::Optional<double> bpm; double expected; } cases[] = {
+        { 999.0, 400.0 }, { 5.0, 20.0 }, { 133.0, 133.0 }, { juce::nullopt, 120.0 },
+    };
+    for (const auto& c : cases)
+    {
+        head.bpm = c.bpm;
+        juce::MidiBuffer none;
+        run (none, 16);
+        EXPECT_DOUBLE_EQ (processor.getTempoBpm(), c.expected);
+    }
+    processor.setPlayHead (nullptr);
+    juce::MidiBuffer none;
+    run (none, 16);
+    EXPECT_DOUBLE_EQ (processor.getTempoBpm(), 120.0);
+}
+
+TEST_F (Prepared, ReadsPitchBendFromBothDataBytes)
+{
+    const struct { int lsb, msb; float position; } cases[] = {
+        { 0x00, 0x40, 0.0f }, { 0x7F, 0x7F, 8191.0f / 8192.0f }, { 0x00, 0x00, -1.0f }, { 0x00, 0x60, 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        send (juce::MidiMessage (0xE3, c.lsb, c.msb), 10);
+        EXPECT_FLOAT_EQ (processor.getVoiceParams().bendPosition, c.position);
+        // The default bend range is 2 semitones.
+        EXPECT_FLOAT_EQ (processor.getVoiceParams().bendSemitones, 2.0f * c.position);
+    }
+}
+
+TEST_F (Prepared, WheelAndBendReturnToRestOnPrepare)
+{
+    send (juce::MidiMessage::controllerEvent (2, 1, 127));
+    EXPECT_FLOAT_EQ (processor.getVoiceParams().wheelPosition, 1.0f);
+    EXPECT_FLOAT_EQ (processor.getVoiceParams().wheelOctaves, 0.5f * 1.0f * 4.0f);
+    send (juce::MidiMessage::pitchWheel (1, 16383));
+
+    processor.prepareToPlay (44100.0, 256);
+    juce::MidiBuffer none;
+    run (none, 64);
+    EXPECT_EQ (processor.getVoiceParams().wheelPosition, 0.0f);
+    EXPECT_EQ (processor.getVoiceParams().wheelOctaves, 0.0f);
+    EXPECT_EQ (processor.getVoiceParams().bendSemitones, 0.0f);
+}
+
+TEST (Processor, AnswersTheHostsQuestions)
+{
+    BrelvanixProcessor processor;
+    EXPECT_EQ (processor.getName(), "Brelvanix");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_FALSE (processor.supportsMPE());
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 6.0);
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    processor.setCurrentProgram (5);
+    processor.changeProgramName (0, "Renamed");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+
+    auto layout = processor.getBusesLayout();
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout));
+    layout.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout));
+    layout.getChannelSet (false, 0) = juce::AudioChannelSet::create5point1();
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout));
+}
