@@ -46,7 +46,8 @@ if(BRELVANIX_HOST_TEST_SOURCES)
     juce_add_console_app(brelvanix_host_tests PRODUCT_NAME "BrelvanixHostTests" VERSION ${PROJECT_VERSION})
     target_sources(brelvanix_host_tests PRIVATE ${BRELVANIX_HOST_TEST_SOURCES}
         "${BRELVANIX_TEST_ROOT}/common/JuceTestMain.cpp")
-    target_include_directories(brelvanix_host_tests PRIVATE "${BRELVANIX_TEST_ROOT}"
+    target_include_directories(brelvanix_host_tests PRIVATE "${BRELVANIX_TEST_ROOT}")
+    target_include_directories(brelvanix_host_tests SYSTEM PRIVATE
         "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
     target_compile_definitions(brelvanix_host_tests PRIVATE
         JUCE_PLUGINHOST_VST3=1
