@@ -34,12 +34,16 @@ struct Voice
 
     // Values that only change with the sample rate, the glide time or the pitch, kept between
     // samples. Each is the exact expression the per-sample law would evaluate, so the output is
-    // unchanged; they only spare the exponentials while nothing moves.
+    // unchanged; they only spare the exponentials while nothing moves. The glide's own state
+    // follows them.
     float accentCoefficient = 1.0f - std::exp (-1.0f / (48000.0f * 0.002f));
     float glideSecondsSeen = NAN;
     float glideCoefficient = 0.0f;
     float pitchSemitonesSeen = NAN;
     float pitchHz = 0.0f;
+    float glideDistance = 0.0f; // currentPitch - targetNote while gliding
+    float glidePitchSeen = NAN;
+    int32_t glideTargetSeen = -1;
 
     void prepare (double newSampleRate, int voiceIndex) noexcept
     {
@@ -59,6 +63,7 @@ struct Voice
         accentCoefficient = 1.0f - std::exp (-1.0f / (static_cast<float> (newSampleRate) * 0.002f));
         glideSecondsSeen = NAN;
         pitchSemitonesSeen = NAN;
+        glidePitchSeen = NAN;
     }
 
     // Silences the voice at once. The main oscillator keeps running; the note fields stay.
@@ -83,6 +88,9 @@ struct Voice
         const float target = static_cast<float> (targetNote);
 
         // Exponential glide with time constant glideSeconds / 4, snapping home within 0.001.
+        // The remaining distance is kept on its own: stepping the absolute pitch would stall
+        // short of the target once a step falls below half a float ulp of the pitch (long glides,
+        // high rates), leaving the note flat by up to a third of a semitone for good.
         if (gliding && p.glideSeconds > 0.0005f)
         {
             if (p.glideSeconds != glideSecondsSeen)
@@ -90,13 +98,25 @@ struct Voice
                 glideSecondsSeen = p.glideSeconds;
                 glideCoefficient = std::exp (-4.0f / (sr * p.glideSeconds));
             }
-            currentPitch = target + (currentPitch - target) * glideCoefficient;
-            if (std::abs (currentPitch - target) < 0.001f)
+            if (currentPitch != glidePitchSeen || targetNote != glideTargetSeen)
+            {
+                // Note handling has set a new start or target since the last sample.
+                glideDistance = currentPitch - target;
+                glideTargetSeen = targetNote;
+            }
+            glideDistance *= glideCoefficient;
+            currentPitch = target + glideDistance;
+            if (std::abs (glideDistance) < 0.001f)
+            {
+                glideDistance = 0.0f;
                 currentPitch = target;
+            }
+            glidePitchSeen = currentPitch;
         }
         else
         {
             currentPitch = target;
+            glidePitchSeen = NAN;
         }
 
         const float fenv = filterEnv.tick();
@@ -119,19 +139,25 @@ struct Voice
         accentSweep += (sweepTarget - accentSweep)
                        * (sweepTarget > accentSweep ? sweepRiseCoefficient : sweepFallCoefficient);
 
-        // Key tracking follows the played note (shifted by octave, tune and fine) from note 48,
-        // not the gliding pitch, and ignores the bend.
-        const float exponent = (1.0f + 0.5f * accentLevel) * fenv * p.envOctaves + p.cutoffLog2
-                               + accentSweep * p.accentAmount * 2.6f + p.wheelOctaves
-                               + (target + p.pitchOffset - 48.0f) * p.keyTrackAmount / 12.0f;
-        float fc = std::exp2 (exponent);
-        // Written so that a non-finite cutoff lands on the floor too.
-        fc = fc >= 15.0f ? std::min (fc, 0.45f * sr) : 15.0f;
-        const float g = std::tan (3.14159265f * fc / sr);
+        const float g = std::tan (3.14159265f * cutoffHz (p, fenv) / sr);
 
         const float res = std::clamp (p.filterResonance, 0.0f, 1.0f);
         const float y = filter.process (x, g, res, p.filterModeIndex);
 
         return (p.velocityToLevel * velocity + 1.0f - p.velocityToLevel) * y * aenv * (1.0f + 0.6f * accentLevel);
+    }
+
+    // The cutoff law, from this sample's filter envelope value and the voice's current accent
+    // state, clamped to 15 Hz .. 0.45 x sample rate.
+    float cutoffHz (const VoiceParams& p, float fenv) const noexcept
+    {
+        // Key tracking follows the played note (shifted by octave, tune and fine) from note 48,
+        // not the gliding pitch, and ignores the bend.
+        const float exponent = (1.0f + 0.5f * accentLevel) * fenv * p.envOctaves + p.cutoffLog2
+                               + accentSweep * p.accentAmount * 2.6f + p.wheelOctaves
+                               + (static_cast<float> (targetNote) + p.pitchOffset - 48.0f) * p.keyTrackAmount / 12.0f;
+        const float fc = std::exp2 (exponent);
+        // Written so that a non-finite cutoff lands on the floor too.
+        return fc >= 15.0f ? std::min (fc, 0.45f * static_cast<float> (sampleRate)) : 15.0f;
     }
 };
