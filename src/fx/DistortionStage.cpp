@@ -1,0 +1,208 @@
+#include "fx/DistortionStage.h"
+
+#include <limits>
+#include <vector>
+
+DistortionStage::DistortionStage() = default;
+DistortionStage::~DistortionStage() = default;
+
+void DistortionStage::prepare (double sampleRate, int maximumBlockSize)
+{
+    baseRate = sampleRate;
+    maxChunk = std::max (1, maximumBlockSize);
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler->initProcessing ((size_t) maxChunk);
+
+    osRate = 2.0 * sampleRate;
+    const int rampSteps = (int) std::floor (0.03 * osRate);
+    driveSmoother.reset (rampSteps);
+    mixSmoother.reset (rampSteps);
+    driveSmoother.setCurrentAndTargetValue (driveSmoother.getTargetValue());
+    mixSmoother.setCurrentAndTargetValue (mixSmoother.getTargetValue());
+
+    dcCoef = (float) std::exp (-juce::MathConstants<double>::twoPi * 12.0 / osRate);
+
+    buildCompensationTable();
+    reset();
+}
+
+void DistortionStage::reset() noexcept
+{
+    if (oversampler != nullptr)
+        oversampler->reset();
+    channel[0] = {};
+    channel[1] = {};
+}
+
+// Each shaping mode is measured with a 110 Hz sine of peak 0.3 (always at 96 kHz, so the table is
+// the same whatever the host rate) at 33 drive steps from 0 to 36 dB; the entry is the gain that
+// brings the DC-free output back to the input's RMS level.
+void DistortionStage::buildCompensationTable() noexcept
+{
+    constexpr int numTestSamples = 4096;
+    std::vector<double> x ((size_t) numTestSamples), y ((size_t) numTestSamples);
+    double sumX2 = 0.0;
+    for (int k = 0; k < numTestSamples; ++k)
+    {
+        x[(size_t) k] = 0.3 * std::sin ((double) k * juce::MathConstants<double>::twoPi * 110.0 / 96000.0);
+        sumX2 += x[(size_t) k] * x[(size_t) k];
+    }
+
+    for (int j = 0; j < driveSteps; ++j)
+    {
+        levelCompensation[off][j] = 1.0f;
+        levelCompensation[crush][j] = 1.0f;
+    }
+
+    for (int m = overdrive; m <= rectify; ++m)
+    {
+        for (int j = 0; j < driveSteps; ++j)
+        {
+            const double gain = std::pow (10.0, ((double) j / 32.0) * 36.0 / 20.0);
+            double sumY = 0.0;
+            for (int k = 0; k < numTestSamples; ++k)
+            {
+                y[(size_t) k] = shape (m, gain * x[(size_t) k]);
+                sumY += y[(size_t) k];
+            }
+            const double mean = sumY / (double) numTestSamples;
+            double sumDev = 0.0;
+            for (int k = 0; k < numTestSamples; ++k)
+                sumDev += (y[(size_t) k] - mean) * (y[(size_t) k] - mean);
+
+            const double ratio = std::sqrt (sumDev / std::max (sumX2, 1e-12));
+            const double entry = 1.0 / std::max (ratio, 1e-6);
+            levelCompensation[m][j] = (float) std::clamp (entry, 0.05, 4.0);
+        }
+    }
+}
+
+DistortionStage::DriveControls DistortionStage::controlsFor (int mode, float drive) const noexcept
+{
+    DriveControls c;
+    if (mode == crush)
+    {
+        const float bits = 16.0f - 13.0f * drive;
+        c.crushScale = std::exp2 (bits);
+        c.holdPeriod = 1.0f + 39.0f * (drive * drive);
+        return c;
+    }
+
+    c.inputGain = std::pow (10.0f, 36.0f * drive / 20.0f);
+    const float p = 32.0f * std::clamp (drive, 0.0f, 1.0f);
+    const int i = std::min ((int) p, 31);
+    const float* row = levelCompensation[std::clamp (mode, 0, numModes - 1)];
+    c.compensation = row[i] + (p - (float) i) * (row[i + 1] - row[i]);
+    return c;
+}
+
+namespace
+{
+// The per-sample work at the oversampled rate, one instantiation per mode so that the mode switch
+// leaves the inner loop. The drive-derived controls are recomputed only when the smoothed drive
+// actually changes: while it rests, the power of ten (and Crush's exp2) is evaluated once per chunk
+// instead of once per sample and channel, with the very same results.
+template <int Mode>
+void shapeOversampled (DistortionStage& d, float* upL, float* upR, size_t numUp, float toneCoef) noexcept
+{
+    float lastDrive = std::numeric_limits<float>::quiet_NaN();
+    DistortionStage::DriveControls controls;
+    float* data[2] = { upL, upR };
+    const float dcCoef = d.dcCoef;
+
+    for (size_t n = 0; n < numUp; ++n)
+    {
+        const float drive = d.driveSmoother.getNextValue();
+        const float mix = d.mixSmoother.getNextValue();
+        if (! (drive == lastDrive))
+        {
+            controls = d.controlsFor (Mode, drive);
+            lastDrive = drive;
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& ch = d.channel[c];
+            const float x = data[c][n];
+
+            float w;
+            if constexpr (Mode == DistortionStage::crush)
+                w = DistortionStage::crushSample (ch, x, controls);
+            else
+                w = controls.compensation * DistortionStage::shape (Mode, x * controls.inputGain);
+
+            const float y = dcCoef * ch.dcOut + (w - ch.dcPrevIn);
+            ch.dcPrevIn = w;
+            ch.dcOut = y;
+
+            ch.toneState = toneCoef * ch.toneState + (1.0f - toneCoef) * y;
+            data[c][n] = x + mix * (ch.toneState - x);
+        }
+    }
+}
+} // namespace
+
+void DistortionStage::processChunk (float* left, float* right, int numSamples, int mode, float toneCoef) noexcept
+{
+    float* channels[2] = { left, right };
+    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
+    auto up = oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (block));
+
+    float* upL = up.getChannelPointer (0);
+    float* upR = up.getChannelPointer (1);
+    const size_t numUp = up.getNumSamples();
+
+    switch (mode)
+    {
+        case overdrive: shapeOversampled<overdrive> (*this, upL, upR, numUp, toneCoef); break;
+        case tube:      shapeOversampled<tube> (*this, upL, upR, numUp, toneCoef); break;
+        case fuzz:      shapeOversampled<fuzz> (*this, upL, upR, numUp, toneCoef); break;
+        case hardClip:  shapeOversampled<hardClip> (*this, upL, upR, numUp, toneCoef); break;
+        case foldback:  shapeOversampled<foldback> (*this, upL, upR, numUp, toneCoef); break;
+        case rectify:   shapeOversampled<rectify> (*this, upL, upR, numUp, toneCoef); break;
+        case crush:     shapeOversampled<crush> (*this, upL, upR, numUp, toneCoef); break;
+        default: break;
+    }
+
+    oversampler->processSamplesDown (block);
+}
+
+void DistortionStage::process (float* left, float* right, int numSamples, const DistortionSettings& settings) noexcept
+{
+    const int mode = std::clamp (settings.mode, 0, numModes - 1);
+    const float driveTarget = std::clamp (settings.drive + settings.driveOffset, 0.0f, 1.0f);
+    const float mixTarget = std::clamp (settings.mix, 0.0f, 1.0f);
+
+    if (mode != currentMode)
+    {
+        reset();
+        currentMode = mode;
+    }
+
+    driveSmoother.setTargetValue (driveTarget);
+    mixSmoother.setTargetValue (mixTarget);
+
+    if (mode == off)
+    {
+        driveSmoother.setCurrentAndTargetValue (driveTarget);
+        mixSmoother.setCurrentAndTargetValue (mixTarget);
+        return;
+    }
+
+    // Not prepared yet: nothing to oversample with, so the signal passes unchanged.
+    if (oversampler == nullptr || numSamples <= 0)
+        return;
+
+    const float t = std::clamp (settings.tone, 0.0f, 1.0f);
+    const float toneHz = std::min (700.0f * std::pow (30.0f, t), (float) (0.45 * osRate));
+    const float toneCoef = (float) std::exp (-juce::MathConstants<double>::twoPi * (double) toneHz / osRate);
+
+    // A host block longer than the size it announced is taken in pieces; the oversampler's filters
+    // and the smoothers carry their state over, so the result is the same as in one go.
+    for (int start = 0; start < numSamples; start += maxChunk)
+    {
+        const int n = std::min (maxChunk, numSamples - start);
+        processChunk (left + start, right + start, n, mode, toneCoef);
+    }
+}

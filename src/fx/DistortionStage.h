@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+// The distortion's controls for one block, as read from the parameters.
+struct DistortionSettings
+{
+    int mode = 0;               // rounded `distMode` index (clamped here to 0..7)
+    float drive = 0.4f;         // `distDrive`
+    float driveOffset = 0.0f;   // the LFO's block-rate drive offset
+    float tone = 0.75f;         // `distTone`
+    float mix = 1.0f;           // `distMix`
+};
+
+// First effect after the voices: seven characters of waveshaping run at twice the host rate, each
+// followed by a 12 Hz DC blocker, a tone low-pass and a dry/wet mix. A per-mode compensation table
+// keeps the loudness roughly level across the drive range, so drive changes the character rather
+// than the volume.
+class DistortionStage
+{
+public:
+    enum Mode { off = 0, overdrive, tube, fuzz, hardClip, foldback, rectify, crush, numModes };
+    static constexpr int driveSteps = 33;
+
+    struct ChannelState
+    {
+        float dcPrevIn = 0.0f;
+        float dcOut = 0.0f;
+        float toneState = 0.0f;
+        float crushHeld = 0.0f;
+        float crushCount = 0.0f;
+    };
+
+    // Everything the shaper derives from one smoothed drive value; both channels share it.
+    struct DriveControls
+    {
+        float inputGain = 1.0f;     // 10^(36 × drive / 20)
+        float compensation = 1.0f;  // interpolated from the table
+        float crushScale = 65536.0f; // 2^bits
+        float holdPeriod = 1.0f;    // Crush hold, in oversampled samples
+    };
+
+    DistortionStage();
+    ~DistortionStage();
+
+    void prepare (double sampleRate, int maximumBlockSize);
+    void process (float* left, float* right, int numSamples, const DistortionSettings& settings) noexcept;
+
+    // Clears the oversampler's filters and the per-channel states (mode change, recovery from a
+    // non-finite sample). The smoothers keep their ramps.
+    void reset() noexcept;
+
+    // The mode shapes, in any precision (the compensation table is built in double, the audio in float).
+    template <typename T>
+    static T shape (int mode, T e) noexcept
+    {
+        switch (mode)
+        {
+            case overdrive: return std::tanh (e);
+            case tube:      return e >= T (0) ? std::tanh (e) : T (0.6) * std::tanh (e / T (0.6));
+            case fuzz:      return e > T (0) ? T (1) - std::exp (T (-2.5) * std::abs (e))
+                                 : (e < T (0) ? -(T (1) - std::exp (T (-2.5) * std::abs (e))) : T (0));
+            case hardClip:  return std::clamp (e, T (-1), T (1));
+            case foldback:  return std::sin (T (1.5) * e);
+            case rectify:   return std::abs (std::tanh (e)) * T (1.6) - T (0.6);
+            default:        return e;
+        }
+    }
+
+    DriveControls controlsFor (int mode, float drive) const noexcept;
+
+    // Sample-and-hold bit reduction; applies neither drive gain nor compensation.
+    static float crushSample (ChannelState& ch, float x, const DriveControls& c) noexcept
+    {
+        ch.crushCount = ch.crushCount + 1.0f;
+        if (ch.crushCount >= c.holdPeriod)
+        {
+            ch.crushCount = ch.crushCount - c.holdPeriod;
+            ch.crushHeld = std::round (c.crushScale * std::clamp (x, -1.0f, 1.0f)) / c.crushScale;
+        }
+        return ch.crushHeld;
+    }
+
+    // Output gain per mode and drive step, rebuilt by prepare; the same at every sample rate.
+    float levelCompensation[numModes][driveSteps] {};
+
+    ChannelState channel[2];
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveSmoother, mixSmoother;
+    double baseRate = 48000.0;
+    double osRate = 96000.0;
+    float dcCoef = 0.0f;
+    int currentMode = -1;
+
+private:
+    void buildCompensationTable() noexcept;
+    void processChunk (float* left, float* right, int numSamples, int mode, float toneCoef) noexcept;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    int maxChunk = 1;
+
+    JUCE_DECLARE_NON_COPYABLE (DistortionStage)
+};
