@@ -7,7 +7,7 @@ namespace
 constexpr double tailSeconds = 6.0;
 constexpr float smootherSeconds = 0.02f;
 
-[[maybe_unused]] bool isOn (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed) >= 0.5f; }
+bool isOn (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed) >= 0.5f; }
 float valueOf (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed); }
 
 // Choice values are rounded to the nearest index (ties to even) and clamped to the legal indices.
@@ -91,6 +91,7 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
 {
     juce::ignoreUnused (maximumBlockSize);
     sampleRate = newSampleRate;
+    voiceManager.prepare (sampleRate);
 
     const auto rampSamples = (int) std::floor (smootherSeconds * sampleRate);
     cutoffSmoother.reset (rampSamples);
@@ -160,6 +161,23 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     cutoffSmoother.setTargetValue (std::log2 (valueOf (raw.cutoff)));
     resonanceSmoother.setTargetValue (valueOf (raw.resonance));
 
+    const int mode = choiceOf (raw.voiceMode, 1);
+    if (mode != voiceManager.voiceModeIndex)
+    {
+        voiceManager.reset();
+        voiceManager.voiceModeIndex = mode;
+    }
+    voiceManager.glideModeIndex = choiceOf (raw.glideMode, 3);
+    voiceManager.legatoSlide = isOn (raw.legato);
+
+    for (auto& voice : voiceManager.voices)
+    {
+        voice.filterEnv.setParameters (voiceParams.filterAttack, voiceParams.filterDecay, voiceParams.filterSustain,
+                                       voiceParams.filterRelease);
+        voice.ampEnv.setParameters (voiceParams.ampAttack, voiceParams.ampDecay, voiceParams.ampSustain,
+                                    voiceParams.ampRelease);
+    }
+
     auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
@@ -173,7 +191,17 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         voiceParams.cutoffLog2 = cutoffSmoother.getNextValue();
         voiceParams.filterResonance = juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue());
 
-        const float sample = 0.0f;
+        float sample = 0.0f;
+        if (voiceManager.voiceModeIndex == VoiceManager::mono)
+        {
+            sample = voiceManager.voices[0].render (voiceParams);
+        }
+        else
+        {
+            for (auto& voice : voiceManager.voices)
+                sample += voice.render (voiceParams);
+        }
+
         if (left != nullptr)
             left[i] = sample * 0.5f;
         if (right != nullptr)
@@ -182,25 +210,56 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     for (; event != end; ++event)
         handleMidiMessage ((*event).getMessage());
 
-    activeVoiceCount.exchange (0);
+    activeVoiceCount.exchange (voiceManager.countSounding());
 }
 
 void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
 {
     if (message.isNoteOn())
     {
+        voiceManager.noteOn (message.getNoteNumber(), (float) message.getVelocity() / 127.0f);
     }
     else if (message.isNoteOff())
     {
+        const auto note = (size_t) message.getNoteNumber();
+        voiceManager.keyDown[note] = false;
+        if (voiceManager.sustainPedal)
+            voiceManager.sustained[note] = true;
+        else
+            voiceManager.noteOff ((int) note);
     }
     else if (message.isController())
     {
         const int number = message.getControllerNumber();
         const int value = message.getControllerValue();
-        if (number == 1)
+        if (number == 64)
+        {
+            const bool down = value >= 64;
+            voiceManager.sustainPedal = down;
+            if (! down)
+            {
+                for (int note = 0; note < VoiceManager::numNotes; ++note)
+                {
+                    if (! voiceManager.sustained[(size_t) note])
+                        continue;
+                    voiceManager.sustained[(size_t) note] = false;
+                    if (! voiceManager.keyDown[(size_t) note])
+                        voiceManager.noteOff (note);
+                }
+            }
+        }
+        else if (number == 1)
         {
             voiceParams.wheelPosition = (float) value / 127.0f;
             voiceParams.wheelOctaves = valueOf (raw.wheelCutoff) * voiceParams.wheelPosition * 4.0f;
+        }
+        else if (number == 123)
+        {
+            voiceManager.allNotesOff();
+        }
+        else if (number == 120)
+        {
+            voiceManager.reset();
         }
     }
     else if (message.isPitchWheel())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/VoiceManager.h"
 #include "engine/VoiceParams.h"
 #include "plugin/Parameters.h"
 
@@ -52,6 +53,7 @@ public:
     double getCurrentSampleRate() const noexcept { return sampleRate; }
     double getTempoBpm() const noexcept { return tempoBpm; }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
+    const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
 
 private:
     // The parameters' raw values, looked up once at construction so the audio thread never searches
@@ -122,6 +124,7 @@ private:
 
     RawParameters raw { apvts };
     double sampleRate = 48000.0;
+    VoiceManager voiceManager;
     VoiceParams voiceParams;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> cutoffSmoother, resonanceSmoother;
     double tempoBpm = 120.0;
