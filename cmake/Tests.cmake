@@ -39,6 +39,15 @@ foreach(subsystem plugin fx presets editor)
     brelvanix_add_juce_tests(${subsystem})
 endforeach()
 
+# The render tool's tests drive its code in-process and its binary from the command line.
+if(BRELVANIX_BUILD_TOOLS)
+    brelvanix_add_juce_tests(tools)
+    target_link_libraries(brelvanix_tools_tests PRIVATE brelvanix_render_core)
+    target_compile_definitions(brelvanix_tools_tests PRIVATE
+        "BRELVANIX_RENDER_BINARY=\"$<TARGET_FILE:brelvanix-render>\"")
+    add_dependencies(brelvanix_tools_tests brelvanix-render)
+endif()
+
 # The host test is a small VST 3 host of its own: it builds JUCE's hosting layer into a separate
 # program and loads the finished bundle the way a DAW does, sharing no code with the plug-in.
 file(GLOB BRELVANIX_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${BRELVANIX_TEST_ROOT}/host/*.cpp")
