@@ -81,6 +81,8 @@ BrelvanixProcessor::BrelvanixProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "Brelvanix", createParameterLayout())
 {
+    // Last, so that the random sequence starts the same in every instance.
+    lfo.randomState = 335015;
 }
 
 BrelvanixProcessor::~BrelvanixProcessor() = default;
@@ -89,7 +91,6 @@ const juce::String BrelvanixProcessor::getName() const { return "Brelvanix"; }
 
 void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    juce::ignoreUnused (maximumBlockSize);
     sampleRate = newSampleRate;
     voiceManager.prepare (sampleRate);
 
@@ -99,8 +100,16 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     cutoffSmoother.setCurrentAndTargetValue (std::log2 (valueOf (raw.cutoff)));
     resonanceSmoother.setCurrentAndTargetValue (valueOf (raw.resonance));
 
+    distortion.prepare (sampleRate, maximumBlockSize);
+    tiltEqualiser.prepare (sampleRate, maximumBlockSize);
+    delay.prepare (sampleRate, maximumBlockSize);
+    outputStage.prepare (sampleRate, maximumBlockSize, valueOf (raw.output));
+    if (outputStage.lookahead() != getLatencySamples())
+        setLatencySamples (outputStage.lookahead());
+
     voiceParams.bendPosition = 0.0f;
     voiceParams.wheelPosition = 0.0f;
+    lfo.prepare (sampleRate, maximumBlockSize);
 }
 
 void BrelvanixProcessor::releaseResources() {}
@@ -178,6 +187,20 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                                     voiceParams.ampRelease);
     }
 
+    LfoBlockSettings lfoSettings;
+    lfoSettings.wave = (int) std::nearbyint (valueOf (raw.lfoWave));
+    lfoSettings.rateHz = (double) valueOf (raw.lfoRate);
+    lfoSettings.sync = isOn (raw.lfoSync);
+    lfoSettings.cycleBeats = LfoState::cycleBeatsFor (choiceOf (raw.lfoDivision, 11));
+    lfoSettings.tempoBpm = tempoBpm;
+    lfoSettings.hostPositionBeats = hostPositionBeats;
+    lfoSettings.hostPlaying = hostPlaying;
+    lfo.beginBlock (lfoSettings);
+    const auto routing = LfoRouting::fromControls (valueOf (raw.lfoDepth), isOn (raw.lfoToCutoff),
+                                                   isOn (raw.lfoInvCutoff), isOn (raw.lfoToReso),
+                                                   isOn (raw.lfoInvReso), isOn (raw.lfoToDrive),
+                                                   isOn (raw.lfoInvDrive));
+
     auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
@@ -188,8 +211,10 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         for (; event != end && (*event).samplePosition <= i; ++event)
             handleMidiMessage ((*event).getMessage());
 
-        voiceParams.cutoffLog2 = cutoffSmoother.getNextValue();
-        voiceParams.filterResonance = juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue());
+        const float lfoValue = lfo.step();
+        voiceParams.cutoffLog2 = cutoffSmoother.getNextValue() + routing.cutoffDepth * lfoValue;
+        voiceParams.filterResonance =
+            juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue() + routing.resoDepth * lfoValue);
 
         float sample = 0.0f;
         if (voiceManager.voiceModeIndex == VoiceManager::mono)
@@ -211,12 +236,55 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         handleMidiMessage ((*event).getMessage());
 
     activeVoiceCount.exchange (voiceManager.countSounding());
+    lfoDisplayValue.exchange (lfo.lfoOut);
+
+    if (left != nullptr && right != nullptr)
+        runEffects (left, right, numSamples, routing.driveOffset (lfo.blockMean()));
+}
+
+void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept
+{
+    DistortionSettings distortionSettings;
+    distortionSettings.mode = (int) std::nearbyint (valueOf (raw.distMode));
+    distortionSettings.drive = valueOf (raw.distDrive);
+    distortionSettings.driveOffset = lfoDriveOffset;
+    distortionSettings.tone = valueOf (raw.distTone);
+    distortionSettings.mix = valueOf (raw.distMix);
+    distortion.process (left, right, numSamples, distortionSettings);
+
+    tiltEqualiser.process (left, right, numSamples, { valueOf (raw.tilt), valueOf (raw.tiltFreq) });
+
+    DelaySettings delaySettings;
+    delaySettings.sync = isOn (raw.delaySync);
+    delaySettings.division = (int) std::nearbyint (valueOf (raw.delayDivision));
+    delaySettings.timeMs = valueOf (raw.delayTime);
+    delaySettings.feedback = valueOf (raw.delayFeedback);
+    delaySettings.toneHz = valueOf (raw.delayTone);
+    delaySettings.pingPong = isOn (raw.delayPingPong);
+    delaySettings.mix = valueOf (raw.delayMix);
+    delaySettings.tempoBpm = tempoBpm;
+    delay.process (left, right, numSamples, delaySettings);
+
+    if (outputStage.process (left, right, numSamples, valueOf (raw.output), meterPeak, scopeBuffer, scopeWritePos))
+        resetEngineAfterNonFiniteOutput();
+}
+
+// A non-finite sample has been silenced at the limiter's input; everything upstream that could
+// keep producing it starts again from rest. The LFO, the smoothers and the limiter carry on.
+void BrelvanixProcessor::resetEngineAfterNonFiniteOutput() noexcept
+{
+    voiceManager.reset();
+    distortion.reset();
+    tiltEqualiser.clear();
+    delay.clear();
 }
 
 void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
 {
     if (message.isNoteOn())
     {
+        if (isOn (raw.lfoRetrig))
+            lfo.requestRetrigger();
         voiceManager.noteOn (message.getNoteNumber(), (float) message.getVelocity() / 127.0f);
     }
     else if (message.isNoteOff())

@@ -2,6 +2,11 @@
 
 #include "engine/VoiceManager.h"
 #include "engine/VoiceParams.h"
+#include "fx/DistortionStage.h"
+#include "fx/LfoState.h"
+#include "fx/OutputStage.h"
+#include "fx/StereoDelay.h"
+#include "fx/TiltEqualiser.h"
 #include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -120,6 +125,8 @@ private:
     };
 
     void readBlockParameters();
+    void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
+    void resetEngineAfterNonFiniteOutput() noexcept;
     void handleMidiMessage (const juce::MidiMessage& message);
 
     RawParameters raw { apvts };
@@ -127,9 +134,15 @@ private:
     VoiceManager voiceManager;
     VoiceParams voiceParams;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> cutoffSmoother, resonanceSmoother;
+    LfoState lfo;
     double tempoBpm = 120.0;
     double hostPositionBeats = 0.0;
     bool hostPlaying = false;
+
+    DistortionStage distortion;
+    TiltEqualiser tiltEqualiser;
+    StereoDelay delay;
+    OutputStage outputStage;
 
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixProcessor)

@@ -66,9 +66,13 @@ TEST_F (Loop, WithNoVoicesTheBlockIsExactSilence)
 
 TEST_F (Loop, NoteStartsExactlyAtItsSamplePositionOnBothChannels)
 {
+    // The output limiter delays everything by its look-ahead, which the host compensates.
+    const int latency = processor.getLatencySamples();
+    ASSERT_EQ (latency, 62);
     run ({ { on (69), 100 } }, 256);
-    EXPECT_EQ (peak (0, 100), 0.0f);
-    EXPECT_GT (peak (100, 256), 0.0f);
+    EXPECT_EQ (peak (0, 100 + latency), 0.0f);
+    // The oscillator's first value is its prepared start (0 for voice 0), so look at a few samples.
+    EXPECT_GT (peak (100 + latency, 104 + latency), 0.0f);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i));
     EXPECT_EQ (processor.activeVoiceCount.load(), 1);
@@ -113,8 +117,9 @@ TEST_F (Loop, ControllersEndNotesGentlyOrAtOnce)
     EXPECT_TRUE (releasing (1));
     EXPECT_GT (peak (0, 64), 0.0f) << "all notes off lets the notes ring out";
 
-    run ({ { cc (120, 0), 0 } }, 64);
-    EXPECT_EQ (peak (0, 64), 0.0f) << "all sound off silences at once";
+    const int latency = processor.getLatencySamples();
+    run ({ { cc (120, 0), 0 } }, 64 + latency);
+    EXPECT_EQ (peak (latency, 64 + latency), 0.0f) << "all sound off silences at once";
     EXPECT_EQ (processor.activeVoiceCount.load(), 0);
 }
 
@@ -124,7 +129,7 @@ TEST_F (Loop, ChangingTheVoiceModeSilencesEverythingWithoutRestarting)
     ASSERT_TRUE (sounding (0));
     set (ParamIDs::voiceMode, 1.0f);
     silence();
-    EXPECT_EQ (peak (0, 512), 0.0f);
+    EXPECT_EQ (peak (processor.getLatencySamples(), 512), 0.0f);
     EXPECT_EQ (processor.activeVoiceCount.load(), 0);
     EXPECT_EQ (processor.getVoiceManager().voiceModeIndex, 1);
 }
