@@ -157,18 +157,41 @@ struct SubOscillator
         phase = next - std::floor (next);
         return out;
     }
+
+    // The phase work of process() alone, for samples whose shape value nobody hears: same lock,
+    // same step, so the sub continues exactly as if it had been computed.
+    void advance (double increment, double mainPhase, double ratio) noexcept
+    {
+        if (lockPhase)
+        {
+            const double locked = ratio * mainPhase;
+            phase = locked - std::floor (locked);
+            lockPhase = false;
+        }
+        const double next = phase + limitedIncrement (increment);
+        phase = next - std::floor (next);
+    }
 };
 
 // One sample of a voice's oscillator section: the sub runs at its ratio of the note, its raw
 // value frequency-modulates the main oscillator (linear FM, depth optionally following the filter
-// envelope fenv), and is mixed under it at its normalised level. Returns the filter input.
-inline float oscillatorMix (MainOscillator& mainOsc, SubOscillator& subOsc, float hz, double sampleRate,
-                            float fenv, const VoiceParams& p) noexcept
+// envelope fenv), and is mixed under it at its normalised level. base is the note's phase
+// increment per sample (hz / sample rate). Returns the filter input.
+inline float oscillatorMix (MainOscillator& mainOsc, SubOscillator& subOsc, double base, float fenv,
+                            const VoiceParams& p) noexcept
 {
-    const double base = static_cast<double> (hz) / sampleRate;
-    const SubOscillator::Output sub = subOsc.process (static_cast<double> (p.subRatio) * base, p.subWaveIndex,
-                                                      mainOsc.phase, static_cast<double> (p.subRatio));
+    const double ratio = static_cast<double> (p.subRatio);
     const float fmDepth = p.subFmDepth * (p.subFmEnvAmount * fenv + (1.0f - p.subFmEnvAmount));
+
+    if (p.subGain == 0.0f && fmDepth == 0.0f)
+    {
+        // A silent sub that modulates nothing: its value would only add a zero to the main
+        // oscillator (which is never -0) and scale its increment by exactly 1.
+        subOsc.advance (ratio * base, mainOsc.phase, ratio);
+        return mainOsc.process (base, p.squareWave != 0);
+    }
+
+    const SubOscillator::Output sub = subOsc.process (ratio * base, p.subWaveIndex, mainOsc.phase, ratio);
     const float mainOut = mainOsc.process (static_cast<double> (1.0f + fmDepth * sub.w) * base, p.squareWave != 0);
     return mainOut + sub.A * sub.w * p.subGain;
 }

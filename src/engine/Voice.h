@@ -40,7 +40,9 @@ struct Voice
     float glideSecondsSeen = NAN;
     float glideCoefficient = 0.0f;
     float pitchSemitonesSeen = NAN;
-    float pitchHz = 0.0f;
+    double pitchIncrement = 0.0; // hz / sample rate of the last pitch
+    float exponentSeen = NAN;
+    float cutoffCoefficient = 0.0f; // g for exponentSeen
     float glideDistance = 0.0f; // currentPitch - targetNote while gliding
     float glidePitchSeen = NAN;
     int32_t glideTargetSeen = -1;
@@ -64,6 +66,7 @@ struct Voice
         glideSecondsSeen = NAN;
         pitchSemitonesSeen = NAN;
         glidePitchSeen = NAN;
+        exponentSeen = NAN;
     }
 
     // Silences the voice at once. The main oscillator keeps running; the note fields stay.
@@ -129,17 +132,24 @@ struct Voice
         if (semitones != pitchSemitonesSeen)
         {
             pitchSemitonesSeen = semitones;
-            pitchHz = 440.0f * std::exp2 (semitones / 12.0f);
+            const float hz = 440.0f * std::exp2 (semitones / 12.0f);
+            pitchIncrement = static_cast<double> (hz) / sampleRate;
         }
 
-        const float x = oscillatorMix (mainOsc, subOsc, pitchHz, sampleRate, fenv, p);
+        const float x = oscillatorMix (mainOsc, subOsc, pitchIncrement, fenv, p);
 
         // Closely spaced accents build up: the sweep charges in 60 ms and discharges in 300 ms.
         const float sweepTarget = accented ? fenv : 0.0f;
         accentSweep += (sweepTarget - accentSweep)
                        * (sweepTarget > accentSweep ? sweepRiseCoefficient : sweepFallCoefficient);
 
-        const float g = std::tan (3.14159265f * cutoffHz (p, fenv) / sr);
+        const float exponent = cutoffExponent (p, fenv);
+        if (exponent != exponentSeen)
+        {
+            exponentSeen = exponent;
+            cutoffCoefficient = std::tan (3.14159265f * clampCutoff (std::exp2 (exponent)) / sr);
+        }
+        const float g = cutoffCoefficient;
 
         const float res = std::clamp (p.filterResonance, 0.0f, 1.0f);
         const float y = filter.process (x, g, res, p.filterModeIndex);
@@ -151,12 +161,21 @@ struct Voice
     // state, clamped to 15 Hz .. 0.45 x sample rate.
     float cutoffHz (const VoiceParams& p, float fenv) const noexcept
     {
+        return clampCutoff (std::exp2 (cutoffExponent (p, fenv)));
+    }
+
+    // The cutoff as log2 of hertz, before the clamp.
+    float cutoffExponent (const VoiceParams& p, float fenv) const noexcept
+    {
         // Key tracking follows the played note (shifted by octave, tune and fine) from note 48,
         // not the gliding pitch, and ignores the bend.
-        const float exponent = (1.0f + 0.5f * accentLevel) * fenv * p.envOctaves + p.cutoffLog2
-                               + accentSweep * p.accentAmount * 2.6f + p.wheelOctaves
-                               + (static_cast<float> (targetNote) + p.pitchOffset - 48.0f) * p.keyTrackAmount / 12.0f;
-        const float fc = std::exp2 (exponent);
+        return (1.0f + 0.5f * accentLevel) * fenv * p.envOctaves + p.cutoffLog2
+               + accentSweep * p.accentAmount * 2.6f + p.wheelOctaves
+               + (static_cast<float> (targetNote) + p.pitchOffset - 48.0f) * p.keyTrackAmount / 12.0f;
+    }
+
+    float clampCutoff (float fc) const noexcept
+    {
         // Written so that a non-finite cutoff lands on the floor too.
         return fc >= 15.0f ? std::min (fc, 0.45f * static_cast<float> (sampleRate)) : 15.0f;
     }

@@ -218,7 +218,7 @@ TEST_F (MixFixture, SubRunsOneOrTwoOctavesDown)
         for (int i = 0; i < 48000; ++i)
         {
             const double before = subOsc.phase;
-            oscillatorMix (mainOsc, subOsc, 440.0f, sr, 0.0f, p);
+            oscillatorMix (mainOsc, subOsc, 440.0 / sr, 0.0f, p);
             wraps += countWraps (subOsc.phase, before);
         }
         EXPECT_NEAR (wraps, 440.0 * ratio, 1.0) << "ratio " << ratio;
@@ -235,7 +235,7 @@ TEST_F (MixFixture, FullSineFmSwingsTheMainIncrementFromZeroToDouble)
     for (int i = 0; i < 2000; ++i)
     {
         const double before = mainOsc.phase;
-        oscillatorMix (mainOsc, subOsc, 440.0f, sr, 0.0f, p);
+        oscillatorMix (mainOsc, subOsc, 440.0 / sr, 0.0f, p);
         const double step = std::fmod (mainOsc.phase - before + 1.0, 1.0);
         smallest = std::min (smallest, step);
         largest = std::max (largest, step);
@@ -249,11 +249,11 @@ TEST_F (MixFixture, EnvelopeFollowingFmVanishesWithTheEnvelope)
     p.subWaveIndex = subSine;
     p.subFmDepth = 1.0f;
     p.subFmEnvAmount = 1.0f;
-    const double base = static_cast<double> (440.0f) / sr;
+    const double base = 440.0 / sr;
     for (int i = 0; i < 500; ++i)
     {
         const double before = mainOsc.phase;
-        oscillatorMix (mainOsc, subOsc, 440.0f, sr, 0.0f, p);
+        oscillatorMix (mainOsc, subOsc, 440.0 / sr, 0.0f, p);
         ASSERT_NEAR (std::fmod (mainOsc.phase - before + 1.0, 1.0), base, 1e-12);
     }
 }
@@ -268,7 +268,7 @@ TEST_F (MixFixture, SubIsMixedAtItsNormalisedLevel)
     {
         const auto sub = probe.process (0.5 * 220.0 / sr, subSine, alone.phase, 0.5);
         const float expected = alone.process (220.0 / sr, false) + 0.8165f * sub.w * 0.5f;
-        ASSERT_NEAR (oscillatorMix (mainOsc, subOsc, 220.0f, sr, 0.3f, p), expected, 1e-6f);
+        ASSERT_NEAR (oscillatorMix (mainOsc, subOsc, 220.0 / sr, 0.3f, p), expected, 1e-6f);
     }
 }
 } // namespace

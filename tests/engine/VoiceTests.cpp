@@ -215,6 +215,16 @@ TEST_F (VoiceFixture, AccentSmoothsInTwoMillisecondsAndLiftsTheLevel)
     EXPECT_EQ (plain.accentSweep, 0.0f);
 }
 
+// The oscillator section with every sub sample computed and mixed, silent or not.
+float plainOscillatorMix (MainOscillator& mainOsc, SubOscillator& subOsc, double base, float fenv, const VoiceParams& p)
+{
+    const SubOscillator::Output sub = subOsc.process (static_cast<double> (p.subRatio) * base, p.subWaveIndex,
+                                                      mainOsc.phase, static_cast<double> (p.subRatio));
+    const float fmDepth = p.subFmDepth * (p.subFmEnvAmount * fenv + (1.0f - p.subFmEnvAmount));
+    const float mainOut = mainOsc.process (static_cast<double> (1.0f + fmDepth * sub.w) * base, p.squareWave != 0);
+    return mainOut + sub.A * sub.w * p.subGain;
+}
+
 // The plain form of the voice law: every exponential and power evaluated on every sample. The
 // voice keeps block-constant coefficients and the last pitch between samples; its output must not
 // differ from this form by a single bit.
@@ -253,7 +263,7 @@ float plainRender (Voice& v, const VoiceParams& p)
     v.accentLevel += (1.0f - std::exp (-1.0f / (sr * 0.002f))) * (accentTarget - v.accentLevel);
 
     const float hz = 440.0f * std::exp2 ((v.currentPitch + p.pitchOffset + p.bendSemitones - 69.0f) / 12.0f);
-    const float x = oscillatorMix (v.mainOsc, v.subOsc, hz, v.sampleRate, fenv, p);
+    const float x = plainOscillatorMix (v.mainOsc, v.subOsc, static_cast<double> (hz) / v.sampleRate, fenv, p);
 
     const float sweepTarget = v.accented ? fenv : 0.0f;
     const float coefficient = sweepTarget > v.accentSweep ? v.sweepRiseCoefficient : v.sweepFallCoefficient;
@@ -294,6 +304,9 @@ TEST (VoiceHoisting, OutputIsBitIdenticalToThePlainPerSampleForm)
             p.filterModeIndex = (block / 15) % 5;
             p.subWaveIndex = (block / 12) % 5;
             p.envOctaves = block % 2 == 0 ? 3.3f : -2.0f;
+            // Every fourth block the sub is silent and modulates nothing.
+            p.subGain = block % 4 == 1 ? 0.0f : 0.7f;
+            p.subFmDepth = block % 4 == 1 ? 0.0f : 0.4f;
             for (Voice* v : { &fast, &plain })
             {
                 v->filterEnv.setParameters (0.003f, 0.05f, 0.2f, 0.02f);
@@ -319,7 +332,7 @@ TEST (VoiceHoisting, OutputIsBitIdenticalToThePlainPerSampleForm)
 
             for (int i = 0; i < 64; ++i)
             {
-                p.cutoffLog2 = 9.0f + 0.001f * static_cast<float> (i);
+                p.cutoffLog2 = block % 5 == 2 ? 9.0f : 9.0f + 0.001f * static_cast<float> (i);
                 p.filterResonance = 0.6f + 0.4f * static_cast<float> (block % 3) / 2.0f;
                 const float a = fast.render (p);
                 const float b = plainRender (plain, p);

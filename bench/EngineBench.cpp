@@ -1,0 +1,163 @@
+// Voice engine timings at 48 kHz: one sounding voice per sample, Mono rendering the way the
+// processor drives it (per-block envelope set-up, per-sample cutoff and resonance, note events),
+// and Poly with all eight voices sounding. Reported as seconds per sample and as a multiple of
+// real time (seconds of audio rendered per second of CPU on one core).
+
+#include "engine/VoiceManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#if defined(__SSE__) || defined(_M_X64)
+ #include <pmmintrin.h>
+ #include <xmmintrin.h>
+#endif
+
+namespace
+{
+// The processor renders with denormals flushed to zero; so do the timings.
+void flushDenormals()
+{
+#if defined(__SSE__) || defined(_M_X64)
+    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+#endif
+}
+
+constexpr double benchRate = 48000.0;
+constexpr int blockSize = 256;
+
+void setCounters (benchmark::State& state, int64_t samples)
+{
+    state.SetItemsProcessed (samples);
+    state.counters["s_per_sample"] = benchmark::Counter (static_cast<double> (samples),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (samples) / benchRate,
+                                                       benchmark::Counter::kIsRate);
+}
+
+// Sound settings: 0 the default saw into LP 24; 1 square with a sine sub at full FM into LP 12.
+VoiceParams paramsFor (int64_t flavour)
+{
+    VoiceParams p;
+    if (flavour == 1)
+    {
+        p.squareWave = 1;
+        p.subWaveIndex = subSine;
+        p.subGain = 0.6f;
+        p.subFmDepth = 1.0f;
+        p.subFmEnvAmount = 0.5f;
+        p.filterModeIndex = filterLp12;
+    }
+    p.ampSustain = 1.0f;
+    p.filterSustain = 0.3f;
+    return p;
+}
+
+void setUpEnvelopes (VoiceManager& vm, const VoiceParams& p)
+{
+    for (auto& v : vm.voices)
+    {
+        v.filterEnv.setParameters (p.filterAttack, p.filterDecay, p.filterSustain, p.filterRelease);
+        v.ampEnv.setParameters (p.ampAttack, p.ampDecay, p.ampSustain, p.ampRelease);
+    }
+}
+
+// One held note on one voice. Arg 0 picks the sound; arg 1 = 1 sweeps the cutoff every sample
+// (as a ramping smoother or the LFO does), 0 leaves it still once the filter envelope has settled,
+// where the voice reuses its cutoff coefficient.
+void BM_MonoVoiceSample (benchmark::State& state)
+{
+    flushDenormals();
+    VoiceManager vm;
+    vm.prepare (benchRate);
+    VoiceParams p = paramsFor (state.range (0));
+    const bool sweep = state.range (1) != 0;
+    setUpEnvelopes (vm, p);
+    vm.noteOn (45, 100.0f / 127.0f);
+    Voice& voice = vm.voices[0];
+
+    int position = 0;
+    float sum = 0.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i, ++position)
+        {
+            if (sweep)
+                p.cutoffLog2 = 8.7f + 0.5f * std::sin (static_cast<float> (position % 48000) * 1.3e-4f);
+            sum += voice.render (p);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    setCounters (state, state.iterations() * blockSize);
+}
+
+// The processor's Mono loop: envelope set-up for all voices once per block, cutoff and resonance
+// moving every sample, a sixteenth-note line at 120 bpm alternating slides, retriggers and accents.
+void BM_MonoRendering (benchmark::State& state)
+{
+    flushDenormals();
+    VoiceManager vm;
+    vm.prepare (benchRate);
+    VoiceParams p = paramsFor (state.range (0));
+    const int notes[] = { 33, 45, 36, 48, 33, 40, 43, 45 };
+    const int stepSamples = 6000;
+    int position = 0, step = 0;
+
+    float sum = 0.0f;
+    for (auto _ : state)
+    {
+        setUpEnvelopes (vm, p);
+        for (int i = 0; i < blockSize; ++i, ++position)
+        {
+            if (position % stepSamples == 0)
+            {
+                const int note = notes[step % 8];
+                if (step % 3 != 0)
+                    vm.noteOff (notes[(step + 7) % 8]);
+                vm.noteOn (note, step % 4 == 0 ? 1.0f : 0.6f);
+                ++step;
+            }
+            p.cutoffLog2 = 8.7f + 0.5f * std::sin (static_cast<float> (position % 48000) * 1.3e-4f);
+            p.filterResonance = 0.7f;
+            sum += vm.voices[0].render (p);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    setCounters (state, state.iterations() * blockSize);
+}
+
+void BM_PolyEightVoices (benchmark::State& state)
+{
+    flushDenormals();
+    VoiceManager vm;
+    vm.prepare (benchRate);
+    vm.voiceModeIndex = VoiceManager::poly;
+    VoiceParams p = paramsFor (state.range (0));
+    setUpEnvelopes (vm, p);
+    for (int n = 0; n < VoiceManager::numVoices; ++n)
+        vm.noteOn (40 + 3 * n, n % 2 == 0 ? 1.0f : 0.6f);
+
+    int position = 0;
+    float sum = 0.0f;
+    for (auto _ : state)
+    {
+        setUpEnvelopes (vm, p);
+        for (int i = 0; i < blockSize; ++i, ++position)
+        {
+            p.cutoffLog2 = 8.7f + 0.5f * std::sin (static_cast<float> (position % 48000) * 1.3e-4f);
+            float mix = 0.0f;
+            for (auto& v : vm.voices)
+                mix += v.render (p);
+            sum += mix;
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    setCounters (state, state.iterations() * blockSize);
+}
+} // namespace
+
+BENCHMARK (BM_MonoVoiceSample)->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 0, 0 })->Args ({ 1, 0 });
+BENCHMARK (BM_MonoRendering)->Arg (0)->Arg (1);
+BENCHMARK (BM_PolyEightVoices)->Arg (0)->Arg (1);
