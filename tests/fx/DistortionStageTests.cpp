@@ -1,4 +1,5 @@
 #include "fx/DistortionStage.h"
+#include "PlainForms.h"
 
 #include <gtest/gtest.h>
 
@@ -71,104 +72,6 @@ bool identical (const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
 }
 
-// The distortion written out the plain way: every oversampled sample and channel evaluates its own
-// power of ten (and, for Crush, its own exp2) from the smoothed drive, and the mode is chosen inside
-// the loop. The stage under test must produce exactly the same bits.
-struct PlainDistortion
-{
-    juce::dsp::Oversampling<float> os { 2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drive, mix;
-    DistortionStage::ChannelState ch[2];
-    const float (*table)[33];
-    double osRate;
-    float dcCoef;
-    int currentMode = -1;
-
-    PlainDistortion (const DistortionStage& prepared, int maxBlock)
-        : table (prepared.levelCompensation), osRate (2.0 * rate),
-          dcCoef ((float) std::exp (-2.0 * juce::MathConstants<double>::pi * 12.0 / (2.0 * rate)))
-    {
-        os.initProcessing ((size_t) maxBlock);
-        drive.reset ((int) std::floor (0.03 * osRate));
-        mix.reset ((int) std::floor (0.03 * osRate));
-    }
-
-    void process (float* l, float* r, int n, const DistortionSettings& s)
-    {
-        const int mode = std::clamp (s.mode, 0, 7);
-        const float driveTarget = std::clamp (s.drive + s.driveOffset, 0.0f, 1.0f);
-        if (mode != currentMode)
-        {
-            os.reset();
-            ch[0] = ch[1] = {};
-            currentMode = mode;
-        }
-        drive.setTargetValue (driveTarget);
-        mix.setTargetValue (std::clamp (s.mix, 0.0f, 1.0f));
-        if (mode == 0)
-        {
-            drive.setCurrentAndTargetValue (driveTarget);
-            mix.setCurrentAndTargetValue (std::clamp (s.mix, 0.0f, 1.0f));
-            return;
-        }
-        float toneHz = 700.0f * std::pow (30.0f, std::clamp (s.tone, 0.0f, 1.0f));
-        toneHz = std::min (toneHz, (float) (0.45 * osRate));
-        const float toneCoef = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * toneHz / osRate);
-
-        float* chans[2] = { l, r };
-        juce::dsp::AudioBlock<float> block (chans, 2, (size_t) n);
-        auto up = os.processSamplesUp (block);
-        for (size_t k = 0; k < up.getNumSamples(); ++k)
-        {
-            const float D = drive.getNextValue();
-            const float M = mix.getNextValue();
-            const float p = 32.0f * std::clamp (D, 0.0f, 1.0f);
-            const int i = std::min ((int) p, 31);
-            const float comp = table[mode][i] + (p - (float) i) * (table[mode][i + 1] - table[mode][i]);
-            const float bits = 16.0f - 13.0f * D;
-            const float hold = 1.0f + 39.0f * (D * D);
-            for (int c = 0; c < 2; ++c)
-            {
-                auto& st = ch[c];
-                float* data = up.getChannelPointer ((size_t) c);
-                const float x = data[k];
-                float w;
-                if (mode == 7)
-                {
-                    st.crushCount += 1.0f;
-                    if (st.crushCount >= hold)
-                    {
-                        st.crushCount -= hold;
-                        st.crushHeld = std::round (std::exp2 (bits) * std::clamp (x, -1.0f, 1.0f)) / std::exp2 (bits);
-                    }
-                    w = st.crushHeld;
-                }
-                else
-                {
-                    const float e = x * std::pow (10.0f, 36.0f * D / 20.0f);
-                    float y;
-                    switch (mode)
-                    {
-                        case 1: y = std::tanh (e); break;
-                        case 2: y = e >= 0.0f ? std::tanh (e) : 0.6f * std::tanh (e / 0.6f); break;
-                        case 3: y = (e > 0.0f ? 1.0f : (e < 0.0f ? -1.0f : 0.0f)) * (1.0f - std::exp (-2.5f * std::abs (e))); break;
-                        case 4: y = std::clamp (e, -1.0f, 1.0f); break;
-                        case 5: y = std::sin (1.5f * e); break;
-                        default: y = std::abs (std::tanh (e)) * 1.6f - 0.6f; break;
-                    }
-                    w = comp * y;
-                }
-                const float y = dcCoef * st.dcOut + (w - st.dcPrevIn);
-                st.dcPrevIn = w;
-                st.dcOut = y;
-                st.toneState = toneCoef * st.toneState + (1.0f - toneCoef) * y;
-                data[k] = x + M * (st.toneState - x);
-            }
-        }
-        os.processSamplesDown (block);
-    }
-};
-
 struct DistortionFixture : ::testing::Test
 {
     DistortionStage stage;
@@ -217,7 +120,7 @@ TEST_F (DistortionFixture, MatchesThePlainFormBitForBit)
     {
         DistortionStage fast;
         fast.prepare (rate, 512);
-        PlainDistortion plain (fast, 512);
+        PlainDistortion plain (fast, rate, 512);
 
         auto a = noise (20000, 1.2f, (unsigned) mode);
         auto b = a;

@@ -1,4 +1,5 @@
 #include "fx/OutputStage.h"
+#include "PlainForms.h"
 
 #include <gtest/gtest.h>
 
@@ -10,39 +11,6 @@
 
 namespace
 {
-// The limiter written out plainly: the window minimum is found by scanning every entry, every sample.
-struct PlainLimiter
-{
-    std::vector<float> dl, dr, history;
-    int pos = 0, lookahead = 0;
-    float gain = 1.0f, attack = 0.0f, release = 0.0f;
-
-    explicit PlainLimiter (double sr)
-    {
-        lookahead = std::max (8, (int) std::lround (0.0013 * sr));
-        dl.assign ((size_t) lookahead, 0.0f);
-        dr.assign ((size_t) lookahead, 0.0f);
-        history.assign ((size_t) lookahead, 1.0f);
-        attack = (float) (1.0 - std::exp (-4.6 / lookahead));
-        release = (float) (1.0 - std::exp (-1.0 / (0.15 * sr)));
-    }
-
-    void process (float l, float r, float& ol, float& orr)
-    {
-        const float peak = std::max (std::abs (l), std::abs (r));
-        history[(size_t) pos] = peak > 0.84f ? 0.84f / peak : 1.0f;
-        float m = 1.0f;
-        for (float g : history)
-            m = std::min (m, g);
-        gain = gain + (gain > m ? attack : release) * (m - gain);
-        ol = dl[(size_t) pos] * gain;
-        orr = dr[(size_t) pos] * gain;
-        dl[(size_t) pos] = l;
-        dr[(size_t) pos] = r;
-        pos = (pos + 1) % lookahead;
-    }
-};
-
 struct OutputFixture : ::testing::Test
 {
     static constexpr double rate = 48000.0;

@@ -1,0 +1,268 @@
+// Cost of the LFO and each effect stage per sample at 48 kHz, and of the whole chain on a factory-style
+// setting (Overdrive at drive 0.55, tilt +1.5 dB, delay mix 0.22), in 512-sample blocks.
+#include "fx/DistortionStage.h"
+#include "fx/LfoState.h"
+#include "fx/OutputStage.h"
+#include "fx/StereoDelay.h"
+#include "fx/TiltEqualiser.h"
+
+#include "../tests/fx/PlainForms.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double benchRate = 48000.0;
+constexpr int benchBlock = 512;
+
+// A 110 Hz saw at the level the voices hand to the effects, refilled into the working block each
+// time because every stage works in place.
+struct BenchSignal
+{
+    std::vector<float> sourceL, sourceR, l, r;
+    BenchSignal() : sourceL (benchBlock), sourceR (benchBlock), l (benchBlock), r (benchBlock)
+    {
+        for (int i = 0; i < benchBlock; ++i)
+        {
+            const double p = std::fmod (110.0 * i / benchRate, 1.0);
+            sourceL[(size_t) i] = sourceR[(size_t) i] = (float) (0.4 * (2.0 * p - 1.0));
+        }
+    }
+    void refill()
+    {
+        std::copy (sourceL.begin(), sourceL.end(), l.begin());
+        std::copy (sourceR.begin(), sourceR.end(), r.begin());
+    }
+};
+
+void perSample (benchmark::State& state)
+{
+    state.SetItemsProcessed ((int64_t) state.iterations() * benchBlock);
+    state.counters["per_sample"] = benchmark::Counter ((double) benchBlock,
+                                                      benchmark::Counter::kIsIterationInvariantRate
+                                                          | benchmark::Counter::kInvert);
+}
+
+DistortionSettings factoryDistortion (int mode = DistortionStage::overdrive)
+{
+    DistortionSettings s;
+    s.mode = mode;
+    s.drive = 0.55f;
+    s.tone = 0.75f;
+    s.mix = 1.0f;
+    return s;
+}
+
+DelaySettings factoryDelay()
+{
+    DelaySettings s; // "1/8D" synced, ping-pong, feedback 0.35, tone 4 kHz
+    s.mix = 0.22f;
+    return s;
+}
+
+void BM_Lfo (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    LfoState lfo;
+    lfo.prepare (benchRate, benchBlock);
+    lfo.randomState = 335015;
+    LfoBlockSettings s;
+    s.wave = (int) state.range (0);
+    s.sync = false;
+    float sink = 0.0f;
+    for (auto _ : state)
+    {
+        lfo.beginBlock (s);
+        for (int i = 0; i < benchBlock; ++i)
+            sink += lfo.step();
+        benchmark::DoNotOptimize (sink);
+    }
+    perSample (state);
+}
+BENCHMARK (BM_Lfo)->Arg (LfoState::sine)->Arg (LfoState::triangle)->Arg (LfoState::random);
+
+// Steady drive: the power of ten is taken once per block. Moving drive (an LFO offset that changes
+// every block keeps the 30 ms ramp running): it is taken once per oversampled sample.
+void BM_Distortion (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    DistortionStage d;
+    d.prepare (benchRate, benchBlock);
+    BenchSignal sig;
+    auto s = factoryDistortion ((int) state.range (0));
+    const bool moving = state.range (1) != 0;
+    int block = 0;
+    for (auto _ : state)
+    {
+        sig.refill();
+        s.driveOffset = moving ? ((block++ & 1) != 0 ? 0.2f : -0.2f) : 0.0f;
+        d.process (sig.l.data(), sig.r.data(), benchBlock, s);
+        benchmark::DoNotOptimize (sig.l.data());
+    }
+    perSample (state);
+}
+BENCHMARK (BM_Distortion)
+    ->ArgNames ({ "mode", "movingDrive" })
+    ->Args ({ DistortionStage::overdrive, 0 })
+    ->Args ({ DistortionStage::overdrive, 1 })
+    ->Args ({ DistortionStage::tube, 0 })
+    ->Args ({ DistortionStage::foldback, 0 })
+    ->Args ({ DistortionStage::crush, 0 })
+    ->Args ({ DistortionStage::crush, 1 });
+
+// The same settings through the plain form: powers of ten per oversampled sample and channel.
+void BM_DistortionPlain (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    DistortionStage tables;
+    tables.prepare (benchRate, benchBlock);
+    PlainDistortion d (tables, benchRate, benchBlock);
+    BenchSignal sig;
+    auto s = factoryDistortion ((int) state.range (0));
+    const bool moving = state.range (1) != 0;
+    int block = 0;
+    for (auto _ : state)
+    {
+        sig.refill();
+        s.driveOffset = moving ? ((block++ & 1) != 0 ? 0.2f : -0.2f) : 0.0f;
+        d.process (sig.l.data(), sig.r.data(), benchBlock, s);
+        benchmark::DoNotOptimize (sig.l.data());
+    }
+    perSample (state);
+}
+BENCHMARK (BM_DistortionPlain)
+    ->ArgNames ({ "mode", "movingDrive" })
+    ->Args ({ DistortionStage::overdrive, 0 })
+    ->Args ({ DistortionStage::overdrive, 1 })
+    ->Args ({ DistortionStage::crush, 0 });
+
+void BM_Tilt (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    TiltEqualiser eq;
+    eq.prepare (benchRate, benchBlock);
+    BenchSignal sig;
+    const TiltSettings s { 1.5f, 800.0f };
+    for (auto _ : state)
+    {
+        sig.refill();
+        eq.process (sig.l.data(), sig.r.data(), benchBlock, s);
+        benchmark::DoNotOptimize (sig.l.data());
+    }
+    perSample (state);
+}
+BENCHMARK (BM_Tilt);
+
+void BM_Delay (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    StereoDelay delay;
+    delay.prepare (benchRate, benchBlock);
+    BenchSignal sig;
+    const auto s = factoryDelay();
+    for (auto _ : state)
+    {
+        sig.refill();
+        delay.process (sig.l.data(), sig.r.data(), benchBlock, s);
+        benchmark::DoNotOptimize (sig.l.data());
+    }
+    perSample (state);
+}
+BENCHMARK (BM_Delay);
+
+// The output stage at a rate given in Hz: the look-ahead window grows with it (62 entries at
+// 48 kHz, 250 at 192 kHz), which the running minimum makes irrelevant.
+void BM_Output (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    OutputStage out;
+    out.prepare ((double) state.range (0), benchBlock, 0.0f);
+    std::atomic<float> meter { 0.0f };
+    OutputStage::ScopeRing scope {};
+    std::atomic<int> scopePos { 0 };
+    BenchSignal sig;
+    for (auto _ : state)
+    {
+        sig.refill();
+        for (auto& v : sig.l)
+            v *= 2.5f; // hot enough to keep the limiter working
+        out.process (sig.l.data(), sig.r.data(), benchBlock, 0.0f, meter, scope, scopePos);
+        benchmark::DoNotOptimize (sig.l.data());
+    }
+    perSample (state);
+}
+BENCHMARK (BM_Output)->Arg (48000)->Arg (192000);
+
+// The limiter alone, with the running window minimum and with the plain full scan of the window;
+// both give the same samples (see the output stage's tests).
+template <typename Limiter>
+void runLimiter (benchmark::State& state, Limiter& lim)
+{
+    BenchSignal sig;
+    float sink = 0.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < benchBlock; ++i)
+        {
+            float a, b;
+            lim.process (2.5f * sig.sourceL[(size_t) i], sig.sourceR[(size_t) i], a, b);
+            sink += a + b;
+        }
+        benchmark::DoNotOptimize (sink);
+    }
+    perSample (state);
+}
+
+void BM_Limiter (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    PeakLimiter lim;
+    lim.prepare ((double) state.range (0));
+    runLimiter (state, lim);
+}
+BENCHMARK (BM_Limiter)->Arg (48000)->Arg (192000);
+
+void BM_LimiterPlainScan (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    PlainLimiter lim ((double) state.range (0));
+    runLimiter (state, lim);
+}
+BENCHMARK (BM_LimiterPlainScan)->Arg (48000)->Arg (192000);
+
+void BM_FullChain (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    DistortionStage distortion;
+    TiltEqualiser tilt;
+    StereoDelay delay;
+    OutputStage output;
+    distortion.prepare (benchRate, benchBlock);
+    tilt.prepare (benchRate, benchBlock);
+    delay.prepare (benchRate, benchBlock);
+    output.prepare (benchRate, benchBlock, 0.0f);
+    std::atomic<float> meter { 0.0f };
+    OutputStage::ScopeRing scope {};
+    std::atomic<int> scopePos { 0 };
+
+    const auto dist = factoryDistortion();
+    const TiltSettings tiltSettings { 1.5f, 800.0f };
+    const auto delaySettings = factoryDelay();
+    BenchSignal sig;
+    for (auto _ : state)
+    {
+        sig.refill();
+        distortion.process (sig.l.data(), sig.r.data(), benchBlock, dist);
+        tilt.process (sig.l.data(), sig.r.data(), benchBlock, tiltSettings);
+        delay.process (sig.l.data(), sig.r.data(), benchBlock, delaySettings);
+        if (output.process (sig.l.data(), sig.r.data(), benchBlock, 0.0f, meter, scope, scopePos))
+            state.SkipWithError ("non-finite sample");
+        benchmark::DoNotOptimize (sig.l.data());
+    }
+    perSample (state);
+}
+BENCHMARK (BM_FullChain);
+} // namespace
