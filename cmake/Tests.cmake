@@ -60,6 +60,8 @@ if(BRELVANIX_HOST_TEST_SOURCES)
         "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
     target_compile_definitions(brelvanix_host_tests PRIVATE
         JUCE_PLUGINHOST_VST3=1
+        # The tests pump the message loop as a DAW's would, e.g. for latency change notices.
+        JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
         JUCE_USE_FLAC=0

@@ -33,6 +33,13 @@ struct HostedBrelvanix : ::testing::Test
         return instance;
     }
 
+    // A plug-in announces changes such as a new latency from its message thread, and a DAW picks
+    // them up there; give those notices time to arrive.
+    static void pumpMessages (int milliseconds = 50)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
     // The instrument's own parameters plus the host bypass, without the hidden controller
     // parameters through which a VST 3 host delivers wheel, pedal and bend as MIDI.
     static juce::Array<juce::AudioProcessorParameter*> visibleParameters (juce::AudioPluginInstance& instance)
