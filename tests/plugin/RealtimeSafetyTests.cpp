@@ -1,0 +1,104 @@
+// The audio thread must never allocate. Every allocation in this test program passes through the
+// counting operator new below, which only counts while a processBlock call is in progress on the
+// calling thread.
+#include "plugin/BrelvanixProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local long allocationsSeen = 0;
+
+void* allocate (std::size_t size)
+{
+    if (countingAllocations)
+        ++allocationsSeen;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+struct CountAllocationsHere
+{
+    CountAllocationsHere() { countingAllocations = true; }
+    ~CountAllocationsHere() { countingAllocations = false; }
+};
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+long allocationsDuring (BrelvanixProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    allocationsSeen = 0;
+    {
+        CountAllocationsHere counting;
+        processor.processBlock (buffer, midi);
+    }
+    return allocationsSeen;
+}
+} // namespace
+
+TEST (RealtimeSafety, CountingHookSeesAllocations)
+{
+    allocationsSeen = 0;
+    {
+        CountAllocationsHere counting;
+        auto* leak = new int (3);
+        delete leak;
+    }
+    EXPECT_EQ (allocationsSeen, 1);
+}
+
+TEST (RealtimeSafety, ProcessBlockNeverAllocates)
+{
+    BrelvanixProcessor processor;
+    juce::Random random (7);
+    juce::AudioBuffer<float> buffer (2, 1024);
+    processor.prepareToPlay (48000.0, 1024);
+
+    const auto& parameters = processor.getParameters();
+    for (int round = 0; round < 40; ++round)
+    {
+        // Every few rounds, new settings: other distortion modes, voice modes, sync, delay...
+        if (round % 4 == 0)
+            for (auto* p : parameters)
+                p->setValueNotifyingHost (random.nextFloat());
+
+        juce::MidiBuffer midi;
+        const int n = random.nextInt (1025);
+        for (int e = 0; e < 6; ++e)
+        {
+            const int at = random.nextInt (n + 10); // some events lie beyond the block
+            const int note = 30 + random.nextInt (60);
+            switch (random.nextInt (6))
+            {
+                case 0: case 1: midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random.nextInt (127))), at); break;
+                case 2: midi.addEvent (juce::MidiMessage::noteOff (1, note), at); break;
+                case 3: midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, random.nextInt (128)), at); break;
+                case 4: midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), at); break;
+                default: midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), at); break;
+            }
+        }
+        buffer.setSize (2, n, false, false, true);
+        EXPECT_EQ (allocationsDuring (processor, buffer, midi), 0) << "round " << round << ", " << n << " samples";
+    }
+}
