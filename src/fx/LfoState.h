@@ -59,7 +59,8 @@ struct LfoState
     double phaseAcc = 0.0;
     float heldRandom = 0.0f;
     float lfoOut = 0.0f;
-    uint32_t randomState = 0;     // seeded by the processor once everything else is built
+    // Set again by the processor once everything else is built; never 0, where xorshift would stick.
+    uint32_t randomState = 335015;
     bool retriggerPending = false;
 
     // Quarter-note beats per cycle for each `lfoDivision` choice.

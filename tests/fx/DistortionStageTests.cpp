@@ -194,6 +194,7 @@ TEST (DistortionShapes, TubeSaturatesAsymmetrically)
 
 TEST_F (DistortionFixture, DriveControlsAtTheEndsOfTheRange)
 {
+    EXPECT_NEAR (stage.dcCoef, 0.999215f, 1e-6f) << "a 12 Hz pole at the oversampled 96 kHz";
     const auto zero = stage.controlsFor (DistortionStage::overdrive, 0.0f);
     EXPECT_EQ (zero.inputGain, 1.0f);
     EXPECT_EQ (zero.compensation, stage.levelCompensation[DistortionStage::overdrive][0]);
