@@ -1,0 +1,70 @@
+#include "presets/PluginState.h"
+
+#include "presets/PresetManager.h"
+
+namespace
+{
+const juce::Identifier presetNameProperty ("presetName");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+
+// A saved state that has no element for a parameter (an older project, a hand-edited block) leaves
+// that parameter where it is. The value-tree state would instead create an empty element for it and
+// read that as "go to the default", so the element is supplied here, carrying the current value.
+void keepParametersTheStateDoesNotName (juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree& newTree)
+{
+    for (auto* parameter : valueTreeState.processor.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            if (newTree.getChildWithProperty (idProperty, ranged->paramID).isValid())
+                continue;
+
+            if (auto* raw = valueTreeState.getRawParameterValue (ranged->paramID))
+            {
+                juce::ValueTree child ("PARAM");
+                child.setProperty (idProperty, ranged->paramID, nullptr);
+                child.setProperty (valueProperty, raw->load(), nullptr);
+                newTree.appendChild (child, nullptr);
+            }
+        }
+    }
+}
+} // namespace
+
+void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
+                       const PresetManager& presets,
+                       juce::MemoryBlock& destData)
+{
+    auto state = valueTreeState.copyState();
+    state.setProperty (presetNameProperty, presets.getCurrentPresetName(), nullptr);
+
+    if (const auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+
+bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
+                      PresetManager& presets,
+                      const void* data,
+                      int sizeInBytes)
+{
+    if (data == nullptr)
+        return false;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
+        return false;
+
+    auto newTree = juce::ValueTree::fromXml (*xml);
+
+    if (! newTree.isValid())
+        return false;
+
+    keepParametersTheStateDoesNotName (valueTreeState, newTree);
+
+    // The name first, so that anything watching the parameters already sees the new name.
+    presets.setCurrentPresetName (newTree.getProperty (presetNameProperty, "Init").toString());
+    valueTreeState.replaceState (newTree);
+    return true;
+}

@@ -1,0 +1,280 @@
+#include "presets/PresetBar.h"
+
+#include "presets/PresetManager.h"
+
+namespace
+{
+const juce::String initName { "Init" };
+const juce::String noFolder { "(none)" };
+
+// The colour of the panels, a shade lighter, so the name button reads as the bar's main field.
+const juce::Colour nameButtonColour = juce::Colour (0xff222b19u).brighter (0.05f);
+} // namespace
+
+PresetBar::PresetBar (PresetManager& presetManager)
+    : manager (presetManager)
+{
+    nameButton.setColour (juce::TextButton::buttonColourId, nameButtonColour);
+    nameButton.setTooltip ("Choose a preset");
+
+    for (auto* button : { &nameButton, &prevButton, &nextButton, &saveButton, &deleteButton, &initButton })
+        addAndMakeVisible (button);
+
+    refresh();
+
+    nameButton.onClick = [this] { showPresetMenu(); };
+    prevButton.onClick = [this] { manager.loadPreviousPreset(); refresh(); };
+    nextButton.onClick = [this] { manager.loadNextPreset(); refresh(); };
+    initButton.onClick = [this] { manager.resetToInit(); refresh(); };
+    saveButton.onClick = [this] { showSaveDialog(); };
+    deleteButton.onClick = [this] { showDeleteDialog(); };
+}
+
+PresetBar::~PresetBar()
+{
+    // A dialog belongs to the editor window it was opened from: it closes with it, as if
+    // cancelled, and stops using the editor's look and feel before that goes away.
+    for (auto& dialog : openDialogs)
+    {
+        if (auto* window = dialog.getComponent())
+        {
+            window->setLookAndFeel (nullptr);
+            window->exitModalState (0);
+        }
+    }
+}
+
+void PresetBar::refresh()
+{
+    const auto current = manager.getCurrentPresetName();
+
+    if (nameButton.getButtonText() != current)
+        nameButton.setButtonText (current);
+}
+
+void PresetBar::resized()
+{
+    auto area = getLocalBounds();
+
+    prevButton.setBounds (area.removeFromLeft (26));
+    nextButton.setBounds (area.removeFromLeft (26));
+    saveButton.setBounds (area.removeFromRight (52));
+    deleteButton.setBounds (area.removeFromRight (42));
+    initButton.setBounds (area.removeFromRight (46));
+    nameButton.setBounds (area.reduced (4, 0));
+}
+
+juce::PopupMenu PresetBar::createPresetMenu()
+{
+    const auto names = manager.getAllPresets();
+    const auto current = manager.getCurrentPresetName();
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
+
+    if (names.isEmpty())
+    {
+        juce::PopupMenu::Item placeholder ("(no saved presets yet)");
+        placeholder.itemID = 1;
+        placeholder.isEnabled = false;
+        menu.addItem (std::move (placeholder));
+        return menu;
+    }
+
+    // Consecutive names of one category share a sub-menu titled with the full category path;
+    // sub-menus are never nested.
+    juce::PopupMenu pending;
+    juce::String pendingCategory;
+    bool pendingOpen = false;
+
+    const auto closePending = [&]
+    {
+        if (pendingOpen)
+            menu.addSubMenu (pendingCategory, pending);
+
+        pending = juce::PopupMenu();
+        pendingOpen = false;
+    };
+
+    int itemID = 1;
+
+    for (const auto& name : names)
+    {
+        const auto slash = name.lastIndexOfChar ('/');
+        const auto inCategory = slash >= 0;
+
+        juce::PopupMenu::Item item (inCategory ? name.substring (slash + 1) : name);
+        item.itemID = itemID++;
+        item.isEnabled = true;
+        item.isTicked = name == current;
+        item.action = [bar = juce::Component::SafePointer<PresetBar> (this), name]
+        {
+            if (bar != nullptr)
+            {
+                bar->manager.loadPreset (name);
+                bar->refresh();
+            }
+        };
+
+        if (inCategory)
+        {
+            const auto category = name.substring (0, slash);
+
+            if (category != pendingCategory)
+            {
+                closePending();
+                pendingCategory = category;
+            }
+
+            pending.addItem (std::move (item));
+            pendingOpen = true;
+        }
+        else
+        {
+            closePending();
+            menu.addItem (std::move (item));
+        }
+    }
+
+    closePending();
+    return menu;
+}
+
+void PresetBar::showPresetMenu()
+{
+    createPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&nameButton));
+}
+
+PresetBar::SaveDialogDefaults PresetBar::getSaveDialogDefaults() const
+{
+    SaveDialogDefaults defaults;
+    const auto current = manager.getCurrentPresetName();
+    const auto slash = current.lastIndexOfChar ('/');
+
+    if (slash >= 0)
+    {
+        defaults.folder = current.substring (0, slash);
+        defaults.name = current.substring (slash + 1);
+    }
+    else if (current != initName)
+    {
+        defaults.name = current;
+    }
+
+    if (defaults.folder.isEmpty())
+        defaults.folder = noFolder;
+
+    defaults.folders = manager.getCategories();
+    defaults.folders.insert (0, noFolder);
+    return defaults;
+}
+
+std::unique_ptr<juce::AlertWindow> PresetBar::createSaveDialog()
+{
+    const auto defaults = getSaveDialogDefaults();
+
+    auto window = std::make_unique<juce::AlertWindow> ("Save Preset",
+                                                       "Choose a folder (or type a new one) and a name:",
+                                                       juce::MessageBoxIconType::NoIcon);
+    window->addComboBox ("folder", defaults.folders, "Folder");
+    window->addTextEditor ("name", defaults.name, "Name");
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    if (auto* box = window->getComboBoxComponent ("folder"))
+    {
+        box->setEditableText (true);
+        box->setText (defaults.folder, juce::dontSendNotification);
+    }
+
+    return window;
+}
+
+void PresetBar::saveWith (const juce::String& folderText, const juce::String& nameText)
+{
+    const auto name = nameText.trim();
+
+    if (name.isEmpty())
+        return;
+
+    auto folder = folderText.trim();
+
+    if (folder == noFolder)
+        folder.clear();
+
+    manager.savePreset (folder.isEmpty() ? name : folder + "/" + name);
+    refresh();
+}
+
+void PresetBar::showSaveDialog()
+{
+    auto* window = createSaveDialog().release();
+    adoptDialog (*window);
+
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [bar = juce::Component::SafePointer<PresetBar> (this), window] (int result)
+                                 {
+                                     // The window is still alive while its callback runs.
+                                     if (result != 1 || bar == nullptr)
+                                         return;
+
+                                     const auto* box = window->getComboBoxComponent ("folder");
+                                     bar->saveWith (box != nullptr ? box->getText() : juce::String(),
+                                                    window->getTextEditorContents ("name"));
+                                 }),
+                             true);
+}
+
+std::unique_ptr<juce::AlertWindow> PresetBar::createDeleteDialog()
+{
+    const auto current = manager.getCurrentPresetName();
+
+    if (current == initName)
+        return nullptr;
+
+    auto window = std::make_unique<juce::AlertWindow> ("Delete Preset",
+                                                       juce::String ("Permanently delete \"") + current
+                                                           + juce::String ("\"? This can't be undone."),
+                                                       juce::MessageBoxIconType::WarningIcon);
+    window->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    return window;
+}
+
+void PresetBar::deleteAndReset (const juce::String& name)
+{
+    // The sound stays as it is; only the name goes back to "Init", even when no file was deleted.
+    manager.deletePreset (name);
+    manager.setCurrentPresetName (initName);
+    refresh();
+}
+
+void PresetBar::showDeleteDialog()
+{
+    const auto shownName = manager.getCurrentPresetName();
+    auto dialog = createDeleteDialog();
+
+    if (dialog == nullptr)
+        return;
+
+    auto* window = dialog.release();
+    adoptDialog (*window);
+
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [bar = juce::Component::SafePointer<PresetBar> (this), shownName] (int result)
+                                 {
+                                     if (result == 1 && bar != nullptr)
+                                         bar->deleteAndReset (shownName);
+                                 }),
+                             true);
+}
+
+void PresetBar::adoptDialog (juce::AlertWindow& window)
+{
+    window.setLookAndFeel (&getLookAndFeel());
+
+    openDialogs.removeIf ([] (const auto& dialog) { return dialog == nullptr; });
+    openDialogs.add (&window);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class PresetManager;
+
+// The editor's strip for browsing, loading, saving, resetting and deleting presets. It keeps no
+// preset data of its own: every action goes to the preset library, and the name button then
+// shows the library's current preset name.
+class PresetBar : public juce::Component
+{
+public:
+    explicit PresetBar (PresetManager&);
+    ~PresetBar() override;
+
+    // Brings the name button in line with the library's current preset name. The editor calls this
+    // on every timer tick, which is how a name restored by the host reaches the screen.
+    void refresh();
+
+    void resized() override;
+
+    void showPresetMenu();
+    void showSaveDialog();
+    void showDeleteDialog();
+
+    // What the save dialog offers at first: the folder and name split from the current preset
+    // name, and the folders to choose from ("(none)" first, then the categories).
+    struct SaveDialogDefaults
+    {
+        juce::String folder;
+        juce::String name;
+        juce::StringArray folders;
+    };
+    SaveDialogDefaults getSaveDialogDefaults() const;
+
+    // The pieces of the menu and the dialogs, apart from showing them on screen. The dialogs are
+    // top-level windows and need a display.
+    juce::PopupMenu createPresetMenu();
+    std::unique_ptr<juce::AlertWindow> createSaveDialog();
+    // Null when there is nothing to delete (the current name is "Init").
+    std::unique_ptr<juce::AlertWindow> createDeleteDialog();
+    // What Save in the save dialog does with the folder and name the user left there.
+    void saveWith (const juce::String& folderText, const juce::String& nameText);
+    // What Delete in the delete dialog does with the name it showed.
+    void deleteAndReset (const juce::String& name);
+
+private:
+    void adoptDialog (juce::AlertWindow&);
+
+    PresetManager& manager;
+    juce::TextButton nameButton;
+    juce::TextButton prevButton { "<" };
+    juce::TextButton nextButton { ">" };
+    juce::TextButton saveButton { "Save" };
+    juce::TextButton initButton { "Init" };
+    juce::TextButton deleteButton { "Del" };
+
+    // A dialog still open when the bar goes away keeps running on its own; it only has to stop
+    // drawing with the editor's look and feel, which goes away with the editor.
+    juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+};

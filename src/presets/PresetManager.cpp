@@ -1,0 +1,356 @@
+#include "presets/PresetManager.h"
+
+#include <algorithm>
+
+namespace
+{
+const juce::Identifier paramType ("PARAM");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+const juce::Identifier factoryVersionProperty ("factoryVersion");
+
+juce::ValueTree findParamChild (const juce::ValueTree& tree, const juce::String& paramID)
+{
+    for (auto child : tree)
+        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == paramID)
+            return child;
+
+    return {};
+}
+
+// The number in the leading decimal digits of the text; text without leading digits counts as 0.
+// Saturates instead of overflowing, so any long run of digits still counts as a large version.
+int leadingInteger (const juce::String& text)
+{
+    constexpr int saturated = 1000000000;
+    int result = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty() && juce::CharacterFunctions::isDigit (*p); ++p)
+        result = juce::jmin (saturated, result * 10 + (int) (*p - '0'));
+
+    return result;
+}
+
+// Writes the document beside the target first and only then renames it over the target, so an
+// older preset survives any write that does not complete (no permission, full disk). The temporary
+// name does not end in the preset extension, so a leftover never shows up as a preset. The written
+// size is checked as well: a short write reports no error status of its own.
+bool writeXmlFileSafely (const juce::XmlElement& xml, const juce::File& target)
+{
+    // Moving over a folder would first remove it (when empty); a folder is never a preset.
+    if (target.isDirectory())
+        return false;
+
+    juce::MemoryOutputStream text;
+    xml.writeTo (text, juce::XmlElement::TextFormat());
+
+    const auto temp = target.getSiblingFile ("." + target.getFileName() + "."
+                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                             + ".part");
+    bool written = false;
+
+    {
+        juce::FileOutputStream out (temp);
+
+        if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
+        {
+            written = out.write (text.getData(), text.getDataSize());
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    written = written && temp.getSize() == (juce::int64) text.getDataSize();
+
+    if (written && temp.replaceFileIn (target))
+        return true;
+
+    temp.deleteFile();
+    return false;
+}
+
+// Case-blind comparison, character by character after conversion to upper case.
+bool comesBefore (const juce::String& a, const juce::String& b)
+{
+    auto pa = a.getCharPointer();
+    auto pb = b.getCharPointer();
+
+    for (;;)
+    {
+        const auto ca = juce::CharacterFunctions::toUpperCase (pa.getAndAdvance());
+        const auto cb = juce::CharacterFunctions::toUpperCase (pb.getAndAdvance());
+
+        if (ca != cb)
+            return ca < cb;
+
+        if (ca == 0)
+            return false;
+    }
+}
+
+void sortIgnoringCase (juce::StringArray& names)
+{
+    std::stable_sort (names.begin(), names.end(), comesBefore);
+}
+
+bool isFolderLevelSeparator (juce::juce_wchar c)
+{
+    return c == '/' || c == juce::File::getSeparatorChar();
+}
+} // namespace
+
+PresetManager::PresetManager (juce::AudioProcessor& processorToUse,
+                              juce::AudioProcessorValueTreeState& stateToUse,
+                              const juce::String& productFolderName,
+                              const juce::String& fileExtension)
+    : processor (processorToUse),
+      valueTreeState (stateToUse),
+      folderName (productFolderName),
+      extension (fileExtension)
+{
+}
+
+juce::String PresetManager::getCurrentPresetName() const
+{
+    const juce::ScopedLock lock (nameLock);
+    return currentPresetName;
+}
+
+void PresetManager::setCurrentPresetName (const juce::String& name)
+{
+    const juce::ScopedLock lock (nameLock);
+    currentPresetName = name;
+}
+
+juce::File PresetManager::getPresetFolder() const
+{
+    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
+    // Without an application-data folder there is nowhere safe to keep presets: every listing is
+    // empty and every load, save and delete fails.
+    if (appData.getFullPathName().isEmpty())
+        return {};
+
+    const auto folder = appData.getChildFile ("Ostrevane Works").getChildFile (folderName).getChildFile ("Presets");
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder;
+}
+
+juce::File PresetManager::getFileForName (const juce::String& name) const
+{
+    if (name.isEmpty() || juce::File::isAbsolutePath (name) || isFolderLevelSeparator (name[0]))
+        return {};
+
+    juce::StringArray levels;
+    juce::String level;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (isFolderLevelSeparator (*p))
+        {
+            levels.add (level);
+            level.clear();
+        }
+        else
+        {
+            level += *p;
+        }
+    }
+
+    levels.add (level);
+
+    // Empty, "." and ".." levels never occur in a listed name; ".." would climb out of the folder.
+    for (const auto& l : levels)
+        if (l.isEmpty() || l == "." || l == "..")
+            return {};
+
+    const auto folder = getPresetFolder();
+
+    if (folder.getFullPathName().isEmpty())
+        return {};
+
+    // Built as one path string so that no level is ever interpreted on its own (a leading "~" or a
+    // drive letter would otherwise leave the folder).
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString()
+                           + levels.joinIntoString (juce::File::getSeparatorString()) + extension);
+
+    return file.isAChildOf (folder) ? file : juce::File();
+}
+
+juce::StringArray PresetManager::getAllPresets() const
+{
+    juce::StringArray names;
+    const auto folder = getPresetFolder();
+
+    if (! folder.isDirectory())
+        return names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*" + extension,
+                                                   juce::File::FollowSymlinks::noCycles))
+    {
+        const auto parent = file.getParentDirectory().getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+        const auto fileName = file.getFileName();
+        const auto lastDot = fileName.lastIndexOfChar ('.');
+        const auto stem = lastDot >= 0 ? fileName.substring (0, lastDot) : fileName;
+        const auto name = (parent.isEmpty() || parent == ".") ? stem : parent + "/" + stem;
+
+        // A file named only by the extension (or "..") yields a name that cannot be loaded again;
+        // such a name would only be a dead entry in the menu.
+        if (getFileForName (name) == file)
+            names.add (name);
+    }
+
+    sortIgnoringCase (names);
+    return names;
+}
+
+juce::StringArray PresetManager::getCategories() const
+{
+    juce::StringArray categories;
+
+    for (const auto& name : getAllPresets())
+    {
+        const auto slash = name.lastIndexOfChar ('/');
+
+        if (slash >= 0)
+            categories.addIfNotAlreadyThere (name.substring (0, slash));
+    }
+
+    sortIgnoringCase (categories);
+    return categories;
+}
+
+bool PresetManager::loadPreset (const juce::String& name)
+{
+    const auto file = getFileForName (name);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    const auto xml = juce::parseXML (file);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
+        return false;
+
+    const auto newTree = juce::ValueTree::fromXml (*xml);
+
+    if (! newTree.isValid())
+        return false;
+
+    // A preset is a whole sound: whatever the file does not name starts from its default.
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (! newTree.getChildWithProperty (idProperty, ranged->paramID).isValid())
+                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+
+    valueTreeState.replaceState (newTree);
+    setCurrentPresetName (name);
+    return true;
+}
+
+void PresetManager::savePreset (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    const auto file = getFileForName (name);
+
+    if (file == juce::File())
+        return;
+
+    file.getParentDirectory().createDirectory();
+
+    if (const auto xml = valueTreeState.copyState().createXml())
+        writeXmlFileSafely (*xml, file);
+
+    setCurrentPresetName (name);
+}
+
+bool PresetManager::deletePreset (const juce::String& name)
+{
+    const auto file = getFileForName (name);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    return file.deleteFile();
+}
+
+void PresetManager::loadNextPreset()
+{
+    const auto names = getAllPresets();
+
+    if (names.isEmpty())
+        return;
+
+    const auto index = names.indexOf (getCurrentPresetName());
+    loadPreset (names[index >= 0 ? (index + 1) % names.size() : 0]);
+}
+
+void PresetManager::loadPreviousPreset()
+{
+    const auto names = getAllPresets();
+
+    if (names.isEmpty())
+        return;
+
+    const auto index = names.indexOf (getCurrentPresetName());
+    loadPreset (names[index > 0 ? index - 1 : names.size() - 1]);
+}
+
+void PresetManager::resetToInit()
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    setCurrentPresetName ("Init");
+}
+
+void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& bank)
+{
+    // Every factory file starts from all defaults, whatever the instrument is set to right now.
+    const auto templateTree = valueTreeState.copyState();
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (auto child = findParamChild (templateTree, ranged->paramID); child.isValid())
+                child.setProperty (valueProperty, (double) ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+
+    const auto folder = getPresetFolder();
+
+    if (folder.getFullPathName().isEmpty())
+        return;
+
+    folder.getChildFile ("Factory").createDirectory();
+
+    for (const auto& entry : bank)
+    {
+        const auto file = getFileForName ("Factory/" + entry.name);
+
+        if (file == juce::File())
+            continue;
+
+        // A file of this bank's version (or a later one) is kept, even if the user changed it.
+        if (file.existsAsFile())
+            if (const auto existing = juce::parseXML (file))
+                if (existing->hasAttribute (factoryVersionProperty.toString())
+                    && leadingInteger (existing->getStringAttribute (factoryVersionProperty)) >= factoryVersion)
+                    continue;
+
+        auto tree = templateTree.createCopy();
+
+        for (const auto& value : entry.values)
+            if (auto child = findParamChild (tree, value.paramID); child.isValid())
+                child.setProperty (valueProperty, (double) value.value, nullptr);
+
+        tree.setProperty (factoryVersionProperty, factoryVersion, nullptr);
+
+        file.getParentDirectory().createDirectory();
+
+        if (const auto xml = tree.createXml())
+            writeXmlFileSafely (*xml, file); // a preset that cannot be written is skipped
+    }
+}

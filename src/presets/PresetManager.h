@@ -1,0 +1,66 @@
+#pragma once
+
+#include "presets/FactoryPresets.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+// The preset library: one XML file per preset in a folder tree below the user's application-data
+// folder (Ostrevane Works/<folderName>/Presets). A preset's name is its file's path relative to that
+// folder, "/" between levels, without the extension. Every listing reads the folder tree afresh.
+//
+// Everything here runs on the message thread, except getCurrentPresetName and setCurrentPresetName,
+// which a host's state calls may reach from another thread; they guard the name with a small lock.
+class PresetManager
+{
+public:
+    PresetManager (juce::AudioProcessor& processor,
+                   juce::AudioProcessorValueTreeState& valueTreeState,
+                   const juce::String& folderName,
+                   const juce::String& extension);
+
+    juce::String getCurrentPresetName() const;
+    void setCurrentPresetName (const juce::String& name);
+
+    // Ostrevane Works/<folderName>/Presets in the application-data folder, created when missing.
+    juce::File getPresetFolder() const;
+
+    // Every preset below the preset folder, sorted without regard to letter case.
+    juce::StringArray getAllPresets() const;
+    // The distinct texts before the last "/" of the preset names, sorted like getAllPresets.
+    juce::StringArray getCategories() const;
+
+    // Applies the preset: what the file does not name goes to its default. False when there is no
+    // such file or it is not one of ours; then nothing changes.
+    bool loadPreset (const juce::String& name);
+    // Writes the current setting under that name (replacing an older file) and makes it current.
+    void savePreset (const juce::String& name);
+    // True when a preset file was deleted. The current name is left as it is.
+    bool deletePreset (const juce::String& name);
+
+    void loadNextPreset();
+    void loadPreviousPreset();
+    // Every parameter to its default; the current name becomes "Init".
+    void resetToInit();
+
+    // Writes each factory preset to Factory/<name> unless a file there already carries
+    // factoryVersion 4 or more. Files that cannot be written are skipped.
+    void installFactoryPresets (const std::vector<FactoryPreset>& bank);
+
+    // The file a name stands for, or an empty juce::File when the name would lead outside the preset
+    // folder (absolute paths, ".." levels) or does not name a file at all.
+    juce::File getFileForName (const juce::String& name) const;
+
+    static constexpr int factoryVersion = 4;
+
+private:
+    juce::AudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::String folderName;
+    juce::String extension;
+    juce::String currentPresetName { "Init" };
+    juce::CriticalSection nameLock;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};

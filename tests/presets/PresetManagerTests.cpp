@@ -1,0 +1,557 @@
+#include "PresetTestSupport.h"
+
+#include "plugin/ParameterIDs.h"
+#include "presets/FactoryPresets.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using presets_test::FreshHomeTest;
+using presets_test::TestProcessor;
+
+namespace
+{
+juce::StringArray sortedFactoryNames()
+{
+    juce::StringArray names;
+    for (const auto& p : getFactoryPresets())
+        names.add ("Factory/" + p.name);
+    return names;
+}
+
+juce::Array<juce::File> filesBelow (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+}
+
+double paramValueInFile (const juce::File& file, const juce::String& id)
+{
+    const auto xml = juce::parseXML (file);
+    if (xml == nullptr)
+        return -12345.0;
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        if (child->getStringAttribute ("id") == id)
+            return child->getDoubleAttribute ("value", -12345.0);
+    return -12345.0;
+}
+} // namespace
+
+class PresetLibraryTest : public FreshHomeTest
+{
+protected:
+    void install (TestProcessor& p) { p.presets.installFactoryPresets (getFactoryPresets()); }
+};
+
+//==============================================================================
+TEST_F (PresetLibraryTest, FirstInstallCreatesTheFolderTreeAnd25Files)
+{
+    TestProcessor p;
+    install (p);
+
+    for (auto* sub : { "Factory", "Factory/Bass", "Factory/FX", "Factory/Leads" })
+        EXPECT_TRUE (presetFolder.getChildFile (sub).isDirectory()) << sub;
+
+    EXPECT_EQ (filesBelow (presetFolder).size(), 25);
+
+    const auto names = p.presets.getAllPresets();
+    ASSERT_EQ (names.size(), 25);
+    for (const auto& n : names)
+        EXPECT_TRUE (n.startsWith ("Factory/")) << n;
+
+    auto expected = sortedFactoryNames();
+    expected.sort (true);
+    auto got = names;
+    got.sort (true);
+    EXPECT_EQ (got, expected);
+
+    EXPECT_EQ (p.presets.getCategories(), juce::StringArray ({ "Factory/Bass", "Factory/FX", "Factory/Leads" }));
+    EXPECT_TRUE (presetFolder.getChildFile ("Factory/Bass/Sine Sub Acid.bxpreset").existsAsFile());
+}
+
+TEST_F (PresetLibraryTest, FactoryFilesHoldEveryParameterAtTableOrDefaultWhateverTheLiveState)
+{
+    TestProcessor p;
+    // Live values away from the defaults must not leak into the files.
+    p.setPlain (ParamIDs::tiltFreq, 3000.0f);
+    p.setPlain (ParamIDs::cutoff, 5000.0f);
+    p.presets.setCurrentPresetName ("Before");
+    install (p);
+
+    EXPECT_FLOAT_EQ (p.plain (ParamIDs::tiltFreq), 3000.0f);
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Before");
+
+    const auto file = presetFolder.getChildFile ("Factory/Bass/Classic Squelch.bxpreset");
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Brelvanix");
+    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), "4");
+    EXPECT_EQ (xml->getNumChildElements(), ParamIDs::count);
+
+    const FactoryPreset* squelch = nullptr;
+    for (const auto& fp : getFactoryPresets())
+        if (fp.name == "Bass/Classic Squelch")
+            squelch = &fp;
+    ASSERT_NE (squelch, nullptr);
+
+    // The text of a number is the framework's; read back to single precision it is the very number.
+    for (const auto* id : ParamIDs::all)
+    {
+        float expected = p.plainDefault (id);
+        for (const auto& v : squelch->values)
+            if (v.paramID == id)
+                expected = v.value;
+        EXPECT_EQ ((float) paramValueInFile (file, id), expected) << id;
+    }
+
+    // The file is the text layout of the library: declaration, blank line, CR LF line ends.
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Brelvanix")) << text.substring (0, 80);
+}
+
+TEST_F (PresetLibraryTest, LoadingNegativeFactoryValues)
+{
+    TestProcessor p;
+    install (p);
+
+    ASSERT_TRUE (p.presets.loadPreset ("Factory/FX/Reverse Sweep"));
+    EXPECT_FLOAT_EQ (p.plain (ParamIDs::envAmount), -0.55f);
+    ASSERT_TRUE (p.presets.loadPreset ("Factory/Leads/Acid Poly Stabs"));
+    EXPECT_FLOAT_EQ (p.plain (ParamIDs::output), -4.0f);
+    // Loading sets every parameter: envAmount was left at -0.55 by the sweep, Stabs sets 0.5.
+    EXPECT_FLOAT_EQ (p.plain (ParamIDs::envAmount), 0.5f);
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Factory/Leads/Acid Poly Stabs");
+}
+
+TEST_F (PresetLibraryTest, SecondInstallWritesNothing)
+{
+    TestProcessor first;
+    install (first);
+
+    const juce::Time longAgo (2001, 0, 1, 0, 0);
+    for (auto& f : filesBelow (presetFolder))
+        ASSERT_TRUE (f.setLastModificationTime (longAgo));
+
+    TestProcessor second;
+    install (second);
+
+    const auto files = filesBelow (presetFolder);
+    EXPECT_EQ (files.size(), 25);
+    for (auto& f : files)
+        EXPECT_EQ (f.getLastModificationTime().toMilliseconds(), longAgo.toMilliseconds()) << f.getFullPathName();
+}
+
+struct RewriteCase
+{
+    const char* label;
+    // Applied to the installed Factory/FX/Crushed Acid file; empty text deletes it.
+    const char* replacement;
+    bool rewritten;
+};
+
+class FactoryRewriteTest : public PresetLibraryTest, public ::testing::WithParamInterface<RewriteCase>
+{
+};
+
+TEST_P (FactoryRewriteTest, FollowsTheFactoryVersionRule)
+{
+    TestProcessor p;
+    install (p);
+
+    const auto file = presetFolder.getChildFile ("Factory/FX/Crushed Acid.bxpreset");
+    const juce::String replacement (GetParam().replacement);
+    if (replacement.isEmpty())
+        ASSERT_TRUE (file.deleteFile());
+    else
+        ASSERT_TRUE (file.replaceWithText (replacement));
+
+    TestProcessor again;
+    install (again);
+
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString();
+    if (GetParam().rewritten)
+    {
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), "4");
+        EXPECT_FALSE (xml->hasAttribute ("userMark"));
+        EXPECT_EQ (paramValueInFile (file, ParamIDs::distMode), 7.0);
+    }
+    else
+    {
+        EXPECT_EQ (text, replacement);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases,
+    FactoryRewriteTest,
+    ::testing::Values (
+        RewriteCase { "deleted", "", true },
+        RewriteCase { "noVersion", "<Brelvanix userMark=\"1\"/>", true },
+        RewriteCase { "version3", "<Brelvanix factoryVersion=\"3\" userMark=\"1\"/>", true },
+        RewriteCase { "versionWithoutDigits", "<Brelvanix factoryVersion=\"new\" userMark=\"1\"/>", true },
+        RewriteCase { "unparsable", "this is not <xml", true },
+        RewriteCase { "version4", "<Brelvanix factoryVersion=\"4\" userMark=\"1\"/>", false },
+        RewriteCase { "version7", "<Brelvanix factoryVersion=\"7\" userMark=\"1\"/>", false },
+        RewriteCase { "leadingDigits", "<Brelvanix factoryVersion=\"12beta\" userMark=\"1\"/>", false },
+        RewriteCase { "hugeVersion", "<Brelvanix factoryVersion=\"99999999999999999999\" userMark=\"1\"/>", false }),
+    [] (const auto& testCase) { return std::string (testCase.param.label); });
+
+TEST_F (PresetLibraryTest, FactoryFilesThatCannotBeWrittenAreSkipped)
+{
+    // A folder where one preset file belongs, and a plain file where a whole category folder belongs.
+    presetFolder.getChildFile ("Factory/Bass/Rumble Sub.bxpreset").createDirectory();
+    presetFolder.getChildFile ("Factory").createDirectory();
+    ASSERT_TRUE (presetFolder.getChildFile ("Factory/FX").replaceWithText ("in the way"));
+
+    TestProcessor p;
+    install (p);
+
+    int fx = 0;
+    for (const auto& preset : getFactoryPresets())
+        if (preset.name.startsWith ("FX/"))
+            ++fx;
+
+    const auto names = p.presets.getAllPresets();
+    EXPECT_EQ (names.size(), 25 - 1 - fx);
+    EXPECT_FALSE (names.contains ("Factory/Bass/Rumble Sub"));
+    EXPECT_TRUE (names.contains ("Factory/Bass/Sine Sub Acid"));
+    EXPECT_TRUE (names.contains ("Factory/Leads/Screamer"));
+    EXPECT_EQ (presetFolder.getChildFile ("Factory/FX").loadFileAsString(), "in the way");
+}
+
+//==============================================================================
+TEST_F (PresetLibraryTest, UserFilesListWithTheirFolders)
+{
+    TestProcessor p;
+    install (p);
+    writeFile ("Bass/My Acid.bxpreset", presetText ({}));
+    writeFile ("my.acid.bxpreset", presetText ({}));
+    writeFile ("Leads/Night/Deep/One.bxpreset", presetText ({}));
+    writeFile (".hidden.bxpreset", presetText ({}));
+    writeFile ("notes.txt", "not a preset");
+    writeFile ("Bass/old.bxpreset.bak", "not a preset");
+    presetFolder.getChildFile ("Folder.bxpreset").createDirectory();
+
+    const auto names = p.presets.getAllPresets();
+    EXPECT_EQ (names.size(), 25 + 4);
+    for (auto* n : { "Bass/My Acid", "my.acid", "Leads/Night/Deep/One", ".hidden" })
+        EXPECT_TRUE (names.contains (n)) << n;
+    EXPECT_FALSE (names.contains ("Folder"));
+
+    EXPECT_EQ (p.presets.getCategories(),
+               juce::StringArray ({ "Bass", "Factory/Bass", "Factory/FX", "Factory/Leads", "Leads/Night/Deep" }));
+    EXPECT_TRUE (p.presets.loadPreset ("my.acid"));
+    EXPECT_TRUE (p.presets.loadPreset ("Leads/Night/Deep/One"));
+}
+
+TEST_F (PresetLibraryTest, SortIgnoresLetterCase)
+{
+    TestProcessor p;
+    for (auto* n : { "c", "Zed", "a", "_x", "b2", "B" })
+        writeFile (juce::String (n) + ".bxpreset", presetText ({}));
+
+    // Upper-cased: A < B < B2 < C < ZED < _X ('_' sorts after the capitals).
+    EXPECT_EQ (p.presets.getAllPresets(), juce::StringArray ({ "a", "B", "b2", "c", "Zed", "_x" }));
+}
+
+TEST_F (PresetLibraryTest, EmptyOrMissingFolderListsNothing)
+{
+    TestProcessor p;
+    EXPECT_TRUE (p.presets.getAllPresets().isEmpty());
+    EXPECT_TRUE (p.presets.getCategories().isEmpty());
+    EXPECT_TRUE (presetFolder.isDirectory()) << "the folder is created on first use";
+
+    p.presets.setCurrentPresetName ("Somewhere");
+    p.presets.loadNextPreset();
+    p.presets.loadPreviousPreset();
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Somewhere");
+}
+
+//==============================================================================
+struct StepCase
+{
+    const char* current;
+    bool next;
+    const char* expected;
+};
+
+class PresetStepTest : public PresetLibraryTest, public ::testing::WithParamInterface<StepCase>
+{
+};
+
+TEST_P (PresetStepTest, WrapsAroundAndStartsFromTheEndsForUnknownNames)
+{
+    TestProcessor p;
+    writeFile ("A.bxpreset", presetText ({ { ParamIDs::cutoff, 100.0 } }));
+    writeFile ("B.bxpreset", presetText ({ { ParamIDs::cutoff, 200.0 } }));
+    writeFile ("C.bxpreset", presetText ({ { ParamIDs::cutoff, 300.0 } }));
+
+    p.presets.setCurrentPresetName (GetParam().current);
+    if (GetParam().next)
+        p.presets.loadNextPreset();
+    else
+        p.presets.loadPreviousPreset();
+
+    const juce::String expected (GetParam().expected);
+    EXPECT_EQ (p.presets.getCurrentPresetName(), expected);
+    const float cutoff = expected == "A" ? 100.0f : expected == "B" ? 200.0f : 300.0f;
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), cutoff, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases,
+                          PresetStepTest,
+                          ::testing::Values (StepCase { "A", true, "B" },
+                                             StepCase { "C", true, "A" },
+                                             StepCase { "Init", true, "A" },
+                                             StepCase { "c", true, "A" }, // names match exactly
+                                             StepCase { "B", false, "A" },
+                                             StepCase { "A", false, "C" },
+                                             StepCase { "Init", false, "C" }));
+
+//==============================================================================
+TEST_F (PresetLibraryTest, LoadingSetsUnnamedParametersToTheirDefaults)
+{
+    TestProcessor p;
+    p.setPlain (ParamIDs::distMix, 0.3f);
+    p.setPlain (ParamIDs::delayMix, 0.7f);
+    p.setPlain (ParamIDs::tilt, 3.0f);
+
+    // No element for distMix, one without a value for delayMix.
+    writeFile ("User.bxpreset",
+               "<Brelvanix><PARAM id=\"cutoff\" value=\"1234.5\"/><PARAM id=\"delayMix\"/>"
+               "<PARAM id=\"tilt\" value=\"-2\"/><Unknown foo=\"bar\"/></Brelvanix>");
+
+    ASSERT_TRUE (p.presets.loadPreset ("User"));
+    EXPECT_FLOAT_EQ (p.plain (ParamIDs::distMix), 1.0f);  // its default
+    EXPECT_FLOAT_EQ (p.plain (ParamIDs::delayMix), 0.0f); // its default
+    EXPECT_FLOAT_EQ (p.plain (ParamIDs::tilt), -2.0f);
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 1234.5f, 0.01f);
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "User");
+    EXPECT_TRUE (p.apvts.copyState().getChildWithName ("Unknown").isValid());
+}
+
+struct BadFileCase
+{
+    const char* label;
+    const char* fileText; // nullptr: no file; "<dir>": a folder of that name
+};
+
+class PresetBadFileTest : public PresetLibraryTest, public ::testing::WithParamInterface<BadFileCase>
+{
+};
+
+TEST_P (PresetBadFileTest, FailedLoadChangesNothing)
+{
+    TestProcessor p;
+    p.setPlain (ParamIDs::cutoff, 777.0f);
+    p.presets.setCurrentPresetName ("Kept");
+
+    const juce::String text (GetParam().fileText != nullptr ? GetParam().fileText : "");
+    if (text == "<dir>")
+        presetFolder.getChildFile ("Bad.bxpreset").createDirectory();
+    else if (GetParam().fileText != nullptr)
+        writeFile ("Bad.bxpreset", text);
+
+    const auto before = p.apvts.copyState();
+    EXPECT_FALSE (p.presets.loadPreset ("Bad"));
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 777.0f, 0.01f);
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Kept");
+    EXPECT_TRUE (p.apvts.copyState().isEquivalentTo (before));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases,
+    PresetBadFileTest,
+    ::testing::Values (BadFileCase { "missing", nullptr },
+                       BadFileCase { "folder", "<dir>" },
+                       BadFileCase { "empty", "" },
+                       BadFileCase { "notXml", "cutoff=100" },
+                       BadFileCase { "truncatedXml", "<Brelvanix><PARAM id=\"cutoff\" value=\"100\"" },
+                       BadFileCase { "otherRoot", "<OtherSynth><PARAM id=\"cutoff\" value=\"100\"/></OtherSynth>" }),
+    [] (const auto& testCase) { return std::string (testCase.param.label); });
+
+TEST_F (PresetLibraryTest, RootTagIsMatchedWithoutRegardToCase)
+{
+    TestProcessor p;
+    writeFile ("Loud.bxpreset", presetText ({ { ParamIDs::cutoff, 321.0 } }, "BRELVANIX"));
+    EXPECT_TRUE (p.presets.loadPreset ("Loud"));
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 321.0f, 0.01f);
+}
+
+//==============================================================================
+TEST_F (PresetLibraryTest, SavingIntoNewNestedFoldersAndOverwriting)
+{
+    TestProcessor p;
+    p.setPlain (ParamIDs::cutoff, 1500.0f);
+    p.presets.savePreset ("Leads/Night/Acid 1");
+
+    const auto file = presetFolder.getChildFile ("Leads/Night/Acid 1.bxpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Leads/Night/Acid 1");
+    EXPECT_NEAR (paramValueInFile (file, ParamIDs::cutoff), 1500.0, 0.01);
+    EXPECT_EQ (juce::parseXML (file)->getNumChildElements(), ParamIDs::count);
+
+    p.setPlain (ParamIDs::cutoff, 250.0f);
+    p.presets.savePreset ("Leads/Night/Acid 1");
+    EXPECT_NEAR (paramValueInFile (file, ParamIDs::cutoff), 250.0, 0.01);
+
+    // Nothing but the preset is left beside it.
+    EXPECT_EQ (filesBelow (presetFolder).size(), 1);
+
+    p.presets.resetToInit();
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Init");
+    EXPECT_FLOAT_EQ (p.plain (ParamIDs::cutoff), p.plainDefault (ParamIDs::cutoff));
+    ASSERT_TRUE (p.presets.loadPreset ("Leads/Night/Acid 1"));
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 250.0f, 0.01f);
+}
+
+TEST_F (PresetLibraryTest, SavingWithAnEmptyNameDoesNothing)
+{
+    TestProcessor p;
+    p.presets.setCurrentPresetName ("Kept");
+    p.presets.savePreset ({});
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Kept");
+    EXPECT_TRUE (filesBelow (presetFolder).isEmpty());
+}
+
+TEST_F (PresetLibraryTest, ResetToInitSetsEveryDefault)
+{
+    TestProcessor p;
+    for (auto* param : p.getParameters())
+        param->setValueNotifyingHost (param->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+    p.presets.setCurrentPresetName ("Something");
+
+    p.presets.resetToInit();
+
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Init");
+    for (auto* id : ParamIDs::all)
+        EXPECT_FLOAT_EQ (p.plain (id), p.plainDefault (id)) << id;
+}
+
+TEST_F (PresetLibraryTest, DeleteRemovesTheFileAndKeepsTheName)
+{
+    TestProcessor p;
+    install (p);
+    p.presets.setCurrentPresetName ("Factory/FX/Crushed Acid");
+
+    EXPECT_TRUE (p.presets.deletePreset ("Factory/FX/Crushed Acid"));
+    EXPECT_FALSE (presetFolder.getChildFile ("Factory/FX/Crushed Acid.bxpreset").exists());
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Factory/FX/Crushed Acid");
+    EXPECT_FALSE (p.presets.deletePreset ("Factory/FX/Crushed Acid"));
+    EXPECT_FALSE (p.presets.deletePreset ("Factory/FX")); // a folder is not a preset
+    EXPECT_TRUE (presetFolder.getChildFile ("Factory/FX").isDirectory());
+    EXPECT_EQ (p.presets.getAllPresets().size(), 24);
+}
+
+//==============================================================================
+class PresetNameRefusalTest : public PresetLibraryTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (PresetNameRefusalTest, NamesThatDoNotNameAFileInsideTheFolderAreRefused)
+{
+    TestProcessor p;
+    p.setPlain (ParamIDs::cutoff, 999.0f);
+    p.presets.setCurrentPresetName ("Kept");
+
+    // Decoy presets where each refused name would lead, all outside the preset folder.
+    const juce::String outsideText = presetText ({ { ParamIDs::cutoff, 50.0 } });
+    for (auto* path : { "outside.bxpreset", ".config/Ostrevane Works/Brelvanix/outside.bxpreset", "x.bxpreset" })
+        ASSERT_TRUE (home.getChildFile (path).getParentDirectory().createDirectory()
+                     && home.getChildFile (path).replaceWithText (outsideText));
+
+    juce::String name (GetParam());
+    name = name.replace ("$HOME", home.getFullPathName());
+
+    const auto filesBefore = filesBelow (home).size();
+
+    EXPECT_FALSE (p.presets.loadPreset (name)) << name;
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 999.0f, 0.01f);
+    EXPECT_FALSE (p.presets.deletePreset (name)) << name;
+    p.presets.savePreset (name);
+
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Kept");
+    EXPECT_EQ (filesBelow (home).size(), filesBefore) << name;
+    for (auto* path : { "outside.bxpreset", ".config/Ostrevane Works/Brelvanix/outside.bxpreset", "x.bxpreset" })
+        EXPECT_EQ (home.getChildFile (path).loadFileAsString(), outsideText) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases,
+                          PresetNameRefusalTest,
+                          ::testing::Values ("../outside",
+                                             "../../../../outside",
+                                             "Bass/../../outside",
+                                             "..",
+                                             "$HOME/outside",
+                                             "/tmp/../$HOME/x",
+                                             "~/x",
+                                             "Bass/",
+                                             "a//b"));
+
+//==============================================================================
+// The process may not write more than a few hundred bytes into any file while this is alive: every
+// preset write then stops part-way, as on a full disk. Works for any user, root included.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        active = setrlimit (RLIMIT_FSIZE, &limited) == 0;
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    bool active = false;
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+TEST_F (PresetLibraryTest, AWriteThatCannotCompleteLeavesTheOlderFileIntact)
+{
+    TestProcessor p;
+    p.setPlain (ParamIDs::cutoff, 1000.0f);
+    p.presets.savePreset ("Keep");
+    const auto file = presetFolder.getChildFile ("Keep.bxpreset");
+    const auto original = file.loadFileAsString();
+    ASSERT_GT (original.length(), 1000);
+
+    p.setPlain (ParamIDs::cutoff, 2000.0f);
+    {
+        ScopedFileSizeLimit limit (512);
+        ASSERT_TRUE (limit.active);
+        p.presets.savePreset ("Keep");
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), original);
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Keep"); // the name follows the save all the same
+    EXPECT_EQ (filesBelow (presetFolder).size(), 1) << "no temporary file is left behind";
+    ASSERT_TRUE (p.presets.loadPreset ("Keep"));
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 1000.0f, 0.01f);
+}
+
+TEST_F (PresetLibraryTest, FactoryInstallThatCannotWriteLeavesNoBrokenFiles)
+{
+    TestProcessor p;
+    {
+        ScopedFileSizeLimit limit (512);
+        ASSERT_TRUE (limit.active);
+        install (p);
+    }
+    EXPECT_TRUE (p.presets.getAllPresets().isEmpty());
+    EXPECT_TRUE (filesBelow (presetFolder).isEmpty());
+
+    install (p); // the next construction succeeds in full
+    EXPECT_EQ (p.presets.getAllPresets().size(), 25);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "plugin/Parameters.h"
+#include "presets/PresetManager.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace presets_test
+{
+// The smallest processor that carries the instrument's parameter state and preset library, built the
+// way the instrument builds them.
+class TestProcessor : public juce::AudioProcessor
+{
+public:
+    TestProcessor()
+        : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+          apvts (*this, nullptr, "Brelvanix", createParameterLayout()),
+          presets (*this, apvts, "Brelvanix", ".bxpreset")
+    {
+    }
+
+    const juce::String getName() const override { return "PresetTestProcessor"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        auto* p = apvts.getParameter (id);
+        if (p == nullptr)
+            throw std::runtime_error ("no parameter " + id.toStdString());
+        return *p;
+    }
+
+    float plain (const juce::String& id) { return apvts.getRawParameterValue (id)->load(); }
+    float plainDefault (const juce::String& id)
+    {
+        auto& p = param (id);
+        return p.convertFrom0to1 (p.getDefaultValue());
+    }
+    void setPlain (const juce::String& id, float value)
+    {
+        auto& p = param (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    juce::AudioProcessorValueTreeState apvts;
+    PresetManager presets;
+};
+
+// Every test gets its own empty home folder, so the application-data folder (and with it the
+// preset folder) starts out missing and nothing of an earlier test is seen.
+class FreshHomeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        oldHome = saved ("HOME");
+        oldConfig = saved ("XDG_CONFIG_HOME");
+
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("brelvanix-presets-home", {}, false);
+        ASSERT_TRUE (home.createDirectory().wasOk());
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+        ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory),
+                   home.getChildFile (".config"));
+        presetFolder = home.getChildFile (".config/Ostrevane Works/Brelvanix/Presets");
+        ASSERT_FALSE (presetFolder.exists());
+    }
+
+    void TearDown() override
+    {
+        restore ("HOME", oldHome);
+        restore ("XDG_CONFIG_HOME", oldConfig);
+        home.deleteRecursively();
+    }
+
+    // Writes a preset file by hand (name relative to the preset folder, with extension).
+    juce::File writeFile (const juce::String& relativePath, const juce::String& text)
+    {
+        auto file = presetFolder.getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file;
+    }
+
+    // A preset file holding only the given PARAM elements.
+    static juce::String presetText (std::initializer_list<std::pair<const char*, double>> values,
+                                    const juce::String& rootTag = "Brelvanix")
+    {
+        juce::XmlElement root (rootTag);
+        for (const auto& [id, value] : values)
+        {
+            auto* child = root.createNewChildElement ("PARAM");
+            child->setAttribute ("id", id);
+            child->setAttribute ("value", value);
+        }
+        return root.toString();
+    }
+
+    juce::File home, presetFolder;
+
+private:
+    static std::optional<std::string> saved (const char* name)
+    {
+        const char* value = std::getenv (name);
+        return value != nullptr ? std::optional<std::string> (value) : std::nullopt;
+    }
+
+    static void restore (const char* name, const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv (name, value->c_str(), 1);
+        else
+            unsetenv (name);
+    }
+
+    std::optional<std::string> oldHome, oldConfig;
+};
+} // namespace presets_test
