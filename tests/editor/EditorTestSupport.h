@@ -25,18 +25,20 @@ std::vector<T*> findAll (juce::Component& root)
     return found;
 }
 
-// The descendants of root that are a T carrying the given tooltip.
+// The direct children of root that are a T carrying the given tooltip, in child order. Only direct
+// children: sliders and combo boxes hand their tooltip on to their own inner labels.
 template <typename T>
 std::vector<T*> findByTooltip (juce::Component& root, const juce::String& tooltip)
 {
     std::vector<T*> found;
-    for (auto* t : findAll<T> (root))
-        if (auto* client = dynamic_cast<juce::TooltipClient*> (t); client != nullptr && client->getTooltip() == tooltip)
-            found.push_back (t);
+    for (auto* child : root.getChildren())
+        if (auto* t = dynamic_cast<T*> (child))
+            if (auto* client = dynamic_cast<juce::TooltipClient*> (child); client != nullptr && client->getTooltip() == tooltip)
+                found.push_back (t);
     return found;
 }
 
-// The one descendant T with the given tooltip; null when there is none or more than one.
+// The one direct child T with the given tooltip; null when there is none or more than one.
 template <typename T>
 T* findOneByTooltip (juce::Component& root, const juce::String& tooltip)
 {

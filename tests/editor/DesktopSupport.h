@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace brelvanix::test
+{
+// Whether a real window can be opened (an X display, for example Xvfb, is set). Tests that click
+// through real windows skip themselves without one.
+inline bool haveDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+// Without a window manager (bare Xvfb) X reports errors about missing window-manager atoms, and
+// Xlib's default handler ends the process. A console program gets no handler from JUCE, so it
+// installs one that ignores them. Xlib is looked up where JUCE itself loaded it.
+inline void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    for (const char* name : { "libX11.so.6", "libX11.so" })
+    {
+        if (void* x11 = dlopen (name, RTLD_LAZY | RTLD_NOLOAD))
+        {
+            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+                set ([] (void*, void*) { return 0; });
+            return;
+        }
+    }
+}
+
+// A left click through the window's peer, as the operating system would deliver it.
+inline void clickAt (juce::Component& window, juce::Point<int> positionInWindow)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+
+    const auto position = positionInWindow.toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
+                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 1.0f,
+                            0.0f, now + 20);
+}
+} // namespace brelvanix::test

@@ -1,0 +1,409 @@
+#include "editor/AcidLookAndFeel.h"
+#include "editor/DesktopSupport.h"
+#include "editor/EditorTestSupport.h"
+#include "plugin/BrelvanixProcessor.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetBar.h"
+#include "presets/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace brelvanix::test;
+
+namespace
+{
+class PresetBarTest : public ::testing::Test
+{
+protected:
+    PresetBarTest()
+    {
+        library.installFactoryPresets (getFactoryPresets());
+        bar.refresh();
+        bar.setLookAndFeel (&lnf);
+        bar.setBounds (0, 0, 420, 26);
+    }
+
+    ~PresetBarTest() override
+    {
+        bar.setLookAndFeel (nullptr);
+        // Each test starts from the factory bank alone.
+        manager().getPresetFolder().deleteRecursively();
+    }
+
+    PresetManager& manager() { return library; }
+    juce::File presetFile (const juce::String& name) { return manager().getPresetFolder().getChildFile (name + ".bxpreset"); }
+    // One of the fixed buttons by its text (the name button can read "Init" too).
+    juce::TextButton& button (const juce::String& text)
+    {
+        for (auto* b : findAll<juce::TextButton> (bar))
+            if (b->getButtonText() == text && b->getTooltip().isEmpty())
+                return *b;
+        ADD_FAILURE() << "no button " << text;
+        return nameButton();
+    }
+    juce::TextButton& nameButton() { return *findOneByTooltip<juce::TextButton> (bar, "Choose a preset"); }
+
+    BrelvanixProcessor processor;
+    PresetManager library { processor, processor.apvts, "Brelvanix", ".bxpreset" };
+    AcidLookAndFeel lnf;
+    PresetBar bar { library };
+};
+
+struct MenuEntry
+{
+    juce::String text;
+    int subItems; // -1 for a plain item
+    bool ticked;
+};
+
+std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuEntry> entries;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        int subItems = -1;
+        if (item.subMenu != nullptr)
+        {
+            subItems = 0;
+            for (juce::PopupMenu::MenuItemIterator sub (*item.subMenu); sub.next();)
+            {
+                EXPECT_EQ (sub.getItem().subMenu, nullptr) << "sub-menus are never nested";
+                ++subItems;
+            }
+        }
+        entries.push_back ({ item.text, subItems, item.isTicked });
+    }
+    return entries;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (PresetBarTest, LaysOutArrowsNameAndButtonsAndShrinksWithoutGoingNegative)
+{
+    struct Case
+    {
+        int width;
+        std::vector<std::pair<juce::String, juce::Range<int>>> spans; // button text, x range
+    };
+    const Case cases[] = {
+        { 400, { { "<", { 0, 26 } }, { ">", { 26, 52 } }, { "Init", { 260, 306 } }, { "Del", { 306, 348 } }, { "Save", { 348, 400 } } } },
+        { 100, { { "<", { 0, 26 } }, { ">", { 26, 52 } }, { "Save", { 52, 100 } } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        bar.setBounds (0, 0, c.width, 26);
+        for (const auto& [text, span] : c.spans)
+        {
+            const auto& b = button (text);
+            EXPECT_EQ (b.getX(), span.getStart()) << text;
+            EXPECT_EQ (b.getRight(), span.getEnd()) << text;
+            EXPECT_EQ (b.getY(), 0);
+            EXPECT_EQ (b.getHeight(), 26);
+        }
+    }
+
+    bar.setBounds (0, 0, 400, 26);
+    EXPECT_EQ (nameButton().getX(), 56);
+    EXPECT_EQ (nameButton().getRight(), 256);
+
+    bar.setBounds (0, 0, 100, 26);
+    EXPECT_EQ (button ("Del").getWidth(), 0);
+    EXPECT_EQ (button ("Init").getWidth(), 0);
+    EXPECT_EQ (nameButton().getWidth(), 0);
+}
+
+TEST_F (PresetBarTest, ShowsTheFullCurrentNameInALighterButton)
+{
+    EXPECT_EQ (nameButton().getButtonText(), "Init");
+    EXPECT_EQ (nameButton().findColour (juce::TextButton::buttonColourId).getARGB(), 0xff2c3523u);
+
+    manager().setCurrentPresetName ("Factory/Bass/Sine Sub Acid");
+    bar.refresh();
+    EXPECT_EQ (nameButton().getButtonText(), "Factory/Bass/Sine Sub Acid");
+}
+
+TEST_F (PresetBarTest, MenuGroupsRunsOfOneCategoryIntoFlatSubMenus)
+{
+    // "k/z/q" sorts between "k/x" and "k/zz" ('/' before 'Z'), so category "k" forms two runs.
+    for (auto* name : { "My Bass", "k/x", "k/z/q", "k/zz" })
+        manager().savePreset (name);
+    manager().setCurrentPresetName ("k/zz");
+
+    const auto entries = entriesOf (bar.createPresetMenu());
+    const std::vector<std::pair<juce::String, int>> expected {
+        { "Factory/Bass", 14 }, { "Factory/FX", 6 }, { "Factory/Leads", 5 }, { "k", 1 },
+        { "k/z", 1 },           { "k", 1 },          { "My Bass", -1 },
+    };
+
+    ASSERT_EQ (entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (entries[i].text, expected[i].first);
+        EXPECT_EQ (entries[i].subItems, expected[i].second) << expected[i].first;
+    }
+
+    // Items show the part after the last "/", and only the current preset is ticked.
+    auto menu = bar.createPresetMenu();
+    juce::StringArray ticked;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.subMenu == nullptr && item.isTicked)
+            ticked.add (item.text);
+    }
+    EXPECT_EQ (ticked, juce::StringArray ("zz"));
+}
+
+TEST_F (PresetBarTest, ChoosingAMenuItemLoadsThatPreset)
+{
+    manager().savePreset ("My Bass");
+    manager().resetToInit();
+    bar.refresh();
+
+    auto menu = bar.createPresetMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        auto& item = it.getItem();
+        if (item.text == "Knock Acid")
+        {
+            ASSERT_TRUE (item.isEnabled);
+            ASSERT_NE (item.itemID, 0);
+            item.action();
+        }
+    }
+
+    EXPECT_EQ (manager().getCurrentPresetName(), "Factory/Bass/Knock Acid");
+    EXPECT_EQ (nameButton().getButtonText(), "Factory/Bass/Knock Acid");
+}
+
+TEST_F (PresetBarTest, MenuWithoutPresetsSaysSo)
+{
+    manager().getPresetFolder().deleteRecursively();
+
+    const auto entries = entriesOf (bar.createPresetMenu());
+    ASSERT_EQ (entries.size(), 1u);
+    EXPECT_EQ (entries[0].text, "(no saved presets yet)");
+
+    juce::PopupMenu::MenuItemIterator it (bar.createPresetMenu());
+    ASSERT_TRUE (it.next());
+    EXPECT_FALSE (it.getItem().isEnabled);
+}
+
+TEST_F (PresetBarTest, SaveDialogStartsFromTheCurrentName)
+{
+    manager().savePreset ("Live/Set 0"); // adds the category "Live"
+    auto folders = manager().getCategories();
+    folders.insert (0, "(none)");
+
+    struct Case
+    {
+        const char* current;
+        const char* folder;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "Factory/Bass/Knock Acid", "Factory/Bass", "Knock Acid" },
+        { "My Bass", "(none)", "My Bass" },
+        { "Init", "(none)", "" },
+        { "Leads/Night/Acid 1", "Leads/Night", "Acid 1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.current);
+        manager().setCurrentPresetName (c.current);
+        const auto defaults = bar.getSaveDialogDefaults();
+        EXPECT_EQ (defaults.folder, c.folder);
+        EXPECT_EQ (defaults.name, c.name);
+        EXPECT_EQ (defaults.folders, folders);
+    }
+    EXPECT_TRUE (folders.contains ("Live"));
+    EXPECT_TRUE (folders.contains ("Factory/Bass"));
+}
+
+TEST_F (PresetBarTest, SavingTrimsTheNameAndTreatsNoneAsNoFolder)
+{
+    struct Case
+    {
+        const char* folder;
+        const char* name;
+        const char* saved; // empty: nothing is saved
+    };
+    const Case cases[] = {
+        { "(none)", "  Wobble 2  ", "Wobble 2" },
+        { "  (none) ", "Top", "Top" },
+        { "Live", "Set 1", "Live/Set 1" },
+        { " Leads/Night ", "Acid 1", "Leads/Night/Acid 1" },
+        { "Live", "   ", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.saved);
+        manager().resetToInit();
+        bar.refresh();
+        bar.saveWith (c.folder, c.name);
+
+        if (juce::String (c.saved).isEmpty())
+        {
+            EXPECT_EQ (manager().getCurrentPresetName(), "Init");
+            continue;
+        }
+
+        EXPECT_TRUE (presetFile (c.saved).existsAsFile());
+        EXPECT_EQ (manager().getCurrentPresetName(), c.saved);
+        EXPECT_EQ (nameButton().getButtonText(), c.saved);
+    }
+}
+
+TEST_F (PresetBarTest, DelDoesNothingOnInit)
+{
+    manager().resetToInit();
+    EXPECT_EQ (bar.createDeleteDialog(), nullptr);
+
+    const auto before = manager().getAllPresets();
+    button ("Del").onClick();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (manager().getAllPresets(), before);
+    EXPECT_EQ (nameButton().getButtonText(), "Init");
+}
+
+TEST_F (PresetBarTest, DeletingRemovesTheFileAndKeepsTheSound)
+{
+    ASSERT_TRUE (manager().loadPreset ("Factory/FX/Crushed Acid"));
+    bar.refresh();
+    const auto sound = processor.apvts.copyState().createXml()->toString();
+
+    bar.deleteAndReset ("Factory/FX/Crushed Acid");
+    EXPECT_FALSE (presetFile ("Factory/FX/Crushed Acid").exists());
+    EXPECT_EQ (nameButton().getButtonText(), "Init");
+    EXPECT_EQ (processor.apvts.copyState().createXml()->toString(), sound);
+
+    // The name goes back to "Init" even when there was no file to delete.
+    manager().setCurrentPresetName ("Gone/Already");
+    bar.deleteAndReset ("Gone/Already");
+    EXPECT_EQ (nameButton().getButtonText(), "Init");
+}
+
+TEST_F (PresetBarTest, ArrowsWrapAroundTheSortedList)
+{
+    const auto all = manager().getAllPresets();
+    ASSERT_GE (all.size(), 2);
+
+    manager().resetToInit();
+    bar.refresh();
+    button ("<").onClick();
+    EXPECT_EQ (nameButton().getButtonText(), all[all.size() - 1]) << "'<' from Init loads the last";
+
+    button (">").onClick();
+    EXPECT_EQ (nameButton().getButtonText(), all[0]) << "'>' on the last loads the first";
+
+    button ("Init").onClick();
+    EXPECT_EQ (nameButton().getButtonText(), "Init");
+}
+
+//==============================================================================
+// The dialogs are top-level windows: these run with a display (Xvfb) and skip without one.
+class PresetBarDialogTest : public PresetBarTest
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "no display";
+        juce::Desktop::getInstance().getDisplays();
+        ignoreXErrors();
+    }
+
+    static juce::AlertWindow* openDialog()
+    {
+        pumpMessages (20);
+        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    }
+
+    static void close (juce::AlertWindow& window, int result)
+    {
+        window.exitModalState (result);
+        pumpMessages (50);
+    }
+};
+
+TEST_F (PresetBarDialogTest, SaveDialogSavesTheTypedNameInTheChosenFolder)
+{
+    manager().setCurrentPresetName ("Factory/Bass/Knock Acid");
+    button ("Save").onClick();
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+
+    EXPECT_EQ (dialog->getName(), "Save Preset");
+    EXPECT_EQ (dialog->getNumButtons(), 2);
+    EXPECT_NE (findButtonByText<juce::TextButton> (*dialog, "Save"), nullptr);
+    EXPECT_NE (findButtonByText<juce::TextButton> (*dialog, "Cancel"), nullptr);
+    auto* folder = dialog->getComboBoxComponent ("folder");
+    ASSERT_NE (folder, nullptr);
+    EXPECT_TRUE (folder->isTextEditable());
+    EXPECT_EQ (folder->getText(), "Factory/Bass");
+    EXPECT_EQ (folder->getItemText (0), "(none)");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Knock Acid");
+    EXPECT_EQ (&dialog->getLookAndFeel(), &lnf) << "the dialog draws in the editor's style";
+
+    folder->setText ("Live", juce::dontSendNotification);
+    dialog->getTextEditor ("name")->setText ("  Set 1  ");
+    close (*dialog, 1);
+
+    EXPECT_TRUE (presetFile ("Live/Set 1").existsAsFile());
+    EXPECT_EQ (nameButton().getButtonText(), "Live/Set 1");
+
+    // Cancel saves nothing.
+    button ("Save").onClick();
+    dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("Never");
+    close (*dialog, 0);
+    EXPECT_FALSE (presetFile ("Live/Never").exists());
+    EXPECT_EQ (nameButton().getButtonText(), "Live/Set 1");
+}
+
+TEST_F (PresetBarDialogTest, DeleteDialogAsksThenDeletesTheShownPreset)
+{
+    ASSERT_TRUE (manager().loadPreset ("Factory/FX/Crushed Acid"));
+    bar.refresh();
+
+    button ("Del").onClick();
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Delete Preset");
+    EXPECT_NE (findButtonByText<juce::TextButton> (*dialog, "Delete"), nullptr);
+    EXPECT_NE (findButtonByText<juce::TextButton> (*dialog, "Cancel"), nullptr);
+
+    close (*dialog, 0);
+    EXPECT_TRUE (presetFile ("Factory/FX/Crushed Acid").existsAsFile()) << "Cancel keeps the file";
+
+    button ("Del").onClick();
+    dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    close (*dialog, 1);
+    EXPECT_FALSE (presetFile ("Factory/FX/Crushed Acid").exists());
+    EXPECT_EQ (nameButton().getButtonText(), "Init");
+}
+
+TEST_F (PresetBarDialogTest, ADialogStillOpenWhenTheBarGoesAwayClosesHarmlessly)
+{
+    auto lonelyBar = std::make_unique<PresetBar> (library);
+    lonelyBar->setLookAndFeel (&lnf);
+    manager().setCurrentPresetName ("My Bass");
+    lonelyBar->showSaveDialog();
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> watch (dialog);
+
+    lonelyBar->setLookAndFeel (nullptr);
+    lonelyBar.reset();
+    pumpMessages (50);
+
+    EXPECT_EQ (watch.getComponent(), nullptr) << "the dialog closed with its bar";
+    EXPECT_FALSE (presetFile ("My Bass").exists()) << "closing counts as Cancel";
+}
