@@ -1,5 +1,8 @@
 #include "plugin/BrelvanixProcessor.h"
 
+#include "presets/FactoryPresets.h"
+#include "presets/PluginState.h"
+
 #include <cmath>
 
 namespace
@@ -79,8 +82,10 @@ BrelvanixProcessor::RawParameters::RawParameters (juce::AudioProcessorValueTreeS
 
 BrelvanixProcessor::BrelvanixProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Brelvanix", createParameterLayout())
+      apvts (*this, nullptr, "Brelvanix", createParameterLayout()),
+      presetManager (*this, apvts, "Brelvanix", ".bxpreset")
 {
+    presetManager.installFactoryPresets (getFactoryPresets());
     // Last, so that the random sequence starts the same in every instance.
     lfo.randomState = 335015;
 }
@@ -357,15 +362,12 @@ void BrelvanixProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    writePluginState (apvts, presetManager, destData);
 }
 
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    readPluginState (apvts, presetManager, data, sizeInBytes);
 }
 
 bool BrelvanixProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

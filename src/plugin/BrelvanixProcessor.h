@@ -8,6 +8,7 @@
 #include "fx/StereoDelay.h"
 #include "fx/TiltEqualiser.h"
 #include "plugin/Parameters.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -47,6 +48,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     juce::AudioProcessorValueTreeState apvts;
+    PresetManager presetManager;
 
     // Published by the audio thread for the editor; read without locks.
     std::atomic<float> meterPeak { 0.0f };
