@@ -1,5 +1,6 @@
 #include "presets/PluginState.h"
 
+#include "presets/ParameterTree.h"
 #include "presets/PresetManager.h"
 
 namespace
@@ -58,7 +59,7 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 
     auto newTree = juce::ValueTree::fromXml (*xml);
 
-    if (! newTree.isValid())
+    if (! newTree.isValid() || setsAParameterToNaN (valueTreeState, newTree))
         return false;
 
     keepParametersTheStateDoesNotName (valueTreeState, newTree);

@@ -1,5 +1,7 @@
 #include "presets/PresetManager.h"
 
+#include "presets/ParameterTree.h"
+
 #include <algorithm>
 
 namespace
@@ -237,7 +239,7 @@ bool PresetManager::loadPreset (const juce::String& name)
 
     const auto newTree = juce::ValueTree::fromXml (*xml);
 
-    if (! newTree.isValid())
+    if (! newTree.isValid() || setsAParameterToNaN (valueTreeState, newTree))
         return false;
 
     // A preset is a whole sound: whatever the file does not name starts from its default.

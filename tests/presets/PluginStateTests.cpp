@@ -194,7 +194,7 @@ TEST_F (PluginStateTest, FactoryPresetNameAndVersionTravelWithTheState)
 enum class BadBlock
 {
     prefix0, prefix1, prefix4, prefix7, prefix8, wrongMagic, zeroLength, topBitLength,
-    cutShort, randomBytes, otherPlugin, notXml, nullData
+    cutShort, randomBytes, otherPlugin, notXml, notANumber, nullData
 };
 
 class PluginStateBadBlockTest : public PluginStateTest, public ::testing::WithParamInterface<BadBlock>
@@ -242,6 +242,9 @@ protected:
             case BadBlock::otherPlugin:
                 return frame ("<OtherSynth presetName=\"Intruder\"><PARAM id=\"cutoff\" value=\"5000\"/></OtherSynth>");
             case BadBlock::notXml: return frame ("presetName=Intruder cutoff=5000");
+            case BadBlock::notANumber:
+                return frame ("<Brelvanix presetName=\"Intruder\"><PARAM id=\"cutoff\" value=\"5000\"/>"
+                              "<PARAM id=\"resonance\" value=\"NaN\"/></Brelvanix>");
             case BadBlock::nullData: return {};
         }
         return {};
@@ -269,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P (Cases,
                           ::testing::Values (BadBlock::prefix0, BadBlock::prefix1, BadBlock::prefix4, BadBlock::prefix7,
                                              BadBlock::prefix8, BadBlock::wrongMagic, BadBlock::zeroLength,
                                              BadBlock::topBitLength, BadBlock::cutShort, BadBlock::randomBytes,
-                                             BadBlock::otherPlugin, BadBlock::notXml, BadBlock::nullData));
+                                             BadBlock::otherPlugin, BadBlock::notXml, BadBlock::notANumber,
+                                             BadBlock::nullData));
 
 TEST_F (PluginStateTest, TheSameBlockStillLoadsAfterTheBadOnes)
 {

@@ -369,7 +369,10 @@ INSTANTIATE_TEST_SUITE_P (
                        BadFileCase { "empty", "" },
                        BadFileCase { "notXml", "cutoff=100" },
                        BadFileCase { "truncatedXml", "<Brelvanix><PARAM id=\"cutoff\" value=\"100\"" },
-                       BadFileCase { "otherRoot", "<OtherSynth><PARAM id=\"cutoff\" value=\"100\"/></OtherSynth>" }),
+                       BadFileCase { "otherRoot", "<OtherSynth><PARAM id=\"cutoff\" value=\"100\"/></OtherSynth>" },
+                       BadFileCase { "notANumber",
+                                     "<Brelvanix><PARAM id=\"resonance\" value=\"nan\"/>"
+                                     "<PARAM id=\"cutoff\" value=\"100\"/></Brelvanix>" }),
     [] (const auto& testCase) { return std::string (testCase.param.label); });
 
 TEST_F (PresetLibraryTest, RootTagIsMatchedWithoutRegardToCase)
