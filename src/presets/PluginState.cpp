@@ -54,7 +54,12 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
+    if (xml == nullptr)
+        return false;
+
+    // A host may restore from a thread other than the message thread, where the live tree can be
+    // swapped at the same moment; its type is therefore read from a copy taken under the state's lock.
+    if (! xml->getTagName().equalsIgnoreCase (valueTreeState.copyState().getType().toString()))
         return false;
 
     auto newTree = juce::ValueTree::fromXml (*xml);
