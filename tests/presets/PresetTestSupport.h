@@ -76,8 +76,11 @@ protected:
         oldHome = saved ("HOME");
         oldConfig = saved ("XDG_CONFIG_HOME");
 
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("brelvanix-presets-home", {}, false);
+        // Inside the process's own temporary home, which no other test process shares: tests run
+        // in parallel, and a shared parent would let two of them pick the same folder name.
+        const auto parent = oldHome ? juce::File (juce::String (*oldHome))
+                                    : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        home = parent.getNonexistentChildFile ("case-home", {}, false);
         ASSERT_TRUE (home.createDirectory().wasOk());
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
