@@ -20,8 +20,7 @@ namespace
 void flushDenormals()
 {
 #if defined(__SSE__) || defined(_M_X64)
-    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+    _mm_setcsr (_mm_getcsr() | 0x8040u); // flush-to-zero and denormals-are-zero
 #endif
 }
 
@@ -31,8 +30,8 @@ constexpr int blockSize = 256;
 void setCounters (benchmark::State& state, int64_t samples)
 {
     state.SetItemsProcessed (samples);
-    state.counters["s_per_sample"] = benchmark::Counter (static_cast<double> (samples),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const auto perSample = static_cast<benchmark::Counter::Flags> (benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_sample"] = benchmark::Counter (static_cast<double> (samples), perSample);
     state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (samples) / benchRate,
                                                        benchmark::Counter::kIsRate);
 }
@@ -128,6 +127,8 @@ void BM_MonoRendering (benchmark::State& state)
     setCounters (state, state.iterations() * blockSize);
 }
 
+// All eight voices sounding; arg 1 = 0 sums the voices' render() one after the other as a plain
+// loop, 1 uses the engine's own render, which runs the voices side by side.
 void BM_PolyEightVoices (benchmark::State& state)
 {
     flushDenormals();
@@ -135,6 +136,7 @@ void BM_PolyEightVoices (benchmark::State& state)
     vm.prepare (benchRate);
     vm.voiceModeIndex = VoiceManager::poly;
     VoiceParams p = paramsFor (state.range (0));
+    const bool sideBySide = state.range (1) != 0;
     setUpEnvelopes (vm, p);
     for (int n = 0; n < VoiceManager::numVoices; ++n)
         vm.noteOn (40 + 3 * n, n % 2 == 0 ? 1.0f : 0.6f);
@@ -147,10 +149,17 @@ void BM_PolyEightVoices (benchmark::State& state)
         for (int i = 0; i < blockSize; ++i, ++position)
         {
             p.cutoffLog2 = 8.7f + 0.5f * std::sin (static_cast<float> (position % 48000) * 1.3e-4f);
-            float mix = 0.0f;
-            for (auto& v : vm.voices)
-                mix += v.render (p);
-            sum += mix;
+            if (sideBySide)
+            {
+                sum += vm.render (p);
+            }
+            else
+            {
+                float mix = 0.0f;
+                for (auto& v : vm.voices)
+                    mix += v.render (p);
+                sum += mix;
+            }
         }
         benchmark::DoNotOptimize (sum);
     }
@@ -160,4 +169,4 @@ void BM_PolyEightVoices (benchmark::State& state)
 
 BENCHMARK (BM_MonoVoiceSample)->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 0, 0 })->Args ({ 1, 0 });
 BENCHMARK (BM_MonoRendering)->Arg (0)->Arg (1);
-BENCHMARK (BM_PolyEightVoices)->Arg (0)->Arg (1);
+BENCHMARK (BM_PolyEightVoices)->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 })->Args ({ 1, 1 });

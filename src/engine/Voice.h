@@ -47,6 +47,12 @@ struct Voice
     float glidePitchSeen = NAN;
     int32_t glideTargetSeen = -1;
 
+    // Handed from beginSample to finishSample.
+    float sampleInput = 0.0f;
+    float sampleCoefficient = 0.0f;
+    float sampleResonance = 0.0f;
+    float sampleAmp = 0.0f;
+
     void prepare (double newSampleRate, int voiceIndex) noexcept
     {
         sampleRate = newSampleRate;
@@ -86,6 +92,17 @@ struct Voice
     {
         if (ampEnv.stage == EnvelopeStage::Idle)
             return 0.0f;
+
+        beginSample (p);
+        return finishSample (p);
+    }
+
+    // A sample in two halves, so that several voices can be rendered side by side (the CPU
+    // then overlaps their filter loops): beginSample runs glide, envelopes, accent, pitch,
+    // oscillators and cutoff and keeps the filter's input; finishSample filters and applies the
+    // amplitude. Only for a sounding voice; together they are exactly render().
+    void beginSample (const VoiceParams& p) noexcept
+    {
 
         const float sr = static_cast<float> (sampleRate);
         const float target = static_cast<float> (targetNote);
@@ -151,10 +168,16 @@ struct Voice
         }
         const float g = cutoffCoefficient;
 
-        const float res = std::clamp (p.filterResonance, 0.0f, 1.0f);
-        const float y = filter.process (x, g, res, p.filterModeIndex);
+        sampleInput = x;
+        sampleCoefficient = g;
+        sampleResonance = std::clamp (p.filterResonance, 0.0f, 1.0f);
+        sampleAmp = aenv;
+    }
 
-        return (p.velocityToLevel * velocity + 1.0f - p.velocityToLevel) * y * aenv * (1.0f + 0.6f * accentLevel);
+    float finishSample (const VoiceParams& p) noexcept
+    {
+        const float y = filter.process (sampleInput, sampleCoefficient, sampleResonance, p.filterModeIndex);
+        return (p.velocityToLevel * velocity + 1.0f - p.velocityToLevel) * y * sampleAmp * (1.0f + 0.6f * accentLevel);
     }
 
     // The cutoff law, from this sample's filter envelope value and the voice's current accent

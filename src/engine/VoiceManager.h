@@ -164,6 +164,28 @@ struct VoiceManager
         startVoice (v);
     }
 
+    // One output sample of the engine: voice 0 alone in Mono; in Poly the sum of all eight,
+    // exactly as `float sum = 0; for (auto& v : voices) sum += v.render (p);` gives it, but with
+    // the voices' filter loops side by side so that they overlap.
+    float render (const VoiceParams& p) noexcept
+    {
+        if (voiceModeIndex != poly)
+            return voices[0].render (p);
+
+        std::array<bool, numVoices> sounding {};
+        for (size_t i = 0; i < voices.size(); ++i)
+        {
+            sounding[i] = ! voices[i].ampEnv.isIdle();
+            if (sounding[i])
+                voices[i].beginSample (p);
+        }
+
+        float sum = 0.0f;
+        for (size_t i = 0; i < voices.size(); ++i)
+            sum += sounding[i] ? voices[i].finishSample (p) : 0.0f;
+        return sum;
+    }
+
     int countSounding() const noexcept
     {
         return static_cast<int> (std::count_if (voices.begin(), voices.end(),

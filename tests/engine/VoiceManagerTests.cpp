@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -357,6 +359,47 @@ TEST_F (VoiceManagerFixture, NoteOnMarksTheKeyAndPrepareForgetsEverything)
     EXPECT_EQ (vm.countSounding(), 0);
     EXPECT_EQ (vm.voices[0].sampleRate, 96000.0);
     EXPECT_EQ (vm.noteCounter, 2u);
+}
+
+TEST_F (VoiceManagerFixture, EngineRenderEqualsTheVoiceByVoiceSumBitForBit)
+{
+    for (int mode : { VoiceManager::mono, VoiceManager::poly })
+    {
+        vm.reset();
+        vm.voiceModeIndex = mode;
+        VoiceManager plain = vm;
+        p.subGain = 0.5f;
+        p.filterModeIndex = filterLp24;
+        int mismatches = 0;
+        for (int i = 0; i < 48000; ++i)
+        {
+            if (i % 3000 == 0) // overlapping notes, some voices idle, some releasing
+                for (VoiceManager* m : { &vm, &plain })
+                {
+                    m->noteOn (40 + (i / 3000) * 5 % 30, (i / 3000) % 2 == 0 ? 0.9f : 0.5f);
+                    m->noteOff (40 + ((i / 3000) + 13) * 5 % 30);
+                }
+            if (i == 24000)
+                p.filterModeIndex = filterBp;
+            p.cutoffLog2 = 9.0f + 0.5f * std::sin (static_cast<float> (i) * 0.001f);
+
+            float expected = 0.0f;
+            if (mode == VoiceManager::poly)
+                for (auto& v : plain.voices)
+                    expected += v.render (p);
+            else
+                expected = plain.voices[0].render (p);
+            const float actual = vm.render (p);
+            if (std::memcmp (&actual, &expected, sizeof (float)) != 0)
+                ++mismatches;
+        }
+        EXPECT_EQ (mismatches, 0) << "mode " << mode;
+        EXPECT_EQ (vm.countSounding(), plain.countSounding());
+        if (mode == VoiceManager::poly)
+        {
+            EXPECT_GT (vm.countSounding(), 1);
+        }
+    }
 }
 
 TEST_F (VoiceManagerFixture, NotesOutsideTheMidiRangeAreIgnored)
