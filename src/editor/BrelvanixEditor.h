@@ -1,0 +1,147 @@
+#pragma once
+
+#include "editor/AcidLookAndFeel.h"
+#include "editor/ArrowButton.h"
+#include "editor/Meter.h"
+#include "editor/Scope.h"
+#include "editor/Segmented.h"
+#include "presets/PresetBar.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class BrelvanixProcessor;
+
+// The instrument's window: every parameter as a captioned control with a tooltip, in eleven
+// colour-coded sections under a header with the title art and the preset bar, plus a level meter,
+// an oscilloscope, an LFO lamp and voice LEDs. The controls are bound to the parameters, so the
+// editor keeps no parameter values of its own. One fixed size, 1180 x 742.
+class BrelvanixEditor : public juce::AudioProcessorEditor,
+                        private juce::Timer
+{
+public:
+    using Segmented = brelvanix::ui::Segmented;
+    using ArrowButton = brelvanix::ui::ArrowButton;
+    using Meter = brelvanix::ui::Meter;
+    using Scope = brelvanix::ui::Scope;
+
+    static constexpr int editorWidth = 1180;
+    static constexpr int editorHeight = 742;
+    static constexpr int timerIntervalMs = 33;
+
+    explicit BrelvanixEditor (BrelvanixProcessor&);
+    ~BrelvanixEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    struct Knob
+    {
+        juce::Slider slider;
+        juce::Label caption;
+        std::unique_ptr<SliderAttachment> attachment;
+
+        void setDimmed (bool dim);
+    };
+
+    struct Combo
+    {
+        juce::ComboBox box;
+        juce::Label caption;
+        std::unique_ptr<ComboBoxAttachment> attachment;
+
+        void setDimmed (bool dim);
+    };
+
+    struct Toggle
+    {
+        juce::TextButton button;
+        std::unique_ptr<ButtonAttachment> attachment;
+    };
+
+    void timerCallback() override;
+
+    void makeKnob (Knob&, const juce::String& paramID, const juce::String& caption, juce::Colour colour,
+                   const juce::String& tooltip);
+    void makeCombo (Combo&, const juce::String& paramID, const juce::StringArray& items, const juce::String& caption,
+                    const juce::String& tooltip);
+    void makeToggle (Toggle&, const juce::String& paramID, const juce::String& text, juce::Colour colour,
+                     const juce::String& tooltip);
+    juce::Label* makeCaption (const juce::String& text);
+
+    void drawHeader (juce::Graphics&, int width);
+    void drawLogo (juce::Graphics&);
+    void drawSection (juce::Graphics&, juce::Rectangle<int> rectangle, const juce::String& title, juce::Colour colour,
+                      const juce::String& note);
+
+    BrelvanixProcessor& processorRef;
+    AcidLookAndFeel lnf;
+    juce::OwnedArray<juce::Label> captions;
+
+    // OSCILLATOR
+    Segmented waveSelector, octaveSelector;
+    juce::Label* waveCaption = nullptr;
+    juce::Label* octaveCaption = nullptr;
+    Knob tuneKnob, fineKnob;
+
+    // SUB
+    Combo subShapeCombo;
+    Segmented subOctaveSelector;
+    juce::Label* subOctaveCaption = nullptr;
+    Knob subLevelKnob, subFmKnob, subFmEnvKnob;
+
+    // FILTER
+    Segmented filterModeSelector;
+    Knob cutoffKnob, resonanceKnob, envAmountKnob, keyTrackKnob, accentKnob, wheelKnob;
+
+    // FILTER ENV
+    Knob fAttackKnob, fDecayKnob, fSustainKnob, fReleaseKnob;
+
+    // AMP ENV
+    Knob aAttackKnob, aDecayKnob, aSustainKnob, aReleaseKnob, ampVelKnob;
+
+    // VOICE
+    Segmented voiceModeSelector, glideModeSelector;
+    juce::Label* voiceModeCaption = nullptr;
+    juce::Label* glideModeCaption = nullptr;
+    Toggle legatoToggle;
+    Knob glideTimeKnob, bendKnob;
+
+    // DISTORTION
+    Combo distModeCombo;
+    Knob driveKnob, distToneKnob, distMixKnob;
+
+    // TILT EQ
+    Knob tiltKnob, pivotKnob;
+
+    // DELAY
+    Toggle delaySyncToggle, pingPongToggle;
+    Combo delayDivisionCombo;
+    Knob delayTimeKnob, feedbackKnob, delayToneKnob, delayMixKnob;
+
+    // OUTPUT
+    Knob outputKnob;
+
+    // LFO
+    Combo lfoWaveCombo, lfoDivisionCombo;
+    Toggle lfoSyncToggle, lfoRetrigToggle;
+    Toggle lfoToCutoffToggle, lfoToResoToggle, lfoToDriveToggle;
+    Knob lfoRateKnob, lfoDepthKnob;
+    ArrowButton invertCutoffArrow, invertResoArrow, invertDriveArrow;
+    std::unique_ptr<ButtonAttachment> invertCutoffAttachment, invertResoAttachment, invertDriveAttachment;
+
+    float lfoValue = 0.0f;
+    Meter meter;
+    Scope scope;
+    PresetBar presetBar;
+    juce::TooltipWindow tooltipWindow;
+    int shownVoices = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixEditor)
+};
