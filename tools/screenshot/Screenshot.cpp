@@ -1,0 +1,116 @@
+// Renders the instrument's editor into a PNG without a display:
+//
+//   brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--scale <factor>]
+//
+// With --preset the named preset (for example "Factory/Bass/Knock Acid") is loaded first. With
+// --chord the instrument plays a three-note chord in Poly mode while the editor runs, so the
+// meter, the scope, the LFO lamp and the voice LEDs show something; otherwise one held bass note
+// plays. The editor's own timer runs for a moment before the picture is taken.
+
+#include "editor/BrelvanixEditor.h"
+#include "plugin/BrelvanixProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+void render (BrelvanixProcessor& processor, juce::MidiBuffer& midi, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int i = 0; i < blocks; ++i)
+    {
+        processor.processBlock (buffer, midi);
+        midi.clear();
+    }
+}
+
+// Lets the editor's timer and any pending updates run while audio keeps coming, as in a host.
+void runEditor (BrelvanixProcessor& processor, int milliseconds)
+{
+    juce::MidiBuffer none;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        render (processor, none, 4); // about 21 ms of audio per step
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (5);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    if (args.isEmpty() || args[0].startsWith ("-"))
+    {
+        std::cerr << "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--scale <factor>]\n";
+        return 2;
+    }
+
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+    const auto presetIndex = args.indexOf ("--preset");
+    const auto preset = presetIndex > 0 ? args[presetIndex + 1] : juce::String();
+    const auto chord = args.contains ("--chord");
+    const auto scaleIndex = args.indexOf ("--scale");
+    const auto scale = scaleIndex > 0 ? juce::jlimit (0.25f, 4.0f, args[scaleIndex + 1].getFloatValue()) : 1.0f;
+
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    BrelvanixProcessor processor;
+    processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    if (preset.isNotEmpty() && ! processor.presetManager.loadPreset (preset))
+    {
+        std::cerr << "no preset named \"" << preset << "\"\n";
+        return 1;
+    }
+
+    if (chord)
+    {
+        auto* voiceMode = processor.apvts.getParameter ("voiceMode");
+        voiceMode->setValueNotifyingHost (voiceMode->convertTo0to1 (1.0f));
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    if (dynamic_cast<BrelvanixEditor*> (editor.get()) == nullptr)
+        editor = std::make_unique<BrelvanixEditor> (processor);
+
+    juce::MidiBuffer midi;
+    for (int note : chord ? std::vector<int> { 45, 52, 57 } : std::vector<int> { 36 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 112), 0);
+    render (processor, midi, 1);
+
+    runEditor (processor, 400);
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+    editor.reset();
+
+    output.deleteFile();
+    juce::FileOutputStream stream (output);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    {
+        std::cerr << "cannot write " << output.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << output.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    return 0;
+}
