@@ -155,3 +155,35 @@ TEST_F (Loop, SecondPrepareForgetsNotesButKeepsModes)
     EXPECT_EQ (processor.getVoiceManager().glideModeIndex, 3);
     EXPECT_TRUE (processor.getVoiceManager().sustainPedal);
 }
+
+TEST_F (Loop, NonFiniteSoundNeverReachesTheOutputAndResetsTheEngine)
+{
+    set (ParamIDs::distMode, 1.0f);
+    set (ParamIDs::delayMix, 0.5f);
+    run ({ { on (48), 0 } });
+    ASSERT_TRUE (sounding (0));
+
+    // Poison the sounding voice's filter, as a numerical blow-up anywhere upstream would.
+    auto& engine = const_cast<VoiceManager&> (processor.getVoiceManager());
+    engine.voices[0].filter.ladder.z1 = std::numeric_limits<float>::quiet_NaN();
+    for (int block = 0; block < 4; ++block)
+    {
+        silence();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << " sample " << i;
+    }
+    EXPECT_FALSE (sounding (0)) << "the voices were reset";
+    EXPECT_FALSE (processor.getVoiceManager().keyDown[48]);
+
+    // Afterwards the instrument plays normally, with no echo of the old note: the delay would
+    // bring it back after 0.375 s, so listen for a whole second.
+    for (int block = 0; block < 94; ++block)
+    {
+        silence();
+        ASSERT_EQ (peak (0, 512), 0.0f) << "delay and distortion start from silence, block " << block;
+    }
+    run ({ { on (48), 0 } });
+    silence();
+    EXPECT_GT (peak (0, 512), 0.01f);
+}
