@@ -543,3 +543,42 @@ TEST (EditorOnScreen, ClicksLeaveNoComponentWithKeyboardFocus)
         pumpMessages (30);
     }
 }
+
+TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    BrelvanixProcessor processor;
+    juce::Desktop::getInstance().getDisplays();
+    ignoreXErrors();
+
+    BrelvanixEditor editor (processor);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    pumpMessages (100);
+    // Tooltips only show for the application in front.
+    editor.toFront (true);
+    pumpMessages (100);
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const juce::String tip = "Filter cutoff - the main squelch knob";
+    auto* caption = findOneByTooltip<juce::Label> (editor, tip);
+    ASSERT_NE (caption, nullptr);
+    const auto tooltips = findAll<juce::TooltipWindow> (editor);
+    ASSERT_EQ (tooltips.size(), 1u) << "one tooltip window, inside the editor";
+    auto& window = *tooltips.front();
+    EXPECT_FALSE (window.isVisible());
+
+    const auto over = editor.getLocalPoint (caption, caption->getLocalBounds().getCentre()).toFloat();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, over, juce::ModifierKeys(), 1.0f, 0.0f,
+                            juce::Time::currentTimeMillis());
+    pumpMessages (1200);
+
+    EXPECT_TRUE (window.isVisible());
+    EXPECT_EQ (window.getTipFor (*caption), tip);
+    EXPECT_EQ (window.findColour (juce::TooltipWindow::backgroundColourId), Palette::popup);
+    EXPECT_EQ (window.findColour (juce::TooltipWindow::outlineColourId), Palette::tilt);
+    EXPECT_EQ (window.findColour (juce::TooltipWindow::textColourId), Palette::text);
+}
