@@ -340,6 +340,33 @@ TEST (VoiceHoisting, OutputIsBitIdenticalToThePlainPerSampleForm)
                     ++mismatches;
             }
         }
+        // A held note with everything still: the filter envelope settles, and the voice reuses
+        // its pitch and cutoff work for most samples.
+        p.glideSeconds = 0.05f;
+        p.cutoffLog2 = 9.5f;
+        for (Voice* v : { &fast, &plain })
+        {
+            v->targetNote = 50;
+            v->gliding = true;
+            v->accented = false;
+            v->accentLevel = 0.0f;
+            v->accentSweep = 0.0f;
+            v->filterEnv.start();
+            v->ampEnv.start();
+        }
+        int reused = 0;
+        for (int i = 0; i < static_cast<int> (sr); ++i)
+        {
+            const float exponentBefore = fast.exponentSeen;
+            const float a = fast.render (p);
+            const float b = plainRender (plain, p);
+            if (std::memcmp (&a, &b, sizeof (float)) != 0)
+                ++mismatches;
+            if (fast.exponentSeen == exponentBefore)
+                ++reused;
+        }
+        EXPECT_GT (reused, static_cast<int> (sr) / 4);
+
         EXPECT_EQ (mismatches, 0) << sr;
         EXPECT_EQ (fast.currentPitch, plain.currentPitch);
         EXPECT_EQ (fast.mainOsc.phase, plain.mainOsc.phase);
