@@ -32,18 +32,21 @@ struct Voice
     bool gliding = false;
     uint32_t ageStamp = 0;
 
-    // Values that only change with the sample rate, the glide time or the pitch, kept between
-    // samples. Each is the exact expression the per-sample law would evaluate, so the output is
-    // unchanged; they only spare the exponentials while nothing moves. The glide's own state
-    // follows them.
+    // Work kept between samples while its inputs hold: the accent smoother's coefficient (sample
+    // rate), the glide coefficient (glide time), the phase increment (pitch) and the filter
+    // coefficient (cutoff exponent). Each is the exact expression the per-sample law evaluates,
+    // so the output is the same to the bit; they only spare the exponentials while nothing moves.
     float accentCoefficient = 1.0f - std::exp (-1.0f / (48000.0f * 0.002f));
     float glideSecondsSeen = NAN;
     float glideCoefficient = 0.0f;
     float pitchSemitonesSeen = NAN;
-    double pitchIncrement = 0.0; // hz / sample rate of the last pitch
+    double pitchIncrement = 0.0; // hz / sample rate at pitchSemitonesSeen
     float exponentSeen = NAN;
-    float cutoffCoefficient = 0.0f; // g for exponentSeen
-    float glideDistance = 0.0f; // currentPitch - targetNote while gliding
+    float cutoffCoefficient = 0.0f; // g at exponentSeen
+
+    // The glide's remaining distance, and the pitch and target it belongs to (anything else
+    // means note handling has moved them).
+    float glideDistance = 0.0f;
     float glidePitchSeen = NAN;
     int32_t glideTargetSeen = -1;
 
@@ -103,14 +106,13 @@ struct Voice
     // amplitude. Only for a sounding voice; together they are exactly render().
     void beginSample (const VoiceParams& p) noexcept
     {
-
         const float sr = static_cast<float> (sampleRate);
         const float target = static_cast<float> (targetNote);
 
         // Exponential glide with time constant glideSeconds / 4, snapping home within 0.001.
         // The remaining distance is kept on its own: stepping the absolute pitch would stall
         // short of the target once a step falls below half a float ulp of the pitch (long glides,
-        // high rates), leaving the note flat by up to a third of a semitone for good.
+        // high rates), leaving the note off by up to about a third of a semitone for good.
         if (gliding && p.glideSeconds > 0.0005f)
         {
             if (p.glideSeconds != glideSecondsSeen)
