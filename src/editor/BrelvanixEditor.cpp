@@ -17,25 +17,7 @@ struct Section
     const char* note;
 };
 
-// The eleven panels in drawing order: four rows of height 150 with gaps of 8 below the 92-pixel
-// header.
-std::array<Section, 11> sections()
-{
-    return { {
-        { { 16, 100, 300, 150 }, "OSCILLATOR", Palette::osc, "" },
-        { { 772, 416, 392, 150 }, "SUB", Palette::osc, "follows the oscillator" },
-        { { 324, 100, 520, 150 }, "FILTER", Palette::accent, "" },
-        { { 852, 100, 312, 150 }, "VOICE", Palette::voice, "" },
-        { { 16, 258, 300, 150 }, "FILTER ENV", Palette::filterEnv, "ADSR > cutoff" },
-        { { 324, 258, 380, 150 }, "AMP ENV", Palette::ampEnv, "ADSR > level" },
-        { { 712, 258, 452, 150 }, "DISTORTION", Palette::hot, "2x oversampled" },
-        { { 16, 416, 180, 150 }, "TILT EQ", Palette::tilt, "" },
-        { { 204, 416, 560, 150 }, "DELAY", Palette::voice, "" },
-        { { 772, 574, 392, 150 }, "OUTPUT", Palette::text, "" },
-        { { 16, 574, 748, 150 }, "LFO", Palette::lfo, "sends to" },
-    } };
-}
-
+// The section panels in editor pixels.
 const juce::Rectangle<int> oscArea { 16, 100, 300, 150 };
 const juce::Rectangle<int> subArea { 772, 416, 392, 150 };
 const juce::Rectangle<int> filterArea { 324, 100, 520, 150 };
@@ -47,6 +29,26 @@ const juce::Rectangle<int> tiltArea { 16, 416, 180, 150 };
 const juce::Rectangle<int> delayArea { 204, 416, 560, 150 };
 const juce::Rectangle<int> outputArea { 772, 574, 392, 150 };
 const juce::Rectangle<int> lfoArea { 16, 574, 748, 150 };
+
+// The eleven panels in drawing order: four rows of height 150 with gaps of 8 below the 92-pixel
+// header.
+std::array<Section, 11> sections()
+{
+    return { {
+        { oscArea, "OSCILLATOR", Palette::osc, "" },
+        { subArea, "SUB", Palette::osc, "follows the oscillator" },
+        { filterArea, "FILTER", Palette::accent, "" },
+        { voiceArea, "VOICE", Palette::voice, "" },
+        { filterEnvArea, "FILTER ENV", Palette::filterEnv, "ADSR > cutoff" },
+        { ampEnvArea, "AMP ENV", Palette::ampEnv, "ADSR > level" },
+        { distArea, "DISTORTION", Palette::hot, "2x oversampled" },
+        { tiltArea, "TILT EQ", Palette::tilt, "" },
+        { delayArea, "DELAY", Palette::voice, "" },
+        { outputArea, "OUTPUT", Palette::text, "" },
+        { lfoArea, "LFO", Palette::lfo, "sends to" },
+    } };
+}
+
 constexpr int headerHeight = 92;
 
 const char* const invertTooltip = "Click to flip the direction.  ->  the LFO moves it the normal way.  <-  inverted: "
