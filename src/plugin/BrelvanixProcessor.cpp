@@ -1,5 +1,6 @@
 #include "plugin/BrelvanixProcessor.h"
 
+#include "editor/BrelvanixEditor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
 
@@ -221,16 +222,8 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         voiceParams.filterResonance =
             juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue() + routing.resoDepth * lfoValue);
 
-        float sample = 0.0f;
-        if (voiceManager.voiceModeIndex == VoiceManager::mono)
-        {
-            sample = voiceManager.voices[0].render (voiceParams);
-        }
-        else
-        {
-            for (auto& voice : voiceManager.voices)
-                sample += voice.render (voiceParams);
-        }
+        // Voice 0 alone in Mono; in Poly the eight voices summed from voice 0 up.
+        const float sample = voiceManager.render (voiceParams);
 
         if (left != nullptr)
             left[i] = sample * 0.5f;
@@ -310,16 +303,7 @@ void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
             const bool down = value >= 64;
             voiceManager.sustainPedal = down;
             if (! down)
-            {
-                for (int note = 0; note < VoiceManager::numNotes; ++note)
-                {
-                    if (! voiceManager.sustained[(size_t) note])
-                        continue;
-                    voiceManager.sustained[(size_t) note] = false;
-                    if (! voiceManager.keyDown[(size_t) note])
-                        voiceManager.noteOff (note);
-                }
-            }
+                releaseSustainedNotes();
         }
         else if (number == 1)
         {
@@ -344,13 +328,34 @@ void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
     }
 }
 
+// Lifting the pedal releases every key that was let go while it was down. In Mono the sounding
+// note goes last: releasing it first would send the voice back to an older key that is about to be
+// released as well, and the release tail would slide there.
+void BrelvanixProcessor::releaseSustainedNotes() noexcept
+{
+    const auto& stack = voiceManager.noteStack;
+    const int sounding = voiceManager.voiceModeIndex == VoiceManager::mono && ! stack.empty() ? stack.back() : -1;
+
+    auto release = [this] (int note) {
+        voiceManager.sustained[(size_t) note] = false;
+        if (! voiceManager.keyDown[(size_t) note])
+            voiceManager.noteOff (note);
+    };
+
+    for (int note = 0; note < VoiceManager::numNotes; ++note)
+        if (note != sounding && voiceManager.sustained[(size_t) note])
+            release (note);
+    if (sounding >= 0 && voiceManager.sustained[(size_t) sounding])
+        release (sounding);
+}
+
 double BrelvanixProcessor::getTailLengthSeconds() const { return tailSeconds; }
 bool BrelvanixProcessor::acceptsMidi() const { return true; }
 bool BrelvanixProcessor::producesMidi() const { return false; }
 bool BrelvanixProcessor::isMidiEffect() const { return false; }
 bool BrelvanixProcessor::supportsMPE() const { return false; }
 
-juce::AudioProcessorEditor* BrelvanixProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* BrelvanixProcessor::createEditor() { return new BrelvanixEditor (*this); }
 bool BrelvanixProcessor::hasEditor() const { return true; }
 
 // Presets live in the instrument's own library, so the host sees a single, nameless program.

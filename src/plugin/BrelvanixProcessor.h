@@ -130,6 +130,7 @@ private:
     void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
     void resetEngineAfterNonFiniteOutput() noexcept;
     void handleMidiMessage (const juce::MidiMessage& message);
+    void releaseSustainedNotes() noexcept;
 
     RawParameters raw { apvts };
     double sampleRate = 48000.0;

@@ -187,3 +187,21 @@ TEST_F (Loop, NonFiniteSoundNeverReachesTheOutputAndResetsTheEngine)
     silence();
     EXPECT_GT (peak (0, 512), 0.01f);
 }
+
+TEST_F (Loop, LiftingThePedalInMonoReleasesWithoutSlidingToAnOlderKey)
+{
+    run ({ { cc (64, 127), 0 }, { on (64), 0 }, { off (64), 10 }, { on (60), 20 }, { off (60), 30 } }, 64);
+    ASSERT_EQ (voice (0).targetNote, 60);
+    run ({ { cc (64, 0), 0 } }, 64);
+    EXPECT_TRUE (releasing (0));
+    EXPECT_EQ (voice (0).targetNote, 60) << "the tail stays on the note that was sounding";
+    EXPECT_TRUE (processor.getVoiceManager().noteStack.empty());
+}
+
+TEST_F (Loop, LiftingThePedalReturnsToAKeyThatIsStillHeld)
+{
+    run ({ { on (64), 0 }, { cc (64, 127), 1 }, { on (60), 2 }, { off (60), 3 } }, 64);
+    run ({ { cc (64, 0), 0 } }, 64);
+    EXPECT_FALSE (releasing (0));
+    EXPECT_EQ (voice (0).targetNote, 64);
+}
