@@ -437,7 +437,9 @@ TEST (EditorLifecycle, OpeningAndClosingWhileAudioRunsLeaksNothing)
 
     const auto cycle = [&processor]
     {
-        auto editor = std::make_unique<BrelvanixEditor> (processor);
+        // The host's path: the processor makes the editor, the host deletes it.
+        auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditorIfNeeded());
+        ASSERT_NE (dynamic_cast<BrelvanixEditor*> (editor.get()), nullptr);
         // Let a few timer ticks and parameter updates from the audio thread run against it.
         pumpMessages (40);
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), false, 0.25f);

@@ -88,9 +88,12 @@ int main (int argc, char** argv)
         voiceMode->setValueNotifyingHost (voiceMode->convertTo0to1 (1.0f));
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     if (dynamic_cast<BrelvanixEditor*> (editor.get()) == nullptr)
-        editor = std::make_unique<BrelvanixEditor> (processor);
+    {
+        std::cerr << "the processor did not open the instrument's editor\n";
+        return 1;
+    }
 
     juce::MidiBuffer midi;
     for (int note : chord ? std::vector<int> { 45, 52, 57 } : std::vector<int> { 36 })
