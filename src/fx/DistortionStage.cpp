@@ -103,12 +103,11 @@ namespace
 // leaves the inner loop. The drive-derived controls are recomputed only when the smoothed drive
 // actually changes: while it rests, the power of ten (and Crush's exp2) is evaluated once per chunk
 // instead of once per sample and channel, with the very same results.
-template <int Mode>
-void shapeOversampled (DistortionStage& d, float* upL, float* upR, size_t numUp, float toneCoef) noexcept
+template <int Mode, int Channels>
+void shapeOversampled (DistortionStage& d, float* const* data, size_t numUp, float toneCoef) noexcept
 {
     float lastDrive = std::numeric_limits<float>::quiet_NaN();
     DistortionStage::DriveControls controls;
-    float* data[2] = { upL, upR };
     const float dcCoef = d.dcCoef;
 
     for (size_t n = 0; n < numUp; ++n)
@@ -121,7 +120,7 @@ void shapeOversampled (DistortionStage& d, float* upL, float* upR, size_t numUp,
             lastDrive = drive;
         }
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < Channels; ++c)
         {
             auto& ch = d.channel[c];
             const float x = data[c][n];
@@ -143,25 +142,26 @@ void shapeOversampled (DistortionStage& d, float* upL, float* upR, size_t numUp,
 }
 } // namespace
 
-void DistortionStage::processChunk (float* left, float* right, int numSamples, int mode, float toneCoef) noexcept
+template <int Channels>
+void DistortionStage::processChunk (float* const* channels, int numSamples, int mode, float toneCoef) noexcept
 {
-    float* channels[2] = { left, right };
-    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
+    juce::dsp::AudioBlock<float> block (channels, (size_t) Channels, (size_t) numSamples);
     auto up = oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (block));
 
-    float* upL = up.getChannelPointer (0);
-    float* upR = up.getChannelPointer (1);
+    float* upData[(size_t) Channels];
+    for (int c = 0; c < Channels; ++c)
+        upData[c] = up.getChannelPointer ((size_t) c);
     const size_t numUp = up.getNumSamples();
 
     switch (mode)
     {
-        case overdrive: shapeOversampled<overdrive> (*this, upL, upR, numUp, toneCoef); break;
-        case tube:      shapeOversampled<tube> (*this, upL, upR, numUp, toneCoef); break;
-        case fuzz:      shapeOversampled<fuzz> (*this, upL, upR, numUp, toneCoef); break;
-        case hardClip:  shapeOversampled<hardClip> (*this, upL, upR, numUp, toneCoef); break;
-        case foldback:  shapeOversampled<foldback> (*this, upL, upR, numUp, toneCoef); break;
-        case rectify:   shapeOversampled<rectify> (*this, upL, upR, numUp, toneCoef); break;
-        case crush:     shapeOversampled<crush> (*this, upL, upR, numUp, toneCoef); break;
+        case overdrive: shapeOversampled<overdrive, Channels> (*this, upData, numUp, toneCoef); break;
+        case tube:      shapeOversampled<tube, Channels> (*this, upData, numUp, toneCoef); break;
+        case fuzz:      shapeOversampled<fuzz, Channels> (*this, upData, numUp, toneCoef); break;
+        case hardClip:  shapeOversampled<hardClip, Channels> (*this, upData, numUp, toneCoef); break;
+        case foldback:  shapeOversampled<foldback, Channels> (*this, upData, numUp, toneCoef); break;
+        case rectify:   shapeOversampled<rectify, Channels> (*this, upData, numUp, toneCoef); break;
+        case crush:     shapeOversampled<crush, Channels> (*this, upData, numUp, toneCoef); break;
         default: break;
     }
 
@@ -169,6 +169,22 @@ void DistortionStage::processChunk (float* left, float* right, int numSamples, i
 }
 
 void DistortionStage::process (float* left, float* right, int numSamples, const DistortionSettings& settings) noexcept
+{
+    float* channels[2] = { left, right };
+    processChannels<2> (channels, numSamples, settings);
+}
+
+void DistortionStage::processIdenticalChannels (float* left, float* right, int numSamples,
+                                                const DistortionSettings& settings) noexcept
+{
+    float* channels[1] = { left };
+    processChannels<1> (channels, numSamples, settings);
+    if (right != left && numSamples > 0)
+        std::copy (left, left + numSamples, right);
+}
+
+template <int Channels>
+void DistortionStage::processChannels (float* const* channels, int numSamples, const DistortionSettings& settings) noexcept
 {
     const int mode = std::clamp (settings.mode, 0, numModes - 1);
     const float driveTarget = std::clamp (settings.drive + settings.driveOffset, 0.0f, 1.0f);
@@ -203,6 +219,9 @@ void DistortionStage::process (float* left, float* right, int numSamples, const 
     for (int start = 0; start < numSamples; start += maxChunk)
     {
         const int n = std::min (maxChunk, numSamples - start);
-        processChunk (left + start, right + start, n, mode, toneCoef);
+        float* pieces[(size_t) Channels];
+        for (int c = 0; c < Channels; ++c)
+            pieces[c] = channels[c] + start;
+        processChunk<Channels> (pieces, n, mode, toneCoef);
     }
 }

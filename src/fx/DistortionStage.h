@@ -50,6 +50,14 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
     void process (float* left, float* right, int numSamples, const DistortionSettings& settings) noexcept;
 
+    // The same result as process() when both channels carry the same signal (the voices' mono sum
+    // always does): the left channel alone goes through the shaper and the result is copied right.
+    // Each channel is processed independently, so this is bit for bit what process() gives, at
+    // half the cost. Use one or the other from a reset on: this one leaves the right channel's
+    // filter and records behind.
+    void processIdenticalChannels (float* left, float* right, int numSamples,
+                                   const DistortionSettings& settings) noexcept;
+
     // Clears the oversampler's filters and the per-channel states (mode change, recovery from a
     // non-finite sample). The smoothers keep their ramps.
     void reset() noexcept;
@@ -97,7 +105,10 @@ public:
 
 private:
     void buildCompensationTable() noexcept;
-    void processChunk (float* left, float* right, int numSamples, int mode, float toneCoef) noexcept;
+    template <int Channels>
+    void processChannels (float* const* channels, int numSamples, const DistortionSettings& settings) noexcept;
+    template <int Channels>
+    void processChunk (float* const* channels, int numSamples, int mode, float toneCoef) noexcept;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int maxChunk = 1;

@@ -248,7 +248,8 @@ void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, 
     distortionSettings.driveOffset = lfoDriveOffset;
     distortionSettings.tone = valueOf (raw.distTone);
     distortionSettings.mix = valueOf (raw.distMix);
-    distortion.process (left, right, numSamples, distortionSettings);
+    // The voices' sum reaches the distortion identically on both channels.
+    distortion.processIdenticalChannels (left, right, numSamples, distortionSettings);
 
     tiltEqualiser.process (left, right, numSamples, { valueOf (raw.tilt), valueOf (raw.tiltFreq) });
 

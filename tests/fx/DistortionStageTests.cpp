@@ -139,6 +139,33 @@ TEST_F (DistortionFixture, MatchesThePlainFormBitForBit)
     }
 }
 
+TEST_F (DistortionFixture, IdenticalChannelsShortcutMatchesTheStereoPathBitForBit)
+{
+    // The voices reach the distortion as one signal on both channels; shaping it once and copying
+    // must give exactly what the two-channel path gives, in every mode and across mode changes.
+    const int blocks[] = { 512, 1, 0, 33, 256, 511, 64, 200 };
+    DistortionStage stereo, shortcut;
+    stereo.prepare (rate, 512);
+    shortcut.prepare (rate, 512);
+
+    auto a = noise (60000, 1.2f, 99);
+    a.r = a.l;
+    auto b = a;
+    size_t pos = 0;
+    for (int k = 0; pos < a.l.size(); ++k)
+    {
+        const int n = (int) std::min ((size_t) blocks[k % 8], a.l.size() - pos);
+        auto settings = settingsFor (1 + (k / 12) % 7, 0.2f + 0.1f * (float) (k % 7), 0.7f, 0.6f);
+        settings.driveOffset = 0.2f * std::sin ((float) k);
+        stereo.process (a.l.data() + pos, a.r.data() + pos, n, settings);
+        shortcut.processIdenticalChannels (b.l.data() + pos, b.r.data() + pos, n, settings);
+        pos += (size_t) n;
+    }
+    EXPECT_TRUE (identical (a.l, b.l));
+    EXPECT_TRUE (identical (a.r, b.r));
+    EXPECT_FALSE (identical (a.l, noise (60000, 1.2f, 99).l)) << "the signal was shaped";
+}
+
 TEST (DistortionTable, IdenticalAtEverySampleRate)
 {
     DistortionStage reference;
