@@ -197,6 +197,8 @@ enum class BadBlock
     cutShort, randomBytes, otherPlugin, notXml, notANumber, nullData
 };
 
+void PrintTo (BadBlock b, std::ostream* os) { *os << "case " << (int) b; }
+
 class PluginStateBadBlockTest : public PluginStateTest, public ::testing::WithParamInterface<BadBlock>
 {
 protected:

@@ -148,6 +148,8 @@ struct RewriteCase
     bool rewritten;
 };
 
+void PrintTo (const RewriteCase& c, std::ostream* os) { *os << c.label; }
+
 class FactoryRewriteTest : public PresetLibraryTest, public ::testing::WithParamInterface<RewriteCase>
 {
 };
@@ -277,6 +279,8 @@ struct StepCase
     const char* expected;
 };
 
+void PrintTo (const StepCase& c, std::ostream* os) { *os << (c.next ? "next from " : "previous from ") << c.current; }
+
 class PresetStepTest : public PresetLibraryTest, public ::testing::WithParamInterface<StepCase>
 {
 };
@@ -337,6 +341,8 @@ struct BadFileCase
     const char* label;
     const char* fileText; // nullptr: no file; "<dir>": a folder of that name
 };
+
+void PrintTo (const BadFileCase& c, std::ostream* os) { *os << c.label; }
 
 class PresetBadFileTest : public PresetLibraryTest, public ::testing::WithParamInterface<BadFileCase>
 {
