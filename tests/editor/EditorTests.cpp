@@ -559,9 +559,15 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
     editor.addToDesktop (0);
     editor.setVisible (true);
     pumpMessages (100);
-    // Tooltips only show for the application in front.
-    editor.toFront (true);
-    pumpMessages (100);
+    // Tooltips only show for the application in front. Another program's window on the same
+    // display (a test running beside this one) can hold the front; then there is nothing to see.
+    for (int attempt = 0; attempt < 10 && ! juce::Process::isForegroundProcess(); ++attempt)
+    {
+        editor.toFront (true);
+        pumpMessages (100);
+    }
+    if (! juce::Process::isForegroundProcess())
+        GTEST_SKIP() << "another window holds the front of the display";
     auto* peer = editor.getPeer();
     ASSERT_NE (peer, nullptr);
 
@@ -578,6 +584,8 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
                             juce::Time::currentTimeMillis());
     pumpMessages (1200);
 
+    if (! juce::Process::isForegroundProcess())
+        GTEST_SKIP() << "another window took the front of the display while hovering";
     EXPECT_TRUE (window.isVisible());
     EXPECT_EQ (window.getTipFor (*caption), tip);
     EXPECT_EQ (window.findColour (juce::TooltipWindow::backgroundColourId), Palette::popup);
