@@ -10,7 +10,11 @@ jobs=$(nproc)
 
 rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j"$jobs"
+# Building the LV2 bundle loads the plug-in once to describe it, and a plug-in instance installs the
+# factory presets; keep that out of the real user's folders too.
+scratch_home=$(mktemp -d)
+trap 'rm -rf "$scratch_home"' EXIT
+HOME="$scratch_home" XDG_CONFIG_HOME="$scratch_home/.config" cmake --build "$build" -j"$jobs"
 
 run=(ctest --test-dir "$build" --output-on-failure -j"$jobs")
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
