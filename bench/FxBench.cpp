@@ -84,13 +84,12 @@ void BM_Lfo (benchmark::State& state)
 }
 BENCHMARK (BM_Lfo)->Arg (LfoState::sine)->Arg (LfoState::triangle)->Arg (LfoState::random);
 
-// Steady drive: the power of ten is taken once per block. Moving drive (an LFO offset that changes
-// every block keeps the 30 ms ramp running): it is taken once per oversampled sample.
-void BM_Distortion (benchmark::State& state)
+// Runs a distortion (the stage itself or its plain form) on the factory-style setting. Steady drive:
+// the power of ten is taken once per block. Moving drive (an LFO offset that changes every block
+// keeps the 30 ms ramp running): it is taken once per oversampled sample.
+template <typename Distortion>
+void runDistortion (benchmark::State& state, Distortion& d)
 {
-    juce::ScopedNoDenormals noDenormals; // as in the processor
-    DistortionStage d;
-    d.prepare (benchRate, benchBlock);
     BenchSignal sig;
     auto s = factoryDistortion ((int) state.range (0));
     const bool moving = state.range (1) != 0;
@@ -103,6 +102,14 @@ void BM_Distortion (benchmark::State& state)
         benchmark::DoNotOptimize (sig.l.data());
     }
     perSample (state);
+}
+
+void BM_Distortion (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    DistortionStage d;
+    d.prepare (benchRate, benchBlock);
+    runDistortion (state, d);
 }
 BENCHMARK (BM_Distortion)
     ->ArgNames ({ "mode", "movingDrive" })
@@ -120,18 +127,7 @@ void BM_DistortionPlain (benchmark::State& state)
     DistortionStage tables;
     tables.prepare (benchRate, benchBlock);
     PlainDistortion d (tables, benchRate, benchBlock);
-    BenchSignal sig;
-    auto s = factoryDistortion ((int) state.range (0));
-    const bool moving = state.range (1) != 0;
-    int block = 0;
-    for (auto _ : state)
-    {
-        sig.refill();
-        s.driveOffset = moving ? ((block++ & 1) != 0 ? 0.2f : -0.2f) : 0.0f;
-        d.process (sig.l.data(), sig.r.data(), benchBlock, s);
-        benchmark::DoNotOptimize (sig.l.data());
-    }
-    perSample (state);
+    runDistortion (state, d);
 }
 BENCHMARK (BM_DistortionPlain)
     ->ArgNames ({ "mode", "movingDrive" })

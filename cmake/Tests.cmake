@@ -22,6 +22,7 @@ function(brelvanix_add_plain_tests name)
 endfunction()
 
 function(brelvanix_add_juce_tests name)
+    set(extra_properties ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${BRELVANIX_TEST_ROOT}/${name}/*.cpp")
     if(NOT sources)
         return()
@@ -31,13 +32,15 @@ function(brelvanix_add_juce_tests name)
     target_include_directories(brelvanix_${name}_tests PRIVATE "${BRELVANIX_TEST_ROOT}")
     target_link_libraries(brelvanix_${name}_tests PRIVATE GTest::gtest)
     gtest_discover_tests(brelvanix_${name}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES TIMEOUT 300 ${extra_properties})
 endfunction()
 
 brelvanix_add_plain_tests(engine)
-foreach(subsystem plugin fx presets editor)
+foreach(subsystem plugin fx presets)
     brelvanix_add_juce_tests(${subsystem})
 endforeach()
+# The editor tests that open real windows share one (virtual) display: one at a time.
+brelvanix_add_juce_tests(editor RESOURCE_LOCK display)
 
 # The render tool's tests drive its code in-process and its binary from the command line.
 if(BRELVANIX_BUILD_TOOLS)
