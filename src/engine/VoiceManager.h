@@ -60,15 +60,7 @@ struct VoiceManager
             const bool glide = glideAllowed (note, from, true);
             const bool wasIdle = v.ampEnv.isIdle();
 
-            v.targetNote = note;
-            v.velocity = velocity;
-            v.accented = isAccented (velocity);
-            v.currentPitch = glide ? from : static_cast<float> (note);
-            v.gliding = glide;
-            v.ageStamp = noteCounter;
-            if (wasIdle)
-                v.subOsc.lockPhase = true;
-            startVoice (v);
+            triggerNote (v, note, velocity, from, glide, wasIdle);
         }
         else
         {
@@ -153,15 +145,7 @@ struct VoiceManager
             return;
         }
 
-        v.targetNote = note;
-        v.velocity = velocity;
-        v.accented = isAccented (velocity);
-        v.currentPitch = glide ? from : static_cast<float> (note);
-        v.gliding = glide;
-        v.ageStamp = noteCounter;
-        if (! active)
-            v.subOsc.lockPhase = true;
-        startVoice (v);
+        triggerNote (v, note, velocity, from, glide, ! active);
     }
 
     // One output sample of the engine: voice 0 alone in Mono; in Poly the sum of all eight,
@@ -234,6 +218,21 @@ private:
             if (v.ageStamp < oldest->ageStamp)
                 oldest = &v;
         return *oldest;
+    }
+
+    // A (re)triggered note: the voice takes the note and starts both envelopes from where they
+    // are. A voice that was silent lines its sub-oscillator up with the main oscillator.
+    void triggerNote (Voice& v, int note, float velocity, float from, bool glide, bool wasIdle) noexcept
+    {
+        v.targetNote = note;
+        v.velocity = velocity;
+        v.accented = isAccented (velocity);
+        v.currentPitch = glide ? from : static_cast<float> (note);
+        v.gliding = glide;
+        v.ageStamp = noteCounter;
+        if (wasIdle)
+            v.subOsc.lockPhase = true;
+        startVoice (v);
     }
 
     static void startVoice (Voice& v) noexcept
