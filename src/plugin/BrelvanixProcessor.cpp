@@ -9,7 +9,7 @@
 namespace
 {
 constexpr double tailSeconds = 6.0;
-constexpr float smootherSeconds = 0.02f;
+constexpr double smootherSeconds = 0.02;
 
 bool isOn (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed) >= 0.5f; }
 float valueOf (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed); }
@@ -163,9 +163,11 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         if (const auto position = head->getPosition())
         {
-            if (const auto bpm = position->getBpm())
+            // A host that reports a non-finite tempo or position is treated as reporting none;
+            // either would poison the LFO and the delay for good.
+            if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
                 tempoBpm = *bpm;
-            if (const auto ppq = position->getPpqPosition())
+            if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
                 hostPositionBeats = *ppq;
             hostPlaying = position->getIsPlaying();
         }
@@ -280,6 +282,11 @@ void BrelvanixProcessor::resetEngineAfterNonFiniteOutput() noexcept
 
 void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
 {
+    // Note numbers come from the raw data byte; a malformed event can carry 128 or more, which
+    // would index past the key tables.
+    if ((message.isNoteOn() || message.isNoteOff()) && (message.getNoteNumber() < 0 || message.getNoteNumber() > 127))
+        return;
+
     if (message.isNoteOn())
     {
         if (isOn (raw.lfoRetrig))

@@ -48,6 +48,7 @@ TEST_F (Prepared, ClampsTheHostTempo)
     processor.setPlayHead (&head);
     const struct { juce::Optional<double> bpm; double expected; } cases[] = {
         { 999.0, 400.0 }, { 5.0, 20.0 }, { 133.0, 133.0 }, { juce::nullopt, 120.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 120.0 }, { std::numeric_limits<double>::infinity(), 120.0 },
     };
     for (const auto& c : cases)
     {
@@ -60,6 +61,50 @@ TEST_F (Prepared, ClampsTheHostTempo)
     juce::MidiBuffer none;
     run (none, 16);
     EXPECT_DOUBLE_EQ (processor.getTempoBpm(), 120.0);
+}
+
+TEST_F (Prepared, NonFiniteHostPositionsAreIgnored)
+{
+    FixedPlayHead head;
+    head.bpm = std::numeric_limits<double>::quiet_NaN();
+    head.ppq = std::numeric_limits<double>::quiet_NaN();
+    head.playing = true;
+    processor.setPlayHead (&head);
+    auto* sync = processor.apvts.getParameter (ParamIDs::lfoSync);
+    sync->setValueNotifyingHost (1.0f);
+    for (int block = 0; block < 4; ++block)
+        send (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    EXPECT_TRUE (std::isfinite (processor.lfoDisplayValue.load()));
+    EXPECT_TRUE (std::isfinite (processor.getVoiceParams().filterResonance));
+    EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f) << "still playing";
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (Prepared, CutoffAndResonanceGlideOverExactlyTwentyMilliseconds)
+{
+    auto* resonance = processor.apvts.getParameter (ParamIDs::resonance);
+    resonance->setValueNotifyingHost (0.0f);
+    juce::MidiBuffer none;
+    run (none, 959);
+    EXPECT_GT (processor.getVoiceParams().filterResonance, 0.0f) << "960 steps at 48 kHz, not 959";
+    run (none, 1);
+    EXPECT_EQ (processor.getVoiceParams().filterResonance, 0.0f);
+}
+
+TEST_F (Prepared, MalformedNoteNumbersAreIgnored)
+{
+    send (juce::MidiMessage::controllerEvent (1, 64, 127));
+    juce::MidiBuffer midi;
+    for (int note : { 128, 200, 255 })
+    {
+        midi.addEvent (juce::MidiMessage (0x90, note, 100), 0);
+        midi.addEvent (juce::MidiMessage (0x80, note, 0), 1);
+    }
+    run (midi);
+    const auto& engine = processor.getVoiceManager();
+    for (int n = 0; n < 128; ++n)
+        ASSERT_FALSE (engine.keyDown[(size_t) n] || engine.sustained[(size_t) n]) << n;
+    EXPECT_EQ (processor.activeVoiceCount.load(), 0);
 }
 
 TEST_F (Prepared, ReadsPitchBendFromBothDataBytes)
