@@ -21,7 +21,7 @@
 class BrelvanixProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int scopeSize = 1024;
+    static constexpr int scopeSize = OutputStage::scopeSize;
 
     BrelvanixProcessor();
     ~BrelvanixProcessor() override;
@@ -53,11 +53,10 @@ public:
     // Published by the audio thread for the editor; read without locks.
     std::atomic<float> meterPeak { 0.0f };
     std::atomic<int> activeVoiceCount { 0 };
-    std::array<std::atomic<float>, scopeSize> scopeBuffer {};
+    OutputStage::ScopeRing scopeBuffer {};
     std::atomic<int> scopeWritePos { 0 };
     std::atomic<float> lfoDisplayValue { 0.0f };
 
-    double getCurrentSampleRate() const noexcept { return sampleRate; }
     double getTempoBpm() const noexcept { return tempoBpm; }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
     const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
