@@ -173,7 +173,9 @@ TEST_F (RenderCommandLine, WritesOnlyAnAbsentPathOrARegularFile)
     };
     const std::vector<Case> cases = {
         { "absent", [] (const juce::File&) { return true; }, Expect::written, "", S_IFREG },
-        { "regular file", [] (const juce::File& f) { return f.replaceWithText ("older"); }, Expect::written, "", S_IFREG },
+        { "regular file (keeps its permissions)",
+          [] (const juce::File& f) { return f.replaceWithText ("older") && ::chmod (f.getFullPathName().toRawUTF8(), 0640) == 0; },
+          Expect::written, "", S_IFREG },
         { "link to a regular file",
           [&] (const juce::File& f) { return older.replaceWithText ("older") && makeLink (f, older); },
           Expect::written, "", S_IFLNK },
@@ -223,6 +225,12 @@ TEST_F (RenderCommandLine, WritesOnlyAnAbsentPathOrARegularFile)
             const auto wav = readWav (written);
             EXPECT_TRUE (wav.ok);
             EXPECT_EQ (wav.audio.getNumSamples(), 4800);
+            if (juce::String (c.name).contains ("permissions"))
+            {
+                struct stat info {};
+                ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+                EXPECT_EQ (info.st_mode & 0777, 0640u);
+            }
             if (c.kindAfter == S_IFLNK)
             {
                 EXPECT_EQ (target.getLinkedTarget(), older);
