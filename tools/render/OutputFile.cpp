@@ -256,6 +256,11 @@ std::unique_ptr<PendingOutputFile> PendingOutputFile::create (const OutputTarget
     return {};
 }
 
+juce::String PendingOutputFile::getWriteError() const
+{
+    return status->errorNumber != 0 ? systemError (status->errorNumber) : juce::String();
+}
+
 std::unique_ptr<juce::OutputStream> PendingOutputFile::takeStream() { return std::move (stream); }
 
 bool PendingOutputFile::commit (juce::String& error)

@@ -31,6 +31,9 @@ public:
     // Checks that every byte reached the disk and renames the temporary file over the target.
     bool commit (juce::String& error);
 
+    // The system's word for the first failed write, empty while all is well.
+    juce::String getWriteError() const;
+
     juce::File getTemporaryFile() const { return temporary; }
 
     struct Status;

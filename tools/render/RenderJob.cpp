@@ -194,7 +194,9 @@ bool renderToFile (BrelvanixProcessor& processor, const RenderJob& job, const Mu
     writer.reset(); // writes the final header and lets go of the stream
     if (! complete)
     {
-        error = "writing " + shownAs.getFullPathName() + " failed; nothing was replaced";
+        const auto reason = pending->getWriteError();
+        error = "writing " + shownAs.getFullPathName() + " failed" + (reason.isEmpty() ? "" : ": " + reason)
+                + "; nothing was replaced";
         return false;
     }
     if (! pending->commit (error))
