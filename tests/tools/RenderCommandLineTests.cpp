@@ -495,3 +495,40 @@ TEST_F (RenderCommandLine, MemoryDoesNotGrowWithTheLength)
     EXPECT_EQ (readWav (out, false).length, 600 * 22050);
     EXPECT_LT (longPeak - shortPeak, 8 * 1024) << "short " << shortPeak << " KiB, long " << longPeak << " KiB";
 }
+
+TEST_F (RenderCommandLine, AllPresetsRefusedChangesNothing)
+{
+    const auto batch = folder.getChildFile ("audition");
+    const struct { const char* name; bool makeFolder; const char* set; const char* blocker; const char* says; } cases[] = {
+        { "a folder where one preset's file goes", true, "delayMix=0", "Bass - Fuzz Box.wav", "is a directory" },
+        { "a bad --set, folder missing", false, "wobble=1", nullptr, "unknown parameter" },
+        { "the folder is a file", false, "delayMix=0", nullptr, "is not a folder" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        batch.deleteRecursively();
+        if (c.makeFolder)
+        {
+            ASSERT_TRUE (batch.createDirectory());
+        }
+        if (c.blocker != nullptr)
+        {
+            ASSERT_TRUE (batch.getChildFile (c.blocker).createDirectory());
+        }
+        if (juce::String (c.says) == "is not a folder")
+        {
+            ASSERT_TRUE (batch.replaceWithText ("not a folder"));
+        }
+        const auto before = contents();
+
+        const auto r = run ({ "--all-presets", batch.getFullPathName(), "--length", "0.1", "--set", c.set });
+        EXPECT_NE (r.exitCode, 0);
+        EXPECT_TRUE (r.err.contains (c.says)) << r.err;
+        EXPECT_EQ (contents(), before);
+        if (c.makeFolder)
+        {
+            EXPECT_EQ (batch.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "only the blocker";
+        }
+    }
+}

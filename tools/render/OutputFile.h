@@ -34,8 +34,6 @@ public:
     // The system's word for the first failed write, empty while all is well.
     juce::String getWriteError() const;
 
-    juce::File getTemporaryFile() const { return temporary; }
-
     struct Status;
 
 private:

@@ -6,7 +6,9 @@
 #include "Naming.h"
 #include "plugin/BrelvanixProcessor.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 
@@ -219,17 +221,10 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
     const auto folder = job.allPresetsFolder;
     const auto folderName = folder.getFullPathName();
     struct stat info {};
-    if (::stat (folderName.toRawUTF8(), &info) == 0)
+    const bool folderExists = ::stat (folderName.toRawUTF8(), &info) == 0;
+    if (folderExists && ! S_ISDIR (info.st_mode))
     {
-        if (! S_ISDIR (info.st_mode))
-        {
-            result.error = folderName + " is not a folder; nothing was written";
-            return result;
-        }
-    }
-    else if (! folder.createDirectory())
-    {
-        result.error = "cannot create the folder " + folderName;
+        result.error = folderName + " is not a folder; nothing was written";
         return result;
     }
 
@@ -255,7 +250,23 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
     // The names come from files: each becomes a safe name, unique within the batch, and every
     // target is checked before the first render.
     std::vector<OutputTarget> targets;
+    juce::Array<juce::File> files; // as named in the folder; a target may be a link to elsewhere
     std::set<std::string> used; // lower case: a batch may land on a case-blind file system
+    // The folder (one level, not its parents) is made only once nothing else can be refused; a
+    // refused target takes it away again.
+    if (! folderExists && ::mkdir (folderName.toRawUTF8(), 0777) != 0)
+    {
+        result.error = "cannot create the folder " + folderName + ": " + juce::String (std::strerror (errno))
+                       + "; nothing was written";
+        return result;
+    }
+    auto refuse = [&] (const juce::String& message) {
+        if (! folderExists)
+            ::rmdir (folderName.toRawUTF8());
+        result.error = message;
+        return result;
+    };
+
     for (const auto& name : presets)
     {
         const auto base = fileNameForPreset (name.substring (factoryPrefix.length()));
@@ -266,17 +277,12 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
 
         const auto file = folder.getChildFile (fileName);
         if (file.getParentDirectory() != folder)
-        {
-            result.error = "preset \"" + printableName (name) + "\" has no safe file name; nothing was written";
-            return result;
-        }
+            return refuse ("preset \"" + printableName (name) + "\" has no safe file name; nothing was written");
         auto target = checkOutputPath (file);
         if (target.error.isNotEmpty())
-        {
-            result.error = target.error;
-            return result;
-        }
+            return refuse (target.error);
         targets.push_back (target);
+        files.add (file);
     }
 
     juce::StringArray failed;
@@ -284,7 +290,7 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
     {
         BrelvanixProcessor processor;
         juce::String error = configure (processor, presets[i], job.overrides);
-        const auto shownAs = folder.getChildFile (targets[(size_t) i].file.getFileName());
+        const auto shownAs = files[i];
         if (error.isEmpty()
             && renderToFile (processor, job, music, targets[(size_t) i], shownAs,
                              progressOfPart (progress, i, presets.size()), error))
