@@ -14,6 +14,15 @@
 
 extern char** environ;
 
+namespace juce
+{
+// Lets test failures show a list of names as text.
+inline void PrintTo (const StringArray& names, std::ostream* os)
+{
+    *os << "{ \"" << names.joinIntoString ("\", \"").toStdString() << "\" }";
+}
+} // namespace juce
+
 namespace render_test
 {
 struct ToolRun
