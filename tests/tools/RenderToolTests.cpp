@@ -282,3 +282,35 @@ TEST_F (RenderTool, NearMissesFindTheIntendedName)
     EXPECT_EQ (nearestNames ("mien", names, 1), juce::StringArray { "Mine" });
     EXPECT_TRUE (nearestNames ("x", {}).isEmpty());
 }
+
+TEST_F (RenderTool, ATimeCodedMidiFileKeepsItsTimesUnderTempoWithAWarning)
+{
+    // 25 frames of 40 ticks: a tick is a millisecond, so the note at tick 500 plays at 0.5 s.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 500.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 57), 800.0);
+    juce::MidiFile midi;
+    midi.setSmpteTimeFormat (25, 40);
+    midi.addTrack (track);
+    const auto file = folder.getChildFile ("timecode.mid");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    for (const std::optional<double> tempo : { std::optional<double>(), std::optional<double> (60.0) })
+    {
+        RenderJob job;
+        job.midiFile = file;
+        job.tempoBpm = tempo;
+        job.lengthSeconds = 1.0;
+        const auto rendered = renderToMemory (job);
+        ASSERT_TRUE (rendered.result.ok) << rendered.result.error;
+        const int onset = render_test::firstSoundingSample (rendered.audio);
+        EXPECT_GE (onset, 24000);
+        EXPECT_LE (onset, 24001);
+        EXPECT_EQ (rendered.result.warnings.joinIntoString ("\n").contains ("SMPTE"), tempo.has_value())
+            << rendered.result.warnings.joinIntoString ("\n");
+        EXPECT_EQ (rendered.instrumentTempo, tempo.value_or (120.0));
+    }
+}
