@@ -1,5 +1,7 @@
+#include "Naming.h"
 #include "RenderJob.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "tools/RenderToolProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -74,11 +76,28 @@ TEST_F (RenderTool, ResolvesOverridesInTheParametersOwnTerms)
         { "legato", "off", 0.0f, true },          { "lfoSync", "On", 1.0f, true },
         { "tune", "2.6", 3.0f, true },            { "cutof", "800", 0.0f, false },
         { "cutoff", "loud", 0.0f, false },
+        // The printed limits and the defaults, compared in the parameter's own precision.
+        { "delayFeedback", "0.95", 0.95f, true }, { "delayFeedback", "0.9500001", 0.0f, false },
+        { "fAttack", "0.001", 0.001f, true },     { "aAttack", "0.001", 0.001f, true },
+        { "lfoRate", "0.05", 0.05f, true },       { "lfoRate", "30", 30.0f, true },
+        { "cutoff", "20000", 20000.0f, true },    { "cutoff", "1e39", 0.0f, false },
+        // Choices and switches: names, indices, on/off; nothing in between.
+        { "wave", "0.5", 0.0f, false },           { "wave", "square", 1.0f, true },
+        { "wave", "1", 1.0f, true },              { "distMode", "-1", 0.0f, false },
+        { "octave", "0", 2.0f, true },            { "octave", "+2", 4.0f, true },
+        { "legato", "2", 0.0f, false },           { "legato", "0.5", 0.0f, false },
+        { "legato", "1", 1.0f, true },            { "lfoSync", "0", 0.0f, true },
+        { "cutoff", "nan", 0.0f, false },         { "cutoff", "inf", 0.0f, false },
+        { "cutoff", "0x100", 0.0f, false },       { "cutoff", "800hz", 0.0f, false },
     };
     for (const auto& c : cases)
     {
         const auto r = resolveOverride (state, c.id, c.text);
         EXPECT_EQ (r.error.isEmpty(), c.ok) << c.id << "=" << c.text << ": " << r.error;
+        if (! c.ok && dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (c.id)) != nullptr)
+        {
+            EXPECT_TRUE (r.error.contains ("Saw, Square") || r.error.contains ("Off, Overdrive")) << r.error;
+        }
         if (c.ok)
         {
             EXPECT_FLOAT_EQ (r.plain, c.plain) << c.id;
@@ -99,10 +118,15 @@ TEST_F (RenderTool, BadInputWritesNothingAndKeepsAnOlderFile)
         { "not a readable", { "--midi", garbage.getFullPathName() } },
         { "unknown parameter", { "--set", "wobble=3" } },
         { "out of range", { "--set", "delayFeedback=0.99" } },
+        { "is a folder", { "--midi", folder.getFullPathName() } },
+        { "nearest: \"Factory/Bass/Knock Acid\"", { "--preset", "Knock Acid" } },
+        { "is a directory", { "--out", folder.getFullPathName() } },
     };
     for (auto [expected, args] : cases)
     {
-        args.addArray ({ "--out", out.getFullPathName(), "--length", "0.5" });
+        if (! args.contains ("--out"))
+            args.addArray ({ "--out", out.getFullPathName() });
+        args.addArray ({ "--length", "0.5" });
         const auto parsed = parseRenderArguments (args);
         ASSERT_TRUE (parsed.job.has_value());
         const auto result = runRender (*parsed.job);
@@ -121,25 +145,35 @@ TEST_F (RenderTool, RendersTheDemoPatternToAReadableWav)
     const auto result = runRender (job);
     ASSERT_TRUE (result.ok) << result.error;
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->sampleRate, 44100.0);
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->lengthInSamples, (juce::int64) std::ceil (1.5 * 44100.0));
-    EXPECT_GT (result.audio.getMagnitude (0, 0, result.audio.getNumSamples()), 0.05f);
+    const auto wav = render_test::readWav (out);
+    ASSERT_TRUE (wav.ok);
+    EXPECT_EQ (wav.sampleRate, 44100.0);
+    EXPECT_EQ (wav.channels, 2);
+    EXPECT_EQ (wav.audio.getNumSamples(), (int) std::ceil (1.5 * 44100.0));
+    EXPECT_GT (wav.audio.getMagnitude (0, 0, wav.audio.getNumSamples()), 0.05f);
+
+    // The file holds what the render produced, block by block, to 24-bit precision.
+    const auto memory = renderToMemory (job);
+    ASSERT_TRUE (memory.result.ok);
+    ASSERT_EQ (memory.audio.getNumSamples(), wav.audio.getNumSamples());
+    float largestDifference = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < wav.audio.getNumSamples(); ++i)
+            largestDifference = std::max (largestDifference, std::abs (wav.audio.getSample (c, i)
+                                                                       - juce::jlimit (-1.0f, 1.0f, memory.audio.getSample (c, i))));
+    EXPECT_LT (largestDifference, 2.0f / 8388608.0f);
 }
 
 TEST_F (RenderTool, NotesFromAMidiFileStartOnTheirSample)
 {
     auto job = jobWith ({ "--length", "1" });
     job.midiFile = writeMidi (57, 0.25, 0.75);
-    const auto result = runRender (job, false);
-    ASSERT_TRUE (result.ok) << result.error;
+    const auto rendered = renderToMemory (job);
+    ASSERT_TRUE (rendered.result.ok) << rendered.result.error;
 
     const int onset = 12000; // 0.25 s at 48 kHz, with the limiter's look-ahead taken out
-    EXPECT_EQ (result.audio.getMagnitude (0, 0, onset), 0.0f);
-    EXPECT_GT (result.audio.getMagnitude (0, onset, 64), 0.0f);
+    EXPECT_EQ (rendered.audio.getMagnitude (0, 0, onset), 0.0f);
+    EXPECT_GT (rendered.audio.getMagnitude (0, onset, 64), 0.0f);
 }
 
 TEST_F (RenderTool, CommandLineReportsErrorsWithAStatus)
@@ -161,4 +195,122 @@ TEST_F (RenderTool, CommandLineReportsErrorsWithAStatus)
     ASSERT_TRUE (ok.waitForProcessToFinish (30000));
     EXPECT_EQ (ok.getExitCode(), 0u);
     EXPECT_TRUE (out.existsAsFile());
+}
+
+TEST_F (RenderTool, ArgumentsAtTheirPrintedLimitsAreAccepted)
+{
+    const struct { std::vector<const char*> args; bool ok; } cases[] = {
+        { { "--rate", "22050" }, true },   { { "--rate", "192000" }, true },   { { "--rate", "48000.5" }, false },
+        { { "--rate", "22049" }, false },  { { "--rate", "96e3" }, true },     { { "--rate", "nan" }, false },
+        { { "--block", "1" }, true },      { { "--block", "8192" }, true },    { { "--block", "8193" }, false },
+        { { "--tempo", "20" }, true },     { { "--tempo", "400" }, true },     { { "--tempo", "19.99" }, false },
+        { { "--length", "3600" }, true },  { { "--length", "0.001" }, true },  { { "--length", "3600.5" }, false },
+        { { "--length", "0" }, false },    { { "--tempo", "0x40" }, false },   { { "--length", "1e400" }, false },
+        { { "--all-presets", "x", "--out", "y.wav" }, false },                { { "--all-presets", "x", "--preset", "Init" }, false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray args;
+        for (auto* a : c.args)
+            args.add (a);
+        const auto parsed = parseRenderArguments (args);
+        EXPECT_EQ (parsed.job.has_value(), c.ok) << args.joinIntoString (" ") << ": " << parsed.error;
+    }
+    const auto whole = parseRenderArguments ({ "--rate", "192000" });
+    ASSERT_TRUE (whole.job.has_value());
+    EXPECT_EQ (whole.job->sampleRate, 192000.0);
+}
+
+TEST_F (RenderTool, TempoPlacesTheMidiFilesTicksAndIsTheInstrumentsTempo)
+{
+    // A note on the second beat (tick 960 of 960 per quarter).
+    const struct { double fileBpm; std::optional<double> tempo; double onsetSeconds, instrumentBpm; } cases[] = {
+        { 0.0, std::nullopt, 0.5, 120.0 },   // no tempo in the file: 120
+        { 0.0, 60.0, 1.0, 60.0 },
+        { 240.0, std::nullopt, 0.25, 240.0 }, // the file's tempo map holds
+        { 240.0, 60.0, 1.0, 60.0 },           // ... unless --tempo overrides it
+        { 240.0, 150.0, 0.4, 150.0 },
+    };
+    for (const auto& c : cases)
+    {
+        RenderJob job;
+        job.midiFile = render_test::writeMidiFile (folder.getChildFile ("beat2.mid"), c.fileBpm, 960.0, 1440.0);
+        job.tempoBpm = c.tempo;
+        job.lengthSeconds = 1.5;
+        const auto rendered = renderToMemory (job);
+        ASSERT_TRUE (rendered.result.ok) << rendered.result.error;
+        // The note starts on its sample; the oscillator's first sample of a note may be exactly 0.
+        const int onset = render_test::firstSoundingSample (rendered.audio);
+        const int expected = (int) std::lround (c.onsetSeconds * 48000.0);
+        EXPECT_GE (onset, expected) << "file " << c.fileBpm << " bpm, --tempo " << c.tempo.value_or (0.0);
+        EXPECT_LE (onset, expected + 1) << "file " << c.fileBpm << " bpm, --tempo " << c.tempo.value_or (0.0);
+        EXPECT_EQ (rendered.instrumentTempo, c.instrumentBpm);
+    }
+}
+
+TEST_F (RenderTool, PresetNamesBecomeSafeFileNames)
+{
+    const struct { const char* preset; const char* file; } cases[] = {
+        { "Bass/Knock Acid", "Bass - Knock Acid" },
+        { "Leads/Band-Pass Whistle", "Leads - Band-Pass Whistle" },
+        { "../../etc/passwd", "etc - passwd" },
+        { "Bass/..\\..\\evil", "Bass - . - . - evil" },
+        { "Bass/\x1b[31mRed\nLine\x7f", "Bass - [31mRedLine" },
+        { ".hidden", "hidden" },
+        { "-rf", "rf" },
+        { "..", "Preset" },
+        { "", "Preset" },
+        { "a/../b", "a - . - b" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto name = fileNameForPreset (juce::String::fromUTF8 (c.preset));
+        EXPECT_EQ (name, juce::String::fromUTF8 (c.file)) << c.preset;
+        EXPECT_FALSE (name.containsAnyOf ("/\\")) << c.preset;
+        EXPECT_FALSE (name.contains ("..")) << c.preset;
+    }
+    const auto longName = fileNameForPreset (juce::String::repeatedString ("\xc3\xa9", 300));
+    EXPECT_LE (longName.getNumBytesAsUTF8(), 200u);
+    EXPECT_GT (longName.length(), 0);
+}
+
+TEST_F (RenderTool, NearMissesFindTheIntendedName)
+{
+    const juce::StringArray names { "Factory/Bass/Knock Acid", "Factory/Bass/Fuzz Box", "Factory/FX/Reso Ripple", "Mine" };
+    EXPECT_EQ (nearestNames ("Knock Acid", names)[0], "Factory/Bass/Knock Acid");
+    EXPECT_EQ (nearestNames ("factory/fx/reso ripl", names)[0], "Factory/FX/Reso Ripple");
+    EXPECT_EQ (nearestNames ("mien", names, 1), juce::StringArray { "Mine" });
+    EXPECT_TRUE (nearestNames ("x", {}).isEmpty());
+}
+
+TEST_F (RenderTool, ATimeCodedMidiFileKeepsItsTimesUnderTempoWithAWarning)
+{
+    // 25 frames of 40 ticks: a tick is a millisecond, so the note at tick 500 plays at 0.5 s.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 500.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 57), 800.0);
+    juce::MidiFile midi;
+    midi.setSmpteTimeFormat (25, 40);
+    midi.addTrack (track);
+    const auto file = folder.getChildFile ("timecode.mid");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    for (const std::optional<double> tempo : { std::optional<double>(), std::optional<double> (60.0) })
+    {
+        RenderJob job;
+        job.midiFile = file;
+        job.tempoBpm = tempo;
+        job.lengthSeconds = 1.0;
+        const auto rendered = renderToMemory (job);
+        ASSERT_TRUE (rendered.result.ok) << rendered.result.error;
+        const int onset = render_test::firstSoundingSample (rendered.audio);
+        EXPECT_GE (onset, 24000);
+        EXPECT_LE (onset, 24001);
+        EXPECT_EQ (rendered.result.warnings.joinIntoString ("\n").contains ("SMPTE"), tempo.has_value())
+            << rendered.result.warnings.joinIntoString ("\n");
+        EXPECT_EQ (rendered.instrumentTempo, tempo.value_or (120.0));
+    }
 }

@@ -1,9 +1,16 @@
 #include "RenderJob.h"
 
 #include "DemoPattern.h"
+#include "MidiLoading.h"
+#include "OutputFile.h"
+#include "Naming.h"
 #include "plugin/BrelvanixProcessor.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
 
 namespace
 {
@@ -26,55 +33,279 @@ struct RenderPlayHead : juce::AudioPlayHead
     }
 };
 
-bool parseNumber (const juce::String& text, double& out)
-{
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
-        return false;
-    out = t.getDoubleValue();
-    return std::isfinite (out);
-}
+const juce::String factoryPrefix ("Factory/");
 
-struct LoadedMidi
+// The music of a job, shared by every file of a batch.
+struct Music
 {
     juce::MidiMessageSequence sequence;
-    std::optional<double> tempo;
-    juce::String error;
+    double tempo = 120.0;
+    double seconds = 0.0;
+    juce::int64 totalSamples = 0;
 };
 
-LoadedMidi loadMidi (const juce::File& file)
+bool prepareMusic (const RenderJob& job, Music& music, RenderResult& result)
 {
-    LoadedMidi result;
-    if (! file.existsAsFile())
+    if (job.midiFile != juce::File())
     {
-        result.error = "MIDI file not found: " + file.getFullPathName();
-        return result;
+        auto midi = loadMidiFile (job.midiFile, job.tempoBpm);
+        if (midi.error.isNotEmpty())
+        {
+            result.error = midi.error;
+            return false;
+        }
+        result.warnings.addArray (midi.warnings);
+        music.sequence = std::move (midi.sequence);
+        music.tempo = job.tempoBpm.value_or (midi.fileTempo.value_or (120.0));
+    }
+    else
+    {
+        music.tempo = job.tempoBpm.value_or (120.0);
+        music.sequence = makeDemoPattern (music.tempo);
     }
 
-    juce::FileInputStream stream (file);
-    juce::MidiFile midi;
-    if (! stream.openedOk() || ! midi.readFrom (stream) || midi.getNumTracks() == 0 || midi.getTimeFormat() == 0)
-    {
-        result.error = "not a readable Standard MIDI File: " + file.getFullPathName();
-        return result;
-    }
-
-    juce::MidiMessageSequence tempos;
-    midi.findAllTempoEvents (tempos);
-    if (tempos.getNumEvents() > 0)
-    {
-        const double secondsPerQuarter = tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote();
-        if (secondsPerQuarter > 0.0)
-            result.tempo = 60.0 / secondsPerQuarter;
-    }
-
-    midi.convertTimestampTicksToSeconds();
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        result.sequence.addSequence (*midi.getTrack (t), 0.0);
-    result.sequence.sort();
-    return result;
+    const double musicSeconds = music.sequence.getNumEvents() > 0 ? music.sequence.getEndTime() : 0.0;
+    music.seconds = job.lengthSeconds.value_or (musicSeconds + 2.0);
+    music.totalSamples = (juce::int64) std::ceil (music.seconds * job.sampleRate);
+    return true;
 }
 
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+// The preset (when named) first, then the overrides on top of it.
+juce::String configure (BrelvanixProcessor& processor, const juce::String& presetName,
+                        const juce::StringPairArray& overrides)
+{
+    if (presetName.isNotEmpty())
+    {
+        auto& library = processor.presetManager;
+        const auto all = library.getAllPresets();
+        if (! all.contains (presetName))
+        {
+            const auto nearest = nearestNames (presetName, all);
+            return "unknown preset \"" + printableName (presetName) + "\""
+                   + (nearest.isEmpty() ? juce::String() : "; nearest: \"" + nearest.joinIntoString ("\", \"") + "\"")
+                   + " (brelvanix-render --list-presets shows every preset)";
+        }
+        // Only a regular file is read: a FIFO in the preset folder would block the render forever.
+        if (! isRegularFile (library.getFileForName (presetName)) || ! library.loadPreset (presetName))
+            return "cannot load preset \"" + printableName (presetName) + "\": not a readable preset file";
+    }
+
+    for (int i = 0; i < overrides.size(); ++i)
+    {
+        const auto id = overrides.getAllKeys()[i];
+        const auto resolved = resolveOverride (processor.apvts, id, overrides.getAllValues()[i]);
+        if (resolved.error.isNotEmpty())
+            return resolved.error;
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (resolved.plain));
+    }
+    return {};
+}
+
+// Receives the rendered audio in order: samples [start, start + count) of the block.
+using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block, int start, int count)>;
+
+// Plays the music through the processor block by block; false when the sink refused a block.
+bool renderThrough (BrelvanixProcessor& processor, const RenderJob& job, const Music& music, const BlockSink& sink,
+                    const std::function<void (double)>& progress)
+{
+    processor.setPlayConfigDetails (0, 2, job.sampleRate, job.blockSize);
+    processor.prepareToPlay (job.sampleRate, job.blockSize);
+    RenderPlayHead head;
+    head.bpm = music.tempo;
+    head.sampleRate = job.sampleRate;
+    processor.setPlayHead (&head);
+
+    // The limiter looks ahead; skipping its latency lines the audio up with the MIDI.
+    const juce::int64 latency = processor.getLatencySamples();
+    const juce::int64 end = music.totalSamples + latency;
+    juce::AudioBuffer<float> block (2, job.blockSize);
+    juce::MidiBuffer events;
+    int nextEvent = 0;
+    int lastPercent = -1;
+    bool accepted = true;
+
+    for (juce::int64 rendered = 0; rendered < end && accepted;)
+    {
+        const int n = (int) std::min<juce::int64> (job.blockSize, end - rendered);
+        events.clear();
+        for (; nextEvent < music.sequence.getNumEvents(); ++nextEvent)
+        {
+            const auto* e = music.sequence.getEventPointer (nextEvent);
+            const auto at = (juce::int64) std::llround (e->message.getTimeStamp() * job.sampleRate);
+            if (at >= rendered + n)
+                break;
+            if (! e->message.isMetaEvent())
+                events.addEvent (e->message, (int) std::max<juce::int64> (0, at - rendered));
+        }
+
+        block.setSize (2, n, false, false, true);
+        head.samplePosition = rendered;
+        processor.processBlock (block, events);
+
+        // This block holds output samples [rendered - latency, rendered - latency + n).
+        const auto first = std::max<juce::int64> (0, latency - rendered);
+        const auto last = std::min<juce::int64> (n, music.totalSamples + latency - rendered);
+        if (last > first)
+            accepted = sink (block, (int) first, (int) (last - first));
+        rendered += n;
+
+        if (progress != nullptr)
+        {
+            const int percent = (int) (100 * rendered / end);
+            if (percent != lastPercent)
+                progress ((double) percent / 100.0);
+            lastPercent = percent;
+        }
+    }
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
+    return accepted;
+}
+
+// One WAV: checked target, temporary file, streamed blocks, rename.
+bool renderToFile (BrelvanixProcessor& processor, const RenderJob& job, const Music& music,
+                   const OutputTarget& target, const juce::File& shownAs, const std::function<void (double)>& progress,
+                   juce::String& error)
+{
+    auto pending = PendingOutputFile::create (target, error);
+    if (pending == nullptr)
+        return false;
+
+    auto stream = pending->takeStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), job.sampleRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+    {
+        error = "cannot write a WAV file at this sample rate";
+        return false;
+    }
+    stream.release(); // the writer owns the stream now
+
+    const bool complete = renderThrough (processor, job, music,
+                                         [&writer] (const juce::AudioBuffer<float>& block, int start, int count) {
+                                             return writer->writeFromAudioSampleBuffer (block, start, count);
+                                         },
+                                         progress);
+    writer.reset(); // writes the final header and lets go of the stream
+    if (! complete)
+    {
+        const auto reason = pending->getWriteError();
+        error = "writing " + shownAs.getFullPathName() + " failed" + (reason.isEmpty() ? "" : ": " + reason)
+                + "; nothing was replaced";
+        return false;
+    }
+    if (! pending->commit (error))
+        return false;
+    return true;
+}
+
+// The fraction of the whole job when file `index` of `count` is at `fraction`. The one bar of the
+// batch is called by reference: it remembers what it last drew.
+std::function<void (double)> progressOfPart (const std::function<void (double)>& whole, int index, int count)
+{
+    if (whole == nullptr)
+        return {};
+    return [&whole, index, count] (double fraction) { whole ((index + fraction) / count); };
+}
+
+RenderResult renderBatch (const RenderJob& job, const Music& music, const std::function<void (double)>& progress,
+                          RenderResult result)
+{
+    const auto folder = job.allPresetsFolder;
+    const auto folderName = folder.getFullPathName();
+    struct stat info {};
+    const bool folderExists = ::stat (folderName.toRawUTF8(), &info) == 0;
+    if (folderExists && ! S_ISDIR (info.st_mode))
+    {
+        result.error = folderName + " is not a folder; nothing was written";
+        return result;
+    }
+
+    juce::StringArray presets;
+    {
+        BrelvanixProcessor processor;
+        // Overrides are checked once, before anything is written.
+        if (const auto error = configure (processor, {}, job.overrides); error.isNotEmpty())
+        {
+            result.error = error;
+            return result;
+        }
+        for (const auto& name : processor.presetManager.getAllPresets())
+            if (name.startsWith (factoryPrefix))
+                presets.add (name);
+    }
+    if (presets.isEmpty())
+    {
+        result.error = "no factory presets found";
+        return result;
+    }
+
+    // The names come from files: each becomes a safe name, unique within the batch, and every
+    // target is checked before the first render.
+    std::vector<OutputTarget> targets;
+    juce::Array<juce::File> files; // as named in the folder; a target may be a link to elsewhere
+    std::set<std::string> used; // lower case: a batch may land on a case-blind file system
+    // The folder (one level, not its parents) is made only once nothing else can be refused; a
+    // refused target takes it away again.
+    if (! folderExists && ::mkdir (folderName.toRawUTF8(), 0777) != 0)
+    {
+        result.error = "cannot create the folder " + folderName + ": " + juce::String (std::strerror (errno))
+                       + "; nothing was written";
+        return result;
+    }
+    auto refuse = [&] (const juce::String& message) {
+        if (! folderExists)
+            ::rmdir (folderName.toRawUTF8());
+        result.error = message;
+        return result;
+    };
+
+    for (const auto& name : presets)
+    {
+        const auto base = fileNameForPreset (name.substring (factoryPrefix.length()));
+        auto fileName = base + ".wav";
+        for (int n = 2; used.count (fileName.toLowerCase().toStdString()) > 0; ++n)
+            fileName = base + " (" + juce::String (n) + ").wav";
+        used.insert (fileName.toLowerCase().toStdString());
+
+        const auto file = folder.getChildFile (fileName);
+        if (file.getParentDirectory() != folder)
+            return refuse ("preset \"" + printableName (name) + "\" has no safe file name; nothing was written");
+        auto target = checkOutputPath (file);
+        if (target.error.isNotEmpty())
+            return refuse (target.error);
+        targets.push_back (target);
+        files.add (file);
+    }
+
+    juce::StringArray failed;
+    for (int i = 0; i < presets.size(); ++i)
+    {
+        BrelvanixProcessor processor;
+        juce::String error = configure (processor, presets[i], job.overrides);
+        const auto shownAs = files[i];
+        if (error.isEmpty()
+            && renderToFile (processor, job, music, targets[(size_t) i], shownAs,
+                             progressOfPart (progress, i, presets.size()), error))
+            result.written.add (shownAs);
+        else
+            failed.add (printableName (presets[i]) + ": " + error);
+    }
+
+    result.samplesPerFile = music.totalSamples;
+    result.ok = failed.isEmpty();
+    if (! result.ok)
+        result.error = juce::String (failed.size()) + " of " + juce::String (presets.size())
+                       + " presets were not rendered:\n  " + failed.joinIntoString ("\n  ");
+    return result;
+}
 } // namespace
 
 juce::String renderUsage()
@@ -83,13 +314,23 @@ juce::String renderUsage()
            "  Renders a Standard MIDI File through Brelvanix to a WAV file; without a MIDI file it\n"
            "  plays the built-in demo acid pattern.\n"
            "  --midi FILE        MIDI file to play (or give it as the last argument)\n"
-           "  --out FILE         WAV file to write (default brelvanix-render.wav)\n"
-           "  --set ID=VALUE     set a parameter, e.g. --set cutoff=800 --set distMode=Overdrive\n"
-           "                     (numbers in the parameter's units, choice names, on/off)\n"
-           "  --rate HZ          sample rate, 22050 to 192000 (default 48000)\n"
+           "  --out FILE         WAV file to write (default brelvanix-render.wav); an existing regular\n"
+           "                     file (or the file a link points to) is replaced once the render is done\n"
+           "  --preset NAME      start from a preset, e.g. --preset \"Factory/Bass/Knock Acid\"\n"
+           "  --set ID=VALUE     set a parameter (after any preset), e.g. --set cutoff=800\n"
+           "                     --set distMode=Overdrive: numbers in the parameter's units, choices by\n"
+           "                     name or index from 0, switches on/off\n"
+           "  --all-presets DIR  render once through every factory preset, one WAV each into DIR\n"
+           "                     (\"Bass - Knock Acid.wav\", ...)\n"
+           "  --rate HZ          sample rate, a whole number from 22050 to 192000 (default 48000)\n"
            "  --block N          block size, 1 to 8192 (default 512)\n"
-           "  --tempo BPM        tempo, 20 to 400 (default: the MIDI file's, else 120)\n"
-           "  --length SECONDS   length of the render (default: the music plus 2 s)\n"
+           "  --tempo BPM        tempo of the whole render, MIDI file included: 20 to 400 (default:\n"
+           "                     the MIDI file's own tempo map, else 120)\n"
+           "  --length SECONDS   length of the render, above 0 and at most 3600 (default: the music\n"
+           "                     plus 2 s)\n"
+           "  --list-presets     print every preset name, one a line\n"
+           "  --list-parameters  print every parameter: identifier, name, range or choices, default,\n"
+           "                     unit (tab-separated, one a line)\n"
            "  --quiet            no progress bar\n"
            "  --help             this text\n";
 }
@@ -98,8 +339,10 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
 {
     ParsedArguments parsed;
     RenderJob job;
+    bool outputGiven = false;
 
     auto fail = [&parsed] (const juce::String& message) { parsed.error = message; return parsed; };
+    auto fileFrom = [] (const juce::String& text) { return juce::File::getCurrentWorkingDirectory().getChildFile (text); };
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -122,16 +365,41 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
         {
             job.quiet = true;
         }
+        else if (arg == "--list-presets")
+        {
+            parsed.listPresets = true;
+        }
+        else if (arg == "--list-parameters")
+        {
+            parsed.listParameters = true;
+        }
         else if (arg == "--midi" || arg == "--out" || arg == "--set" || arg == "--rate" || arg == "--block"
-                 || arg == "--tempo" || arg == "--length")
+                 || arg == "--tempo" || arg == "--length" || arg == "--preset" || arg == "--all-presets")
         {
             if (! value (v))
                 return fail (arg + " needs a value");
 
             if (arg == "--midi")
-                job.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+                job.midiFile = fileFrom (v);
             else if (arg == "--out")
-                job.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+            {
+                if (v.isEmpty())
+                    return fail ("--out needs a file name");
+                job.outputFile = fileFrom (v);
+                outputGiven = true;
+            }
+            else if (arg == "--preset")
+            {
+                if (v.isEmpty())
+                    return fail ("--preset needs a preset name (see --list-presets)");
+                job.presetName = v;
+            }
+            else if (arg == "--all-presets")
+            {
+                if (v.isEmpty())
+                    return fail ("--all-presets needs a folder");
+                job.allPresetsFolder = fileFrom (v);
+            }
             else if (arg == "--set")
             {
                 const auto id = v.upToFirstOccurrenceOf ("=", false, false).trim();
@@ -139,12 +407,14 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
                     return fail ("--set needs ID=VALUE, got \"" + v + "\"");
                 job.overrides.set (id, v.fromFirstOccurrenceOf ("=", false, false).trim());
             }
-            else if (! parseNumber (v, number))
+            else if (! parseStrictNumber (v, number))
                 return fail (arg + " needs a number, got \"" + v + "\"");
             else if (arg == "--rate")
             {
-                if (number < 22050.0 || number > 192000.0)
-                    return fail ("--rate must be between 22050 and 192000 Hz");
+                // The WAV header holds a whole number of hertz; a fraction would be written as
+                // another rate than the one rendered.
+                if (number < 22050.0 || number > 192000.0 || number != std::floor (number))
+                    return fail ("--rate must be a whole number of hertz from 22050 to 192000");
                 job.sampleRate = number;
             }
             else if (arg == "--block")
@@ -172,7 +442,7 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
         }
         else if (job.midiFile == juce::File())
         {
-            job.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+            job.midiFile = fileFrom (arg);
         }
         else
         {
@@ -180,160 +450,96 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
         }
     }
 
+    if (job.allPresetsFolder != juce::File() && outputGiven)
+        return fail ("--all-presets writes one file per preset into its folder; it takes no --out");
+    if (job.allPresetsFolder != juce::File() && job.presetName.isNotEmpty())
+        return fail ("--all-presets goes through every factory preset; it takes no --preset");
+
     parsed.job = job;
     return parsed;
 }
 
-OverrideValue resolveOverride (juce::AudioProcessorValueTreeState& state, const juce::String& id, const juce::String& text)
+juce::StringArray listPresetNames()
 {
-    OverrideValue result;
-    auto* parameter = state.getParameter (id);
-    if (parameter == nullptr)
-    {
-        result.error = "unknown parameter \"" + id + "\"";
-        return result;
-    }
+    BrelvanixProcessor processor;
+    juce::StringArray lines;
+    for (const auto& name : processor.presetManager.getAllPresets())
+        lines.add (printableName (name));
+    return lines;
+}
 
-    const auto& range = parameter->getNormalisableRange();
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-    {
-        const int index = choice->choices.indexOf (text, true);
-        if (index >= 0)
-        {
-            result.plain = (float) index;
-            return result;
-        }
-    }
-    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
-    {
-        if (text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true"))
-            return { 1.0f, {} };
-        if (text.equalsIgnoreCase ("off") || text.equalsIgnoreCase ("false"))
-            return { 0.0f, {} };
-    }
+juce::StringArray listParameterLines()
+{
+    BrelvanixProcessor processor;
+    juce::StringArray lines;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            lines.add (describeParameter (*ranged));
+    return lines;
+}
 
-    double number = 0.0;
-    if (! parseNumber (text, number))
+RenderResult runRender (const RenderJob& job, std::function<void (double)> progress)
+{
+    RenderResult result;
+    Music music;
+    if (! prepareMusic (job, music, result))
+        return result;
+
+    // A short single render finishes before a bar would be worth drawing.
+    if (job.allPresetsFolder == juce::File() && music.seconds <= 3.0)
+        progress = nullptr;
+
+    if (job.allPresetsFolder != juce::File())
+        return renderBatch (job, music, progress, std::move (result));
+
+    BrelvanixProcessor processor;
+    if (const auto error = configure (processor, job.presetName, job.overrides); error.isNotEmpty())
     {
-        result.error = "\"" + text + "\" is not a value of " + id;
+        result.error = error;
         return result;
     }
-    if (number < range.start || number > range.end)
+    const auto target = checkOutputPath (job.outputFile);
+    if (target.error.isNotEmpty())
     {
-        result.error = id + " = " + text + " is out of range (" + juce::String (range.start) + " to "
-                       + juce::String (range.end) + ")";
+        result.error = target.error;
         return result;
     }
-    result.plain = range.snapToLegalValue ((float) number);
+    if (! renderToFile (processor, job, music, target, job.outputFile, progress, result.error))
+        return result;
+
+    result.written.add (job.outputFile);
+    result.samplesPerFile = music.totalSamples;
+    result.ok = true;
     return result;
 }
 
-RenderResult runRender (const RenderJob& job, bool writeFile, std::function<void (double)> progress)
+RenderedAudio renderToMemory (const RenderJob& job)
 {
-    RenderResult result;
-    auto fail = [&result] (const juce::String& message) { result.error = message; return std::move (result); };
-
-    LoadedMidi midi;
-    if (job.midiFile != juce::File())
-    {
-        midi = loadMidi (job.midiFile);
-        if (midi.error.isNotEmpty())
-            return fail (midi.error);
-    }
-    const double tempo = job.tempoBpm.value_or (midi.tempo.value_or (120.0));
-    if (job.midiFile == juce::File())
-        midi.sequence = makeDemoPattern (tempo);
+    RenderedAudio rendered;
+    auto& result = rendered.result;
+    Music music;
+    if (! prepareMusic (job, music, result))
+        return rendered;
 
     BrelvanixProcessor processor;
-    for (int i = 0; i < job.overrides.size(); ++i)
+    if (const auto error = configure (processor, job.presetName, job.overrides); error.isNotEmpty())
     {
-        const auto id = job.overrides.getAllKeys()[i];
-        const auto resolved = resolveOverride (processor.apvts, id, job.overrides.getAllValues()[i]);
-        if (resolved.error.isNotEmpty())
-            return fail (resolved.error);
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (resolved.plain));
+        result.error = error;
+        return rendered;
     }
 
-    const double musicSeconds = midi.sequence.getNumEvents() > 0 ? midi.sequence.getEndTime() : 0.0;
-    const double seconds = job.lengthSeconds.value_or (musicSeconds + 2.0);
-    const auto totalSamples = (int) std::ceil (seconds * job.sampleRate);
-
-    processor.setPlayConfigDetails (0, 2, job.sampleRate, job.blockSize);
-    processor.prepareToPlay (job.sampleRate, job.blockSize);
-    RenderPlayHead head;
-    head.bpm = tempo;
-    head.sampleRate = job.sampleRate;
-    processor.setPlayHead (&head);
-
-    // The limiter looks ahead; skipping its latency lines the audio up with the MIDI.
-    const int latency = processor.getLatencySamples();
-    result.audio.setSize (2, totalSamples);
-    result.audio.clear();
-    juce::AudioBuffer<float> block (2, job.blockSize);
-    juce::MidiBuffer events;
-    int nextEvent = 0;
-    const bool showProgress = progress != nullptr && seconds > 3.0;
-    int lastPercent = -1;
-
-    for (juce::int64 rendered = 0; rendered < totalSamples + latency;)
-    {
-        const int n = (int) std::min<juce::int64> (job.blockSize, totalSamples + latency - rendered);
-        events.clear();
-        for (; nextEvent < midi.sequence.getNumEvents(); ++nextEvent)
-        {
-            const auto* e = midi.sequence.getEventPointer (nextEvent);
-            const auto at = (juce::int64) std::llround (e->message.getTimeStamp() * job.sampleRate);
-            if (at >= rendered + n)
-                break;
-            if (! e->message.isMetaEvent())
-                events.addEvent (e->message, (int) std::max<juce::int64> (0, at - rendered));
-        }
-
-        block.setSize (2, n, false, false, true);
-        head.samplePosition = rendered;
-        processor.processBlock (block, events);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto out = rendered + i - latency;
-            if (out >= 0 && out < totalSamples)
-                for (int c = 0; c < 2; ++c)
-                    result.audio.setSample (c, (int) out, block.getSample (c, i));
-        }
-        rendered += n;
-
-        if (showProgress)
-        {
-            const int percent = (int) (100 * rendered / (totalSamples + latency));
-            if (percent != lastPercent)
-                progress ((double) percent / 100.0);
-            lastPercent = percent;
-        }
-    }
-    processor.releaseResources();
-    processor.setPlayHead (nullptr);
-
-    if (writeFile)
-    {
-        juce::TemporaryFile temporary (job.outputFile);
-        {
-            auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-            if (! stream->openedOk())
-                return fail ("cannot write " + job.outputFile.getFullPathName());
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (stream.get(), job.sampleRate, 2, 24, {}, 0));
-            if (writer == nullptr)
-                return fail ("cannot write a WAV file at this sample rate");
-            stream.release(); // the writer owns the stream now
-            if (! writer->writeFromAudioSampleBuffer (result.audio, 0, result.audio.getNumSamples()))
-                return fail ("writing " + job.outputFile.getFullPathName() + " failed");
-        }
-        if (! temporary.overwriteTargetFileWithTemporary())
-            return fail ("cannot write " + job.outputFile.getFullPathName());
-    }
-
+    rendered.audio.setSize (2, (int) music.totalSamples);
+    int written = 0;
+    renderThrough (processor, job, music,
+                   [&] (const juce::AudioBuffer<float>& block, int start, int count) {
+                       for (int c = 0; c < 2; ++c)
+                           rendered.audio.copyFrom (c, written, block, c, start, count);
+                       written += count;
+                       return true;
+                   },
+                   {});
+    rendered.instrumentTempo = processor.getTempoBpm();
+    result.samplesPerFile = music.totalSamples;
     result.ok = true;
-    return result;
+    return rendered;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterValues.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,10 +13,12 @@ struct RenderJob
 {
     juce::File midiFile;                 // empty: the built-in demo pattern
     juce::File outputFile { juce::File::getCurrentWorkingDirectory().getChildFile ("brelvanix-render.wav") };
-    double sampleRate = 48000.0;
+    double sampleRate = 48000.0;         // a whole number of hertz
     int blockSize = 512;
-    std::optional<double> tempoBpm;      // default: the MIDI file's first tempo, else 120
+    std::optional<double> tempoBpm;      // sets the tempo of everything, MIDI file included
     std::optional<double> lengthSeconds; // default: the music plus two seconds of tail
+    juce::String presetName;             // applied before the overrides; empty: every default
+    juce::File allPresetsFolder;         // set: one WAV per factory preset in this folder
     juce::StringPairArray overrides;     // parameter identifier -> value text as given
     bool quiet = false;
 };
@@ -24,28 +28,37 @@ struct ParsedArguments
     std::optional<RenderJob> job;
     juce::String error;                  // set when the arguments cannot be used
     bool helpRequested = false;
+    bool listPresets = false;
+    bool listParameters = false;
 };
 
 ParsedArguments parseRenderArguments (const juce::StringArray& args);
 juce::String renderUsage();
 
-// Plain parameter value for a --set override, or an error. Accepts numbers in the parameter's own
-// units, choice names ("Overdrive") and on/off for switches; refuses values outside the range.
-struct OverrideValue
-{
-    float plain = 0.0f;
-    juce::String error;
-};
-OverrideValue resolveOverride (juce::AudioProcessorValueTreeState& state, const juce::String& id, const juce::String& text);
+// Every preset name of the library, one a line, in the library's order.
+juce::StringArray listPresetNames();
+// Every parameter in host order, one a line (see describeParameter).
+juce::StringArray listParameterLines();
 
 struct RenderResult
 {
     bool ok = false;
     juce::String error;
-    juce::AudioBuffer<float> audio;      // what was written (also kept for tests)
+    juce::StringArray warnings;          // the render went ahead, but the user should know
+    juce::Array<juce::File> written;     // every WAV written, in order
+    juce::int64 samplesPerFile = 0;
 };
 
-// Renders and, when writeFile is set, writes the WAV through a temporary file that replaces the
-// target only once everything succeeded, so a failed run leaves no partial file behind.
-RenderResult runRender (const RenderJob& job, bool writeFile = true,
-                        std::function<void (double fraction)> progress = {});
+// Renders block by block straight into a temporary file beside each target, which replaces the
+// target only once everything succeeded: a failed run leaves no partial file behind, and memory
+// stays the same whatever the length. progress goes from 0 to 1 over the whole job.
+RenderResult runRender (const RenderJob& job, std::function<void (double fraction)> progress = {});
+
+// The same render (one file's worth) kept in memory and written nowhere: for tests.
+struct RenderedAudio
+{
+    RenderResult result;
+    juce::AudioBuffer<float> audio;
+    double instrumentTempo = 0.0;        // the tempo the instrument followed (its host tempo)
+};
+RenderedAudio renderToMemory (const RenderJob& job);

@@ -1,4 +1,5 @@
 // brelvanix-render: plays MIDI (or the demo pattern) through Brelvanix and writes a WAV file.
+#include "OutputFile.h"
 #include "RenderJob.h"
 
 #include <juce_events/juce_events.h>
@@ -8,6 +9,8 @@
 
 int main (int argc, char** argv)
 {
+    // Before anything can be written: an interrupted render leaves no temporary file behind.
+    installTemporaryFileCleanup();
     juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray args;
@@ -24,6 +27,16 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr, "brelvanix-render: %s\n\n%s", parsed.error.toRawUTF8(), renderUsage().toRawUTF8());
         return 2;
+    }
+    if (parsed.listPresets || parsed.listParameters)
+    {
+        const auto lines = parsed.listPresets ? listPresetNames() : listParameterLines();
+        for (const auto& line : lines)
+            std::printf ("%s\n", line.toRawUTF8());
+        if (parsed.listPresets && parsed.listParameters)
+            for (const auto& line : listParameterLines())
+                std::printf ("%s\n", line.toRawUTF8());
+        return 0;
     }
 
     const auto& job = *parsed.job;
@@ -47,15 +60,18 @@ int main (int argc, char** argv)
             std::fflush (stderr);
         };
 
-    const auto result = runRender (job, true, progress);
+    const auto result = runRender (job, progress);
+    for (const auto& warning : result.warnings)
+        std::fprintf (stderr, "brelvanix-render: warning: %s\n", warning.toRawUTF8());
+
+    const double seconds = (double) result.samplesPerFile / job.sampleRate;
+    for (const auto& file : result.written)
+        std::printf ("wrote %s (%.1f s, %.0f Hz, stereo, 24-bit)\n", file.getFullPathName().toRawUTF8(), seconds,
+                     job.sampleRate);
     if (! result.ok)
     {
         std::fprintf (stderr, "brelvanix-render: %s\n", result.error.toRawUTF8());
         return 1;
     }
-
-    const double seconds = result.audio.getNumSamples() / job.sampleRate;
-    std::printf ("wrote %s (%.1f s, %.0f Hz, stereo, 24-bit)\n", job.outputFile.getFullPathName().toRawUTF8(), seconds,
-                 job.sampleRate);
     return 0;
 }
