@@ -73,7 +73,7 @@ public:
     // beats an event counts as due, and a block start counts as continuing the previous one.
     static constexpr double beatTolerance = 1.0e-7;
     static constexpr double maxBeat = 1.0e12;
-    static constexpr double maxBeatsPerSample = 0.01;
+    static constexpr double maxBeatsPerSample = 0.05; // also a MIDI file's coarsest tick grid
 
     int soundingNote() const noexcept { return sounding; }
     bool isRunning() const noexcept { return running; }
