@@ -20,9 +20,12 @@ struct TickedNote
     }
 };
 
-// The notes a pattern plays over a number of 4/4 bars from beat 0, exactly as the player would
-// play them with each tick taken as one sample: same gates, ties, slides (overlapping notes) and
-// swing. Every note still sounding at the end is ended on the last tick.
+// The notes a pattern plays over a number of 4/4 bars from beat 0, as the player would play them
+// with each tick taken as one sample: same gates, ties, slides and swing. The player ends a slid
+// note on the very tick the next one starts (after its note-on); a file keeps events of one tick
+// in no reliable order, so here the slid note ends a little later (a 128th note, or half the
+// next note if that is shorter), which every DAW shows and plays back as overlapping notes.
+// Every note still sounding at the end is ended on the last tick.
 inline std::vector<TickedNote> patternToTicks (const Pattern& pattern, int bars, int ticksPerQuarter)
 {
     struct Collector
@@ -49,5 +52,23 @@ inline std::vector<TickedNote> patternToTicks (const Pattern& pattern, int bars,
     }
     sink.tick = totalTicks;
     player.stop (sink);
+
+    const int64_t overlap = std::max (1, ticksPerQuarter / 32);
+    for (size_t i = 1; i < events.size(); ++i)
+    {
+        const TickedNote& start = events[i - 1];
+        TickedNote& end = events[i];
+        if (end.on || ! start.on || start.tick != end.tick || start.note == end.note)
+            continue;
+        int64_t nextEnd = totalTicks;
+        for (size_t j = i + 1; j < events.size(); ++j)
+            if (! events[j].on && events[j].note == start.note)
+            {
+                nextEnd = events[j].tick;
+                break;
+            }
+        end.tick += std::min (overlap, (nextEnd - end.tick) / 2);
+    }
+    std::stable_sort (events.begin(), events.end(), [] (const TickedNote& a, const TickedNote& b) { return a.tick < b.tick; });
     return events;
 }

@@ -17,9 +17,10 @@ TEST (PatternTicks, NotesLandOnTheFileGridWithSlidesOverlapping)
     p.swing = 0.6f;
     ASSERT_TRUE (PatternText::parse ("Ca Ds D# .", p));
     const auto events = patternToTicks (p, 1, 960);
-    // Sixteenths of 240 ticks; the second of each pair at 0.6 × 480 = 288.
+    // Sixteenths of 240 ticks; the second of each pair at 0.6 × 480 = 288; the slid note overlaps
+    // the next by a 128th note (30 ticks).
     const std::vector<TickedNote> firstPair {
-        { 0, true, 48, 127 }, { 144, false, 48, 0 }, { 288, true, 50, 95 }, { 480, true, 51, 95 }, { 480, false, 50, 0 },
+        { 0, true, 48, 127 }, { 144, false, 48, 0 }, { 288, true, 50, 95 }, { 480, true, 51, 95 }, { 510, false, 50, 0 },
         { 624, false, 51, 0 },
     };
     ASSERT_GE (events.size(), firstPair.size());
@@ -33,6 +34,16 @@ TEST (PatternTicks, NotesLandOnTheFileGridWithSlidesOverlapping)
     ASSERT_FALSE (held.empty());
     EXPECT_FALSE (held.back().on);
     EXPECT_LE (held.back().tick, 2 * 4 * 96);
+
+    // A next note shorter than the overlap is overlapped by half its length.
+    p.gateLength = 0.05f;
+    p.swing = 0.5f;
+    ASSERT_TRUE (PatternText::parse ("Cs D . .", p));
+    const auto shortNext = patternToTicks (p, 1, 960);
+    ASSERT_GE (shortNext.size(), 4u);
+    EXPECT_EQ (shortNext[1], (TickedNote { 240, true, 50, 95 }));
+    EXPECT_EQ (shortNext[2], (TickedNote { 246, false, 48, 0 })) << "D lasts 12 ticks";
+    EXPECT_EQ (shortNext[3], (TickedNote { 252, false, 50, 0 }));
 
     p.length = 0;
     EXPECT_TRUE (patternToTicks (p, 1, 960).empty()) << "an invalid pattern exports nothing";
