@@ -75,12 +75,17 @@ public:
     static constexpr double maxBeat = 1.0e12;
     static constexpr double maxBeatsPerSample = 0.05; // also a MIDI file's coarsest tick grid
 
+    static constexpr int64_t noStep = INT64_MIN;
+
     int soundingNote() const noexcept { return sounding; }
+    // The absolute number of the step that started last, or noStep since a stop or a jump.
+    int64_t lastStartedStep() const noexcept { return lastStarted; }
     bool isRunning() const noexcept { return running; }
 
     void reset() noexcept
     {
         running = false;
+        lastStarted = noStep;
         sounding = -1;
         holdToNextStep = false;
         slideIntoNext = false;
@@ -157,6 +162,7 @@ public:
                 return;
 
             startStep (nextStep, sink);
+            lastStarted = nextStep;
             ++nextStep;
         }
     }
@@ -188,6 +194,7 @@ private:
     double expectedStartBeat = 0.0;
     double lastBeatsPerSample = 0.0;
 
+    int64_t lastStarted = noStep;
     int sounding = -1;
     bool holdToNextStep = false; // the note goes on into the next step (a slide or a tie follows)
     bool slideIntoNext = false;  // ... and the next note overlaps it rather than replacing it
@@ -213,6 +220,7 @@ private:
     template <class Sink>
     void releaseSounding (Sink& sink)
     {
+        lastStarted = noStep;
         if (sounding >= 0)
             sink.noteOff (sounding);
         sounding = -1;
