@@ -36,6 +36,7 @@ function(brelvanix_add_juce_tests name)
 endfunction()
 
 brelvanix_add_plain_tests(engine)
+brelvanix_add_plain_tests(sequencer)
 foreach(subsystem plugin fx presets)
     brelvanix_add_juce_tests(${subsystem})
 endforeach()

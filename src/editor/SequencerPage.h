@@ -1,0 +1,84 @@
+#pragma once
+
+#include "editor/StepLanes.h"
+#include "sequencer/SequencerSettings.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace brelvanix::ui
+{
+
+// A control whose inner parts (a slider's value box, a combo box's label), which JUCE makes anew
+// whenever the look and feel changes, never take keyboard focus either.
+template <typename Base>
+struct FocusFree : Base
+{
+    using Base::Base;
+
+    void lookAndFeelChanged() override
+    {
+        Base::lookAndFeelChanged();
+        keepFocusAway (*this);
+    }
+
+    static void keepFocusAway (juce::Component& c)
+    {
+        c.setWantsKeyboardFocus (false);
+        c.setMouseClickGrabsKeyboardFocus (false);
+        for (auto* child : c.getChildren())
+            keepFocusAway (*child);
+    }
+};
+
+// The sequencer's page: the pattern's settings along the top (length, rate, swing, gate, root, a
+// factory pattern, the run switch and the MIDI export), the step grid, and the generator below it
+// (scale, density, accent, slide and octave chances, seed; Random, Mutate, Clear, shift and
+// transpose). It edits a copy of the sequencer's settings and reports every change through
+// onChange; nothing in it takes keyboard focus.
+class SequencerPage : public juce::Component
+{
+public:
+    static constexpr int pageWidth = 1148;
+    static constexpr int pageHeight = 308;
+
+    SequencerPage();
+
+    // Shows settings that changed elsewhere (a state restore, a preset) without reporting them back.
+    void setSettings (const SequencerSettings&);
+    const SequencerSettings& getSettings() const noexcept { return settings; }
+    void setPlayingStep (int step) { grid.setPlayingStep (step); }
+
+    std::function<void (const SequencerSettings&)> onChange;
+    std::function<void (int bars)> onExportMidi;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The pieces, reachable for tests.
+    StepLanes grid;
+    FocusFree<juce::Slider> lengthSlider, swingSlider, gateSlider, rootSlider;
+    juce::OwnedArray<juce::TextButton> rateButtons;
+    FocusFree<juce::ComboBox> patternBox, barsBox, scaleBox;
+    juce::TextButton runButton { "RUN" }, exportButton { "Export MIDI" };
+    FocusFree<juce::Slider> densitySlider, accentSlider, slideSlider, octaveSlider, seedSlider;
+    juce::TextButton randomButton { "RANDOM" }, mutateButton { "MUTATE" }, clearButton { "CLEAR" };
+    juce::TextButton shiftLeftButton { "<" }, shiftRightButton { ">" }, downButton { "-1" }, upButton { "+1" };
+
+private:
+    void makeBar (juce::Slider&, double lo, double hi, double step, juce::Colour, const juce::String& tooltip);
+    juce::Label* caption (const juce::String& text);
+    void change (const std::function<void (SequencerSettings&)>& edit);
+    void showSettings();
+
+    SequencerSettings settings;
+    juce::OwnedArray<juce::Label> captions;
+    juce::Label *lengthCaption, *rateCaption, *swingCaption, *gateCaption, *rootCaption, *patternCaption, *barsCaption;
+    juce::Label *scaleCaption, *densityCaption, *accentCaption, *slideCaption, *octaveCaption, *seedCaption;
+    bool showing = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerPage)
+};
+
+} // namespace brelvanix::ui

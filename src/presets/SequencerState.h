@@ -1,0 +1,22 @@
+#pragma once
+
+#include "sequencer/SequencerSettings.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// The sequencer's element in the plug-in state and in preset files: one "SEQUENCER" child of the
+// parameter tree whose attributes carry the switches, the pattern (its 32 steps as a line of
+// PatternText, so a saved file can be read and edited by hand) and the generator's settings.
+// Builds that do not know the element keep it untouched, as they keep any unknown element.
+namespace SequencerState
+{
+    extern const juce::Identifier elementType;
+
+    juce::ValueTree toTree (const SequencerSettings& settings);
+
+    // Fills `settings` from an element. Anything malformed (a step the notation does not know, a
+    // number that is not a whole number where one is needed, a value out of its range, a
+    // non-finite value) refuses the whole element and leaves `settings` as it was. An attribute
+    // that is missing keeps its default.
+    bool fromTree (const juce::ValueTree& element, SequencerSettings& settings);
+} // namespace SequencerState

@@ -1,0 +1,90 @@
+#include "sequencer/PatternText.h"
+#include "sequencer/SequencerEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+struct Notes
+{
+    std::vector<std::pair<bool, int>> events;
+    void noteOn (int note, int) { events.push_back ({ true, note }); }
+    void noteOff (int note) { events.push_back ({ false, note }); }
+};
+
+SequencerSettings playing (const char* steps)
+{
+    SequencerSettings s;
+    s.enabled = true;
+    EXPECT_TRUE (PatternText::parse (steps, s.pattern));
+    return s;
+}
+
+// One block with the host playing at 120 bpm and 48 kHz (a sixteenth is 6000 samples).
+void block (SequencerEngine& e, Notes& n, long start, int size, bool hostPlaying = true)
+{
+    const double bps = 2.0 / 48000.0;
+    e.beginBlock (true, hostPlaying, static_cast<double> (start) * bps, bps, size, n);
+    for (int i = e.nextEventSample(); i < size; i = e.nextEventSample())
+        e.advanceTo (i, n);
+}
+} // namespace
+
+TEST (SequencerEngine, HeldKeysTransposeFromC3AndTheLastHeldWins)
+{
+    SequencerEngine e;
+    Notes n;
+    e.publish (playing ("C C C C"));
+    block (e, n, 0, 10); // picks the settings up
+    EXPECT_TRUE (e.takeNoteOn (65));
+    EXPECT_TRUE (e.takeNoteOn (57));
+    block (e, n, 10, 6000);
+    EXPECT_EQ (n.events.back(), std::make_pair (true, 48 - 3)) << "A2 held last: three down";
+    EXPECT_TRUE (e.takeNoteOff (57));
+    block (e, n, 6010, 6000);
+    EXPECT_EQ (n.events.back(), std::make_pair (true, 48 + 5)) << "back to F3";
+    EXPECT_TRUE (e.takeNoteOff (65));
+    block (e, n, 12010, 6000);
+    EXPECT_EQ (n.events.back(), std::make_pair (true, 48)) << "no key: as written";
+    EXPECT_FALSE (e.takeNoteOff (70)) << "a key pressed before the sequencer came on ends its own note";
+}
+
+TEST (SequencerEngine, SwitchingOffOrStoppingEndsTheSequencersNote)
+{
+    SequencerEngine e;
+    Notes n;
+    e.publish (playing ("C _ _ _"));
+    block (e, n, 0, 1000);
+    ASSERT_EQ (n.events, (std::vector<std::pair<bool, int>> { { true, 48 } }));
+    EXPECT_EQ (e.playingStep(), 0);
+
+    SequencerSettings off = playing ("C _ _ _");
+    off.enabled = false;
+    e.publish (off);
+    block (e, n, 1000, 1000);
+    EXPECT_EQ (n.events.back(), std::make_pair (false, 48));
+    EXPECT_EQ (e.playingStep(), -1);
+    EXPECT_FALSE (e.takeNoteOn (60)) << "keys sound again once it is off";
+
+    e.publish (playing ("C _ _ _"));
+    block (e, n, 0, 1000);
+    block (e, n, 1000, 1000, false);
+    EXPECT_EQ (n.events.back(), std::make_pair (false, 48)) << "transport stop";
+    EXPECT_EQ (n.events.size(), 4u);
+}
+
+TEST (SequencerEngine, PlayingStepFollowsThePatternAcrossItsLength)
+{
+    SequencerEngine e;
+    Notes n;
+    e.publish (playing ("C D E"));
+    std::vector<int> shown;
+    for (long s = 0; s < 6 * 6000; s += 6000)
+    {
+        block (e, n, s, 6000);
+        shown.push_back (e.playingStep());
+    }
+    EXPECT_EQ (shown, (std::vector<int> { 0, 1, 2, 0, 1, 2 }));
+}
