@@ -307,7 +307,18 @@ void BrelvanixEditor::makeKnob (Knob& knob, const juce::String& paramID, const j
     knob.attachment = std::make_unique<SliderAttachment> (processorRef.apvts, paramID, slider);
 
     if (auto* parameter = processorRef.apvts.getParameter (paramID))
+    {
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
+        // A typed value is read as the parameter reads it; a text that is no value leaves the knob
+        // where it is, and the value box shows the old value again.
+        slider.valueFromTextFunction = [parameter, &slider] (const juce::String& text)
+        {
+            if (const auto value = plainValueForText (*parameter, text))
+                return (double) *value;
+            return slider.getValue();
+        };
+    }
 }
 
 void BrelvanixEditor::makeCombo (Combo& combo, const juce::String& paramID, const juce::StringArray& items,
