@@ -83,7 +83,7 @@ BrelvanixProcessor::RawParameters::RawParameters (juce::AudioProcessorValueTreeS
 
 BrelvanixProcessor::BrelvanixProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Brelvanix", createParameterLayout()),
+      apvts (*this, &undoManager, "Brelvanix", createParameterLayout()),
       presetManager (*this, apvts, "Brelvanix", ".bxpreset")
 {
     presetManager.installFactoryPresets (getFactoryPresets());
