@@ -1,19 +1,28 @@
 #include "editor/Segmented.h"
 
+#include "editor/ParameterControls.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace brelvanix::ui
 {
 
-Segmented::Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& choices, juce::Colour colour)
-    : attachment (parameter, [this] (float value) { parameterChanged (value); }, nullptr)
+Segmented::Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& choices, juce::Colour colour,
+                      juce::UndoManager* undoManager)
+    : attachment (parameter, [this] (float value) { parameterChanged (value); }, undoManager)
 {
     const auto n = choices.size();
 
     for (int i = 0; i < n; ++i)
     {
-        auto* button = buttons.add (new juce::TextButton (choices[i]));
+        auto* button = new WithContextMenu<juce::TextButton> (choices[i]);
+        button->onContextMenu = [this]
+        {
+            if (onContextMenu != nullptr)
+                onContextMenu();
+        };
+        buttons.add (button);
 
         int edges = 0;
         if (i > 0)
@@ -36,6 +45,23 @@ void Segmented::parameterChanged (float value)
 
     for (int i = 0; i < buttons.size(); ++i)
         buttons[i]->setToggleState (i == selected, juce::dontSendNotification);
+}
+
+void Segmented::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    // As a combo box steps: a notch of the wheel (about 0.2) is one choice.
+    const auto delta = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
+    wheelTravel += (wheel.isReversed ? -delta : delta) * 5.0f;
+
+    int steps = 0;
+    for (; wheelTravel >= 1.0f; wheelTravel -= 1.0f)
+        ++steps;
+    for (; wheelTravel <= -1.0f; wheelTravel += 1.0f)
+        --steps;
+
+    const auto target = juce::jlimit (0, std::max (buttons.size() - 1, 0), selected + steps);
+    if (steps != 0 && target != selected)
+        attachment.setValueAsCompleteGesture ((float) target);
 }
 
 void Segmented::resized()

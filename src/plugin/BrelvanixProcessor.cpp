@@ -212,6 +212,8 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    auditionNotes.drain ([this] (const juce::MidiMessage& message) { handleMidiMessage (message); });
+
     auto event = midi.cbegin();
     const auto end = midi.cend();
     for (int i = 0; i < numSamples; ++i)
