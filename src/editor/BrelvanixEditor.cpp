@@ -299,6 +299,7 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     }
 
     // Undo and redo, left of the preset bar.
+    gestureRecorder = std::make_unique<EditHistory::GestureRecorder> (p.apvts);
     undoButton.setTooltip ("Undo the last change (Ctrl+Z)");
     redoButton.setTooltip ("Redo what was undone (Ctrl+Shift+Z)");
     undoButton.onClick = [this] { undo(); };
@@ -502,8 +503,7 @@ void BrelvanixEditor::makeCombo (Combo& combo, const juce::String& paramID, cons
     addAndMakeVisible (combo.box);
     addAndMakeVisible (combo.caption);
 
-    // The wheel steps through the choices.
-    combo.box.setScrollWheelEnabled (true);
+    // The wheel steps through the choices (ParameterComboBox).
     combo.box.onContextMenu = [this, paramID, &combo]
     { showParameterMenu (paramID, combo.box, [this, paramID] { showTypeValueDialog (paramID); }); };
 

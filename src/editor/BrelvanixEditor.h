@@ -8,6 +8,7 @@
 #include "editor/Scope.h"
 #include "editor/Segmented.h"
 #include "editor/Tooltips.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,7 +69,7 @@ private:
 
     struct Combo
     {
-        brelvanix::ui::WithContextMenu<juce::ComboBox> box;
+        brelvanix::ui::ParameterComboBox box;
         juce::Label caption;
         std::unique_ptr<ComboBoxAttachment> attachment;
 
@@ -177,6 +178,7 @@ private:
     WindowKeys windowKeys { *this };
     juce::Component::SafePointer<juce::Component> keyWindow;
     juce::Component::SafePointer<juce::AlertWindow> typeValueDialog;
+    std::unique_ptr<EditHistory::GestureRecorder> gestureRecorder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixEditor)
 };

@@ -3,6 +3,38 @@
 namespace brelvanix::ui
 {
 
+int WheelSteps::take (const juce::MouseWheelDetails& wheel)
+{
+    const auto delta = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
+    const auto step = (wheel.isReversed ? -delta : delta) * 6.0f;
+
+    // Turning back starts afresh, and a step uses up what led to it: every notch is one step,
+    // whichever way and however long the wheel turned before.
+    if (step * travel < 0.0f)
+        travel = 0.0f;
+    travel += step;
+
+    const auto steps = (int) travel;
+    if (steps != 0)
+        travel = 0.0f;
+    return steps;
+}
+
+void ParameterComboBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (isPopupActive() || e.eventComponent != this)
+    {
+        WithContextMenu<juce::ComboBox>::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    const auto steps = wheelSteps.take (wheel);
+    const auto index = juce::jlimit (0, juce::jmax (getNumItems() - 1, 0), getSelectedItemIndex() - steps);
+
+    if (steps != 0 && index != getSelectedItemIndex())
+        setSelectedItemIndex (index, juce::sendNotificationSync);
+}
+
 void ParameterKnob::mouseDown (const juce::MouseEvent& e)
 {
     lastDragPosition = e.position;

@@ -41,6 +41,27 @@ protected:
     bool opensMenu (const juce::MouseEvent& e) const { return e.mods.isPopupMenu() && onContextMenu != nullptr; }
 };
 
+// Turns wheel movement into whole steps: a notch of a mouse wheel (about 0.2 on every platform) is
+// one step, and a trackpad's small movements add up to steps. Up and right count as +1.
+class WheelSteps
+{
+public:
+    int take (const juce::MouseWheelDetails& wheel);
+
+private:
+    float travel = 0.0f;
+};
+
+// A combo box whose wheel moves one choice per notch (up goes up the list).
+class ParameterComboBox : public WithContextMenu<juce::ComboBox>
+{
+public:
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+private:
+    WheelSteps wheelSteps;
+};
+
 // The knob. A drag moves it from where it is by the distance the mouse travels (right and up
 // increase), a full turn per 250 pixels; with Shift held ten times more slowly, and pressing or
 // releasing Shift mid-drag never makes it jump. Shift with the wheel gives a tenth of the step.

@@ -1,7 +1,5 @@
 #include "editor/Segmented.h"
 
-#include "editor/ParameterControls.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -49,17 +47,9 @@ void Segmented::parameterChanged (float value)
 
 void Segmented::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    // As a combo box steps: a notch of the wheel (about 0.2) is one choice.
-    const auto delta = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
-    wheelTravel += (wheel.isReversed ? -delta : delta) * 5.0f;
-
-    int steps = 0;
-    for (; wheelTravel >= 1.0f; wheelTravel -= 1.0f)
-        ++steps;
-    for (; wheelTravel <= -1.0f; wheelTravel += 1.0f)
-        --steps;
-
+    const auto steps = wheelSteps.take (wheel);
     const auto target = juce::jlimit (0, std::max (buttons.size() - 1, 0), selected + steps);
+
     if (steps != 0 && target != selected)
         attachment.setValueAsCompleteGesture ((float) target);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ParameterControls.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace brelvanix::ui
@@ -30,7 +32,7 @@ public:
 private:
     void parameterChanged (float value);
 
-    float wheelTravel = 0.0f;
+    WheelSteps wheelSteps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Segmented)
 };

@@ -14,6 +14,9 @@ public:
     using juce::TooltipWindow::TooltipWindow;
 
     juce::String getTipFor (juce::Component&) override;
+
+    // The tip a component has, by the rules above, whether or not one could show right now.
+    static juce::String tipOf (juce::Component&);
 };
 
 } // namespace brelvanix::ui

@@ -68,4 +68,22 @@ void settleTreeOnParameters (juce::AudioProcessorValueTreeState& state)
         }
     }
 }
+GestureRecorder::GestureRecorder (juce::AudioProcessorValueTreeState& stateToRecord)
+    : state (stateToRecord)
+{
+    for (auto* parameter : state.processor.getParameters())
+        parameter->addListener (this);
+}
+
+GestureRecorder::~GestureRecorder()
+{
+    for (auto* parameter : state.processor.getParameters())
+        parameter->removeListener (this);
+}
+
+void GestureRecorder::parameterGestureChanged (int, bool gestureIsStarting)
+{
+    if (! gestureIsStarting && juce::MessageManager::existsAndIsCurrentThread())
+        recordPendingChanges (state);
+}
 } // namespace EditHistory

@@ -23,4 +23,23 @@ void beginStep (juce::AudioProcessorValueTreeState&);
 // tree may read back a hair different through the parameter's range; recorded later, that
 // difference would count as a new step and throw the redo steps away.
 void settleTreeOnParameters (juce::AudioProcessorValueTreeState&);
+
+// Records each gesture's changes as soon as the gesture ends, so that the next gesture is a step
+// of its own however quickly it follows (the value-tree state would otherwise record them on its
+// timer, into whichever step is open by then). Listens to every parameter while it lives. A
+// gesture ending on another thread is left to that timer.
+class GestureRecorder : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit GestureRecorder (juce::AudioProcessorValueTreeState&);
+    ~GestureRecorder() override;
+
+private:
+    void parameterValueChanged (int, float) override {} // may come from the audio thread: nothing to do
+    void parameterGestureChanged (int, bool gestureIsStarting) override;
+
+    juce::AudioProcessorValueTreeState& state;
+
+    JUCE_DECLARE_NON_COPYABLE (GestureRecorder)
+};
 } // namespace EditHistory
