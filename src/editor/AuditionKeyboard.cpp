@@ -14,6 +14,10 @@ int semitoneOf (size_t index) { return index < 17 ? (int) index : (int) index - 
 
 constexpr int midiChannel = 1;
 
+// C1 to C8: the whole range fits the width, so nothing scrolls.
+constexpr int lowestKey = 24;
+constexpr int highestKey = 108;
+
 // A Shift-click plays an accent; otherwise the velocity follows where on the key the click lands.
 class Keys : public juce::MidiKeyboardComponent
 {
@@ -41,8 +45,9 @@ AuditionKeyboard::AuditionKeyboard (AuditionQueue& noteQueue)
 
     keys->setMidiChannel (midiChannel);
     keys->setVelocity (1.0f, true);
-    keys->setAvailableRange (24, 108);
-    keys->setLowestVisibleKey (36);
+    keys->setAvailableRange (lowestKey, highestKey);
+    keys->setOctaveForMiddleC (4);
+    keys->setScrollButtonsVisible (false);
     // The computer keys are handled here, from the window: the keyboard never takes the focus.
     keys->clearKeyMappings();
     keys->setWantsKeyboardFocus (false);
@@ -50,6 +55,8 @@ AuditionKeyboard::AuditionKeyboard (AuditionQueue& noteQueue)
     keys->setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, Palette::accent.withAlpha (0.25f));
     keys->setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, Palette::outline);
     keys->setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha (0.4f));
+    keys->setColour (juce::MidiKeyboardComponent::whiteNoteColourId, Palette::text.darker (0.08f));
+    keys->setColour (juce::MidiKeyboardComponent::blackNoteColourId, Palette::popup);
     addAndMakeVisible (*keys);
 
     state.addListener (this);
@@ -63,7 +70,15 @@ AuditionKeyboard::~AuditionKeyboard()
     state.removeListener (this);
 }
 
-void AuditionKeyboard::resized() { keys->setBounds (getLocalBounds()); }
+void AuditionKeyboard::resized()
+{
+    int whiteKeys = 0;
+    for (int note = lowestKey; note <= highestKey; ++note)
+        whiteKeys += juce::MidiMessage::isMidiNoteBlack (note) ? 0 : 1;
+
+    keys->setKeyWidth ((float) getWidth() / (float) whiteKeys);
+    keys->setBounds (getLocalBounds());
+}
 
 bool AuditionKeyboard::handleKeyPress (const juce::KeyPress& key)
 {
