@@ -71,6 +71,9 @@ public:
     static constexpr double pixelsForFullTurn = 250.0;
     static constexpr double fineFactor = 0.1;
 
+    // No speed-sensitive mode on Ctrl: there a slow drag does nothing, which reads as broken.
+    ParameterKnob() { setVelocityModeParameters (1.0, 1, 0.0, false); }
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;

@@ -337,6 +337,42 @@ TEST_F (InteractionTest, TheWheelStepsComboBoxesAndSelectors)
     EXPECT_EQ (plain ("glideMode"), 3.0f);
 }
 
+TEST (EditorInAWindow, CtrlZReachesTheEditorThroughItsWindow)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+    juce::Desktop::getInstance().getDisplays();
+    ignoreXErrors();
+
+    // As in a host or the Standalone: the editor inside a window of someone else's, nothing focused.
+    BrelvanixProcessor processor;
+    juce::Component window;
+    auto editor = std::make_unique<BrelvanixEditor> (processor);
+    window.setSize (editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpMessages (50);
+    ASSERT_NE (window.getPeer(), nullptr);
+
+    findAll<BrelvanixEditor::Segmented> (*editor)[0]->buttons[1]->onClick();
+    ASSERT_EQ (processor.apvts.getRawParameterValue ("wave")->load(), 1.0f);
+
+    window.getPeer()->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("wave")->load(), 0.0f);
+    window.getPeer()->handleKeyPress (juce::KeyPress ('Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("wave")->load(), 1.0f);
+
+    // Other keys are left to the host.
+    EXPECT_FALSE (window.getPeer()->handleKeyPress (juce::KeyPress ('z')));
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_TRUE (focused == nullptr || ! editor->isParentOf (focused)) << "nothing in the editor took the focus";
+
+    // The editor stops listening when it goes.
+    editor.reset();
+    EXPECT_FALSE (window.getPeer()->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+}
+
 //==============================================================================
 namespace
 {
