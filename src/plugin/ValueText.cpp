@@ -112,7 +112,8 @@ namespace
         }
 
         juce::String digits;
-        bool seenPoint = false, seenDigit = false;
+        bool seenPoint = false, seenDigit = false, commaPoint = false;
+        int decimals = 0;
 
         for (; i < n; ++i)
         {
@@ -121,11 +122,13 @@ namespace
             {
                 digits += c;
                 seenDigit = true;
+                decimals += seenPoint ? 1 : 0;
             }
             else if ((c == '.' || c == ',') && ! seenPoint)
             {
                 digits += '.';
                 seenPoint = true;
+                commaPoint = c == ',';
             }
             else
             {
@@ -133,7 +136,8 @@ namespace
             }
         }
 
-        if (! seenDigit)
+        // "1,5" is one and a half; "1,000" might be a thousand or one: refused rather than guessed.
+        if (! seenDigit || (commaPoint && decimals == 3))
             return std::nullopt;
 
         const auto suffix = s.substring (i).removeCharacters (" \t");

@@ -14,6 +14,7 @@ namespace
     template <typename Step>
     bool step (juce::AudioProcessorValueTreeState& state, Step&& go)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto* history = state.undoManager;
         if (history == nullptr)
             return false;

@@ -64,7 +64,7 @@ const Typed refused[] = {
     { "cutoff", "12 foo", 0 },     { "cutoff", "1..2", 0 },          { "cutoff", "nan", 0 },      { "cutoff", "inf", 0 },
     { "cutoff", "--3", 0 },        { "aRelease", "50 Hz", 0 },       { "resonance", "65 dB", 0 }, { "tune", "3 ct", 0 },
     { "glideTime", "fast", 0 },    { "filterMode", "LP 36", 0 },     { "filterMode", "", 0 },     { "octave", "3", 0 },
-    { "legato", "maybe", 0 },      { "legato", "2", 0 },             { "distMode", "Tube!", 0 },  { "lfoRate", "1 kHz", 0 },
+    { "cutoff", "1,000", 0 },      { "legato", "maybe", 0 },      { "legato", "2", 0 },             { "distMode", "Tube!", 0 },  { "lfoRate", "1 kHz", 0 },
 };
 
 std::vector<const char*> continuousIDs()
