@@ -183,7 +183,7 @@ TEST_F (InteractionTest, APresetLoadIsOneStepWithItsNameAndTheEditedMark)
 {
     setPlain ("cutoff", 1234.0f);
     record();
-    EXPECT_EQ (shownPresetName(), "Init"); // a host's change before any gesture is no step of its own
+    EXPECT_EQ (shownPresetName(), "Init"); // until the next refresh
     bar().refresh();
     EXPECT_EQ (shownPresetName(), juce::String ("Init") + PresetBar::editedMark) << "the sound differs from Init";
 

@@ -116,3 +116,29 @@ TEST_F (PresetUndoTest, InitIsOneStepAndSavingMarksTheSoundAsThePresets)
     EXPECT_EQ (p.presetManager.getCurrentPresetName(), "Mine");
     EXPECT_FALSE (p.presetManager.soundDiffersFromPreset()) << "back to the saved sound";
 }
+
+TEST_F (PresetUndoTest, RedoSurvivesTheRecordingOfValuesThatReadBackAHairDifferent)
+{
+    // Undo puts a recorded value back through the parameter's range, which may read it back a
+    // hair different; recorded again, that difference would be a new step and end the redo.
+    BrelvanixProcessor p;
+    auto& cutoff = *p.apvts.getParameter (ParamIDs::cutoff);
+    auto& release = *p.apvts.getParameter (ParamIDs::aRelease);
+
+    for (int i = 1; i < 200; ++i)
+    {
+        for (auto* parameter : { &cutoff, &release })
+        {
+            EditHistory::beginStep (p.apvts);
+            parameter->setValueNotifyingHost ((float) i / 200.0f);
+            EditHistory::beginStep (p.apvts);
+            parameter->setValueNotifyingHost ((float) (200 - i) / 200.0f);
+            p.apvts.copyState();
+
+            ASSERT_TRUE (EditHistory::undo (p.apvts));
+            p.apvts.copyState(); // what the recording timer does next
+            ASSERT_TRUE (EditHistory::canRedo (p.apvts)) << parameter->getName (32) << " at " << i;
+            ASSERT_TRUE (EditHistory::redo (p.apvts));
+        }
+    }
+}
