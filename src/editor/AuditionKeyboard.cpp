@@ -114,10 +114,11 @@ bool AuditionKeyboard::handleKeyPress (const juce::KeyPress& key)
     return false;
 }
 
-void AuditionKeyboard::handleKeyStateChange (juce::ModifierKeys modifiers)
+void AuditionKeyboard::handleKeyStateChange (juce::ModifierKeys modifiers, bool mayStartNotes)
 {
     // With Ctrl, Alt or Command the keys are shortcuts (Ctrl+Z is undo), never notes.
-    const auto mayStart = ! (modifiers.isCommandDown() || modifiers.isCtrlDown() || modifiers.isAltDown());
+    const auto mayStart = mayStartNotes
+                          && ! (modifiers.isCommandDown() || modifiers.isCtrlDown() || modifiers.isAltDown());
     const auto velocity = modifiers.isShiftDown() ? accentVelocity : plainVelocity;
     bool anyHeld = false;
 

@@ -32,8 +32,9 @@ public:
 
     // Computer keys, handed on by the editor from its window. A key press is taken when it plays or
     // shifts the octave; a change of the key state starts and ends the notes of the held keys.
+    // While a text field has the keyboard, keys only end notes, never start them.
     bool handleKeyPress (const juce::KeyPress& key);
-    void handleKeyStateChange (juce::ModifierKeys modifiers);
+    void handleKeyStateChange (juce::ModifierKeys modifiers, bool mayStartNotes = true);
 
     // Whether a key is held down, by its character; the keyboard's own state unless replaced.
     std::function<bool (int keyCode)> isKeyDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };

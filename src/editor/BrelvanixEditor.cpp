@@ -376,8 +376,11 @@ bool BrelvanixEditor::keyPressed (const juce::KeyPress& key)
 
 bool BrelvanixEditor::keyStateChanged (bool)
 {
+    // Typing into a value box plays nothing.
+    const auto typing = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+
     if (auditionKeyboard != nullptr)
-        auditionKeyboard->handleKeyStateChange (juce::ModifierKeys::currentModifiers);
+        auditionKeyboard->handleKeyStateChange (juce::ModifierKeys::currentModifiers, ! typing);
 
     return false;
 }

@@ -636,6 +636,13 @@ TEST_F (StandaloneTest, ComputerKeysPlayTwoRowsWithOctaveShiftAndAccent)
     keysDown = {};
     editor->keyStateChanged (false);
 
+    // Typing into a value box plays nothing.
+    keysDown = { 'x' };
+    keyboard().handleKeyStateChange ({}, false);
+    EXPECT_FALSE (keyboard().state.isNoteOn (1, 38));
+    keysDown = {};
+    keyboard().handleKeyStateChange ({}, false);
+
     // With Ctrl the letters are shortcuts, never notes: Ctrl+Z undoes.
     findAll<BrelvanixEditor::Segmented> (*editor)[0]->buttons[1]->onClick();
     processor.apvts.copyState();
