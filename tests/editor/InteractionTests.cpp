@@ -373,6 +373,58 @@ TEST (EditorInAWindow, CtrlZReachesTheEditorThroughItsWindow)
     EXPECT_FALSE (window.getPeer()->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
 }
 
+TEST (EditorInAWindow, ARightClickOnScreenOpensAMenuAndChangesNothing)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+    juce::Desktop::getInstance().getDisplays();
+    ignoreXErrors();
+
+    BrelvanixProcessor processor;
+    BrelvanixEditor editor (processor);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    pumpMessages (100);
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // The press opens the menu; the release lands once the menu is open, as a quick click does.
+    const auto press = [peer] (juce::Point<int> at)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), right, 1.0f, 0.0f,
+                                juce::Time::currentTimeMillis());
+    };
+    const auto release = [peer] (juce::Point<int> at)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), {}, 1.0f, 0.0f,
+                                juce::Time::currentTimeMillis());
+    };
+
+    for (auto* target : { (juce::Component*) findOneByTooltip<juce::Slider> (editor, cutoffTip),
+                          (juce::Component*) findButtonByText<juce::TextButton> (editor, "PING-PONG"),
+                          (juce::Component*) findOneByTooltip<juce::ComboBox> (editor, "LFO shape"),
+                          (juce::Component*) findAll<BrelvanixEditor::Segmented> (editor)[3]->buttons[2] })
+    {
+        const auto before = processor.apvts.copyState().createXml()->toString();
+        const auto at = editor.getLocalPoint (target, juce::Point<int> (target->getWidth() / 2, 10));
+        press (at);
+        const auto menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; };
+        for (int wait = 0; wait < 50 && ! menuOpen(); ++wait)
+            pumpMessages (10);
+        EXPECT_TRUE (menuOpen()) << typeid (*target).name();
+        if (auto* combo = dynamic_cast<juce::ComboBox*> (target))
+            EXPECT_FALSE (combo->isPopupActive()) << "the parameter's menu, not the list of choices";
+        release (at);
+        pumpMessages (30);
+        EXPECT_EQ (processor.apvts.copyState().createXml()->toString(), before) << typeid (*target).name();
+
+        // The next click only once this menu is gone.
+        juce::PopupMenu::dismissAllActiveMenus();
+        for (int wait = 0; wait < 100 && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; ++wait)
+            pumpMessages (10);
+    }
+}
+
 //==============================================================================
 namespace
 {
