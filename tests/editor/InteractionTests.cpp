@@ -413,7 +413,9 @@ TEST (EditorInAWindow, ARightClickOnScreenOpensAMenuAndChangesNothing)
             pumpMessages (10);
         EXPECT_TRUE (menuOpen()) << typeid (*target).name();
         if (auto* combo = dynamic_cast<juce::ComboBox*> (target))
+        {
             EXPECT_FALSE (combo->isPopupActive()) << "the parameter's menu, not the list of choices";
+        }
         release (at);
         pumpMessages (30);
         EXPECT_EQ (processor.apvts.copyState().createXml()->toString(), before) << typeid (*target).name();
