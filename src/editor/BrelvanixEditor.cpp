@@ -1,7 +1,9 @@
 #include "editor/BrelvanixEditor.h"
 
 #include "editor/Palette.h"
+#include "editor/ParameterMenu.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "presets/EditHistory.h"
 
 #include <array>
 #include <cmath>
@@ -125,12 +127,18 @@ void BrelvanixEditor::Combo::setDimmed (bool dim)
 BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     : juce::AudioProcessorEditor (p),
       processorRef (p),
-      waveSelector (parameterOf (p, ParamIDs::wave), choicesOf (p, ParamIDs::wave), Palette::osc),
-      octaveSelector (parameterOf (p, ParamIDs::octave), choicesOf (p, ParamIDs::octave), Palette::osc),
-      subOctaveSelector (parameterOf (p, ParamIDs::subOctave), choicesOf (p, ParamIDs::subOctave), Palette::osc),
-      filterModeSelector (parameterOf (p, ParamIDs::filterMode), choicesOf (p, ParamIDs::filterMode), Palette::accent),
-      voiceModeSelector (parameterOf (p, ParamIDs::voiceMode), choicesOf (p, ParamIDs::voiceMode), Palette::voice),
-      glideModeSelector (parameterOf (p, ParamIDs::glideMode), choicesOf (p, ParamIDs::glideMode), Palette::voice),
+      waveSelector (parameterOf (p, ParamIDs::wave), choicesOf (p, ParamIDs::wave), Palette::osc,
+                 &p.undoManager),
+      octaveSelector (parameterOf (p, ParamIDs::octave), choicesOf (p, ParamIDs::octave), Palette::osc,
+                 &p.undoManager),
+      subOctaveSelector (parameterOf (p, ParamIDs::subOctave), choicesOf (p, ParamIDs::subOctave), Palette::osc,
+                 &p.undoManager),
+      filterModeSelector (parameterOf (p, ParamIDs::filterMode), choicesOf (p, ParamIDs::filterMode), Palette::accent,
+                 &p.undoManager),
+      voiceModeSelector (parameterOf (p, ParamIDs::voiceMode), choicesOf (p, ParamIDs::voiceMode), Palette::voice,
+                 &p.undoManager),
+      glideModeSelector (parameterOf (p, ParamIDs::glideMode), choicesOf (p, ParamIDs::glideMode), Palette::voice,
+                 &p.undoManager),
       scope (p),
       presetBar (p.presetManager),
       tooltipWindow (this, 600)
@@ -251,7 +259,8 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     makeToggle (lfoToDriveToggle, ParamIDs::lfoToDrive, "DRIVE", Palette::lfo,
                 "LFO moves the distortion drive (needs a distortion mode on)");
 
-    const std::array<std::pair<ArrowButton*, std::unique_ptr<ButtonAttachment>*>, 3> arrows { {
+    using MenuArrow = brelvanix::ui::WithContextMenu<ArrowButton>;
+    const std::array<std::pair<MenuArrow*, std::unique_ptr<ButtonAttachment>*>, 3> arrows { {
         { &invertCutoffArrow, &invertCutoffAttachment },
         { &invertResoArrow, &invertResoAttachment },
         { &invertDriveArrow, &invertDriveAttachment },
@@ -269,10 +278,46 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     addAndMakeVisible (scope);
     addAndMakeVisible (presetBar);
 
+    // Right-click menus of the arrows and the selectors (the helpers give the other controls theirs).
+    for (size_t i = 0; i < invertIDs.size(); ++i)
+    {
+        auto* arrow = arrows[i].first;
+        const juce::String id = invertIDs[i];
+        arrow->onContextMenu = [this, arrow, id] { showParameterMenu (id, *arrow, [this, id] { showTypeValueDialog (id); }); };
+    }
+
+    for (auto [selector, id] : { std::pair<Segmented*, const char*> { &waveSelector, ParamIDs::wave },
+                                 { &octaveSelector, ParamIDs::octave },
+                                 { &subOctaveSelector, ParamIDs::subOctave },
+                                 { &filterModeSelector, ParamIDs::filterMode },
+                                 { &voiceModeSelector, ParamIDs::voiceMode },
+                                 { &glideModeSelector, ParamIDs::glideMode } })
+    {
+        const juce::String paramID = id;
+        selector->onContextMenu = [this, selector, paramID]
+        { showParameterMenu (paramID, *selector, [this, paramID] { showTypeValueDialog (paramID); }); };
+    }
+
+    // Undo and redo, left of the preset bar.
+    gestureRecorder = std::make_unique<EditHistory::GestureRecorder> (p.apvts);
+    undoButton.setTooltip ("Undo the last change (Ctrl+Z)");
+    redoButton.setTooltip ("Redo what was undone (Ctrl+Shift+Z)");
+    undoButton.onClick = [this] { undo(); };
+    redoButton.onClick = [this] { redo(); };
+    addAndMakeVisible (undoButton);
+    addAndMakeVisible (redoButton);
+
+    // The Standalone has no host to play it: a keyboard below the instrument auditions the sound.
+    if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
+        auditionKeyboard = std::make_unique<AuditionKeyboard> (p.auditionNotes);
+        addAndMakeVisible (*auditionKeyboard);
+    }
+
     // Nothing in the window takes keyboard focus, so key presses keep reaching the host.
     disableKeyboardFocus (*this);
 
-    setSize (editorWidth, editorHeight);
+    setSize (editorWidth, editorHeight + (auditionKeyboard != nullptr ? AuditionKeyboard::height : 0));
 
     // The first tick sets dimming, meter and LEDs before the first paint.
     timerCallback();
@@ -281,7 +326,132 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
 
 BrelvanixEditor::~BrelvanixEditor()
 {
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+
+    // A value dialog still open closes with the window, as if cancelled.
+    if (auto* dialog = typeValueDialog.getComponent())
+    {
+        dialog->setLookAndFeel (nullptr);
+        dialog->exitModalState (0);
+    }
+
     setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void BrelvanixEditor::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+    auto* window = top != this ? top : nullptr;
+
+    if (window == keyWindow.getComponent())
+        return;
+
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+
+    keyWindow = window;
+
+    if (window != nullptr)
+        window->addKeyListener (&windowKeys);
+}
+
+bool BrelvanixEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const auto code = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+
+    if (mods.isCommandDown() && ! mods.isAltDown() && (code == 'z' || code == 'y'))
+    {
+        if (code == 'y' || mods.isShiftDown())
+            redo();
+        else
+            undo();
+        return true;
+    }
+
+    return auditionKeyboard != nullptr && auditionKeyboard->handleKeyPress (key);
+}
+
+bool BrelvanixEditor::keyStateChanged (bool)
+{
+    // Typing into a value box plays nothing.
+    const auto typing = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+
+    if (auditionKeyboard != nullptr)
+        auditionKeyboard->handleKeyStateChange (juce::ModifierKeys::currentModifiers, ! typing);
+
+    return false;
+}
+
+void BrelvanixEditor::undo()
+{
+    EditHistory::undo (processorRef.apvts);
+    presetBar.refresh();
+    updateUndoButtons();
+}
+
+void BrelvanixEditor::redo()
+{
+    EditHistory::redo (processorRef.apvts);
+    presetBar.refresh();
+    updateUndoButtons();
+}
+
+void BrelvanixEditor::updateUndoButtons()
+{
+    undoButton.setEnabled (EditHistory::canUndo (processorRef.apvts));
+    redoButton.setEnabled (EditHistory::canRedo (processorRef.apvts));
+}
+
+juce::PopupMenu BrelvanixEditor::createParameterMenu (const juce::String& paramID, std::function<void()> typeValue)
+{
+    auto* parameter = processorRef.apvts.getParameter (paramID);
+    jassert (parameter != nullptr);
+
+    auto menu = brelvanix::ui::createParameterMenu (*this, *parameter, processorRef.apvts, std::move (typeValue));
+    menu.setLookAndFeel (&lnf);
+    return menu;
+}
+
+void BrelvanixEditor::showParameterMenu (const juce::String& paramID, juce::Component& target,
+                                         std::function<void()> typeValue)
+{
+    createParameterMenu (paramID, std::move (typeValue))
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target));
+}
+
+void BrelvanixEditor::showTypeValueDialog (const juce::String& paramID)
+{
+    auto* parameter = processorRef.apvts.getParameter (paramID);
+    if (parameter == nullptr)
+        return;
+
+    if (auto* open = typeValueDialog.getComponent())
+        open->exitModalState (0);
+
+    auto* window = brelvanix::ui::createTypeValueDialog (*parameter).release();
+    window->setLookAndFeel (&lnf);
+    typeValueDialog = window;
+
+    auto& state = processorRef.apvts;
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [parameter, &state, window] (int result)
+                                 {
+                                     // The processor, and with it the parameter, outlives the window.
+                                     if (result == 1)
+                                         brelvanix::ui::applyTypedText (*parameter, state,
+                                                                        window->getTextEditorContents ("value"));
+                                 }),
+                             true);
+
+    if (auto* text = window->getTextEditor ("value"))
+    {
+        text->grabKeyboardFocus();
+        text->selectAll();
+    }
 }
 
 //==============================================================================
@@ -304,10 +474,23 @@ void BrelvanixEditor::makeKnob (Knob& knob, const juce::String& paramID, const j
     addAndMakeVisible (slider);
     addAndMakeVisible (knob.caption);
 
+    slider.onContextMenu = [this, paramID, &slider] { showParameterMenu (paramID, slider, [&slider] { slider.showTextBox(); }); };
+
     knob.attachment = std::make_unique<SliderAttachment> (processorRef.apvts, paramID, slider);
 
     if (auto* parameter = processorRef.apvts.getParameter (paramID))
+    {
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
+        // A typed value is read as the parameter reads it; a text that is no value leaves the knob
+        // where it is, and the value box shows the old value again.
+        slider.valueFromTextFunction = [parameter, &slider] (const juce::String& text)
+        {
+            if (const auto value = plainValueForText (*parameter, text))
+                return (double) *value;
+            return slider.getValue();
+        };
+    }
 }
 
 void BrelvanixEditor::makeCombo (Combo& combo, const juce::String& paramID, const juce::StringArray& items,
@@ -323,6 +506,10 @@ void BrelvanixEditor::makeCombo (Combo& combo, const juce::String& paramID, cons
     addAndMakeVisible (combo.box);
     addAndMakeVisible (combo.caption);
 
+    // The wheel steps through the choices (ParameterComboBox).
+    combo.box.onContextMenu = [this, paramID, &combo]
+    { showParameterMenu (paramID, combo.box, [this, paramID] { showTypeValueDialog (paramID); }); };
+
     combo.attachment = std::make_unique<ComboBoxAttachment> (processorRef.apvts, paramID, combo.box);
 }
 
@@ -334,6 +521,9 @@ void BrelvanixEditor::makeToggle (Toggle& toggle, const juce::String& paramID, c
     toggle.button.setColour (juce::TextButton::buttonOnColourId, colour);
     toggle.button.setTooltip (tooltip);
     addAndMakeVisible (toggle.button);
+
+    toggle.button.onContextMenu = [this, paramID, &toggle]
+    { showParameterMenu (paramID, toggle.button, [this, paramID] { showTypeValueDialog (paramID); }); };
 
     toggle.attachment = std::make_unique<ButtonAttachment> (processorRef.apvts, paramID, toggle.button);
 }
@@ -459,6 +649,11 @@ void BrelvanixEditor::resized()
     }
 
     presetBar.setBounds (744, 34, 420, 26);
+    undoButton.setBounds (652, 34, 44, 26);
+    redoButton.setBounds (698, 34, 44, 26);
+
+    if (auditionKeyboard != nullptr)
+        auditionKeyboard->setBounds (0, editorHeight, getWidth(), AuditionKeyboard::height);
 }
 
 //==============================================================================
@@ -509,6 +704,7 @@ void BrelvanixEditor::timerCallback()
     scope.repaint();
 
     presetBar.refresh();
+    updateUndoButtons();
 
     const auto voices = processorRef.activeVoiceCount.load();
     if (voices != shownVoices)

@@ -2,9 +2,13 @@
 
 #include "editor/AcidLookAndFeel.h"
 #include "editor/ArrowButton.h"
+#include "editor/AuditionKeyboard.h"
 #include "editor/Meter.h"
+#include "editor/ParameterControls.h"
 #include "editor/Scope.h"
 #include "editor/Segmented.h"
+#include "editor/Tooltips.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,6 +29,7 @@ public:
     using ArrowButton = brelvanix::ui::ArrowButton;
     using Meter = brelvanix::ui::Meter;
     using Scope = brelvanix::ui::Scope;
+    using AuditionKeyboard = brelvanix::ui::AuditionKeyboard;
 
     static constexpr int editorWidth = 1180;
     static constexpr int editorHeight = 742;
@@ -36,6 +41,18 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // Ctrl+Z undoes, Ctrl+Shift+Z (or Ctrl+Y) redoes, while the editor's window has the keyboard;
+    // in the Standalone the computer keys play the audition keyboard.
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void parentHierarchyChanged() override;
+
+    void undo();
+    void redo();
+
+    // The menu a right-click on the control of that parameter opens.
+    juce::PopupMenu createParameterMenu (const juce::String& paramID, std::function<void()> typeValue);
+
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
@@ -43,7 +60,7 @@ private:
 
     struct Knob
     {
-        juce::Slider slider;
+        brelvanix::ui::ParameterKnob slider;
         juce::Label caption;
         std::unique_ptr<SliderAttachment> attachment;
 
@@ -52,7 +69,7 @@ private:
 
     struct Combo
     {
-        juce::ComboBox box;
+        brelvanix::ui::ParameterComboBox box;
         juce::Label caption;
         std::unique_ptr<ComboBoxAttachment> attachment;
 
@@ -61,7 +78,7 @@ private:
 
     struct Toggle
     {
-        juce::TextButton button;
+        brelvanix::ui::WithContextMenu<juce::TextButton> button;
         std::unique_ptr<ButtonAttachment> attachment;
     };
 
@@ -74,6 +91,19 @@ private:
     void makeToggle (Toggle&, const juce::String& paramID, const juce::String& text, juce::Colour colour,
                      const juce::String& tooltip);
     juce::Label* makeCaption (const juce::String& text);
+    void showParameterMenu (const juce::String& paramID, juce::Component& target, std::function<void()> typeValue);
+    void showTypeValueDialog (const juce::String& paramID);
+    void updateUndoButtons();
+
+    // The window's key presses reach the editor through this listener on its top-level component,
+    // since nothing in the editor takes the keyboard focus.
+    struct WindowKeys : juce::KeyListener
+    {
+        explicit WindowKeys (BrelvanixEditor& e) : editor (e) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return editor.keyPressed (key); }
+        bool keyStateChanged (bool isKeyDown, juce::Component*) override { return editor.keyStateChanged (isKeyDown); }
+        BrelvanixEditor& editor;
+    };
 
     void drawHeader (juce::Graphics&, int width);
     void drawLogo (juce::Graphics&);
@@ -133,15 +163,22 @@ private:
     Toggle lfoSyncToggle, lfoRetrigToggle;
     Toggle lfoToCutoffToggle, lfoToResoToggle, lfoToDriveToggle;
     Knob lfoRateKnob, lfoDepthKnob;
-    ArrowButton invertCutoffArrow, invertResoArrow, invertDriveArrow;
+    brelvanix::ui::WithContextMenu<ArrowButton> invertCutoffArrow, invertResoArrow, invertDriveArrow;
     std::unique_ptr<ButtonAttachment> invertCutoffAttachment, invertResoAttachment, invertDriveAttachment;
 
     float lfoValue = 0.0f;
     Meter meter;
     Scope scope;
     PresetBar presetBar;
-    juce::TooltipWindow tooltipWindow;
+    brelvanix::ui::Tooltips tooltipWindow;
     int shownVoices = -1;
+
+    juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
+    std::unique_ptr<AuditionKeyboard> auditionKeyboard; // the Standalone's only
+    WindowKeys windowKeys { *this };
+    juce::Component::SafePointer<juce::Component> keyWindow;
+    juce::Component::SafePointer<juce::AlertWindow> typeValueDialog;
+    std::unique_ptr<EditHistory::GestureRecorder> gestureRecorder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixEditor)
 };

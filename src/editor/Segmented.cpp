@@ -6,14 +6,21 @@
 namespace brelvanix::ui
 {
 
-Segmented::Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& choices, juce::Colour colour)
-    : attachment (parameter, [this] (float value) { parameterChanged (value); }, nullptr)
+Segmented::Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& choices, juce::Colour colour,
+                      juce::UndoManager* undoManager)
+    : attachment (parameter, [this] (float value) { parameterChanged (value); }, undoManager)
 {
     const auto n = choices.size();
 
     for (int i = 0; i < n; ++i)
     {
-        auto* button = buttons.add (new juce::TextButton (choices[i]));
+        auto* button = new WithContextMenu<juce::TextButton> (choices[i]);
+        button->onContextMenu = [this]
+        {
+            if (onContextMenu != nullptr)
+                onContextMenu();
+        };
+        buttons.add (button);
 
         int edges = 0;
         if (i > 0)
@@ -36,6 +43,15 @@ void Segmented::parameterChanged (float value)
 
     for (int i = 0; i < buttons.size(); ++i)
         buttons[i]->setToggleState (i == selected, juce::dontSendNotification);
+}
+
+void Segmented::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    const auto steps = wheelSteps.take (wheel);
+    const auto target = juce::jlimit (0, std::max (buttons.size() - 1, 0), selected + steps);
+
+    if (steps != 0 && target != selected)
+        attachment.setValueAsCompleteGesture ((float) target);
 }
 
 void Segmented::resized()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ParameterControls.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace brelvanix::ui
@@ -12,9 +14,16 @@ class Segmented : public juce::Component,
                   public juce::SettableTooltipClient
 {
 public:
-    Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& choices, juce::Colour colour);
+    // With an undo manager, each click (or wheel step) becomes one step of the undo history.
+    Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& choices, juce::Colour colour,
+               juce::UndoManager* undoManager = nullptr);
 
     void resized() override;
+    // The wheel steps to the neighbouring choice: up or right for the next, down or left for the one before.
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    // What a right-click on a segment does instead of selecting it.
+    std::function<void()> onContextMenu;
 
     juce::OwnedArray<juce::TextButton> buttons;
     juce::ParameterAttachment attachment;
@@ -22,6 +31,8 @@ public:
 
 private:
     void parameterChanged (float value);
+
+    WheelSteps wheelSteps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Segmented)
 };

@@ -83,7 +83,7 @@ BrelvanixProcessor::RawParameters::RawParameters (juce::AudioProcessorValueTreeS
 
 BrelvanixProcessor::BrelvanixProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Brelvanix", createParameterLayout()),
+      apvts (*this, &undoManager, "Brelvanix", createParameterLayout()),
       presetManager (*this, apvts, "Brelvanix", ".bxpreset")
 {
     presetManager.installFactoryPresets (getFactoryPresets());
@@ -211,6 +211,8 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    auditionNotes.drain ([this] (const juce::MidiMessage& message) { handleMidiMessage (message); });
 
     auto event = midi.cbegin();
     const auto end = midi.cend();

@@ -7,6 +7,7 @@
 #include "fx/OutputStage.h"
 #include "fx/StereoDelay.h"
 #include "fx/TiltEqualiser.h"
+#include "plugin/AuditionQueue.h"
 #include "plugin/Parameters.h"
 #include "presets/PresetManager.h"
 
@@ -47,6 +48,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Undo and redo of the sound, kept while the editor comes and goes; message thread only.
+    juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
     PresetManager presetManager;
 
@@ -56,6 +59,9 @@ public:
     OutputStage::ScopeRing scopeBuffer {};
     std::atomic<int> scopeWritePos { 0 };
     std::atomic<float> lfoDisplayValue { 0.0f };
+
+    // Notes of the Standalone's on-screen keyboard, merged into each block's MIDI at its start.
+    AuditionQueue auditionNotes;
 
     double getTempoBpm() const noexcept { return tempoBpm; }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }

@@ -83,3 +83,162 @@ juce::String lfoRate (float value)
     return fixed (value, value < 1.0f ? 2 : 1) + " Hz";
 }
 } // namespace ValueText
+
+namespace ValueText
+{
+namespace
+{
+    struct Unit
+    {
+        const char* suffix; // lower case, without spaces; "" is the bare number
+        double factor;      // to the parameter's own unit
+    };
+
+    // A signed decimal number (point or comma) followed by one of the units, spaces allowed
+    // around both. Anything else, "inf" and "nan" included, is not a value.
+    std::optional<float> parseWithUnits (const juce::String& text, std::initializer_list<Unit> units)
+    {
+        const auto s = text.trim().toLowerCase();
+        int i = 0;
+        const int n = s.length();
+        double sign = 1.0;
+
+        if (i < n && (s[i] == '+' || s[i] == '-' || s[i] == (juce::juce_wchar) 0x2212))
+        {
+            sign = s[i] == '+' ? 1.0 : -1.0;
+            ++i;
+            while (i < n && juce::CharacterFunctions::isWhitespace (s[i]))
+                ++i;
+        }
+
+        juce::String digits;
+        bool seenPoint = false, seenDigit = false, commaPoint = false;
+        int decimals = 0;
+
+        for (; i < n; ++i)
+        {
+            const auto c = s[i];
+            if (c >= '0' && c <= '9')
+            {
+                digits += c;
+                seenDigit = true;
+                decimals += seenPoint ? 1 : 0;
+            }
+            else if ((c == '.' || c == ',') && ! seenPoint)
+            {
+                digits += '.';
+                seenPoint = true;
+                commaPoint = c == ',';
+            }
+            else
+            {
+                break;
+            }
+        }
+
+        // "1,5" is one and a half; "1,000" might be a thousand or one: refused rather than guessed.
+        if (! seenDigit || (commaPoint && decimals == 3))
+            return std::nullopt;
+
+        const auto suffix = s.substring (i).removeCharacters (" \t");
+
+        for (const auto& unit : units)
+        {
+            if (suffix == unit.suffix)
+            {
+                const auto value = sign * digits.getDoubleValue() * unit.factor;
+                if (! std::isfinite (value))
+                    return std::nullopt;
+                return (float) value;
+            }
+        }
+
+        return std::nullopt;
+    }
+
+    juce::String choiceKey (const juce::String& text)
+    {
+        auto key = text.toLowerCase().removeCharacters (" \t").replaceCharacter ((juce::juce_wchar) 0x2212, '-');
+        if (key.startsWithChar ('+'))
+            key = key.substring (1);
+        return key;
+    }
+} // namespace
+
+std::optional<float> parseSemitones (const juce::String& text)
+{
+    return parseWithUnits (text, { { "", 1.0 }, { "st", 1.0 }, { "semi", 1.0 }, { "semitone", 1.0 }, { "semitones", 1.0 } });
+}
+
+std::optional<float> parseCents (const juce::String& text)
+{
+    return parseWithUnits (text, { { "", 1.0 }, { "ct", 1.0 }, { "c", 1.0 }, { "cent", 1.0 }, { "cents", 1.0 } });
+}
+
+std::optional<float> parsePercent (const juce::String& text)
+{
+    return parseWithUnits (text, { { "", 0.01 }, { "%", 0.01 } });
+}
+
+std::optional<float> parseFrequency (const juce::String& text)
+{
+    return parseWithUnits (text, { { "", 1.0 }, { "hz", 1.0 }, { "k", 1000.0 }, { "khz", 1000.0 } });
+}
+
+std::optional<float> parseSeconds (const juce::String& text)
+{
+    return parseWithUnits (text, { { "", 0.001 }, { "ms", 0.001 }, { "s", 1.0 }, { "sec", 1.0 } });
+}
+
+std::optional<float> parseMilliseconds (const juce::String& text)
+{
+    return parseWithUnits (text, { { "", 1.0 }, { "ms", 1.0 }, { "s", 1000.0 }, { "sec", 1000.0 } });
+}
+
+std::optional<float> parseDecibels (const juce::String& text)
+{
+    return parseWithUnits (text, { { "", 1.0 }, { "db", 1.0 } });
+}
+
+std::optional<float> parseLfoRate (const juce::String& text)
+{
+    return parseWithUnits (text, { { "", 1.0 }, { "hz", 1.0 } });
+}
+
+std::optional<int> parseChoice (const juce::StringArray& choices, const juce::String& text)
+{
+    const auto key = choiceKey (text);
+
+    if (key.isEmpty())
+        return std::nullopt;
+
+    for (int i = 0; i < choices.size(); ++i)
+        if (choiceKey (choices[i]) == key)
+            return i;
+
+    // "-1" for "-1 oct": the unit of a choice may be left out.
+    for (int i = 0; i < choices.size(); ++i)
+    {
+        const auto name = choiceKey (choices[i]);
+        if (name.endsWith ("oct") && name.dropLastCharacters (3) == key)
+            return i;
+    }
+
+    return std::nullopt;
+}
+
+std::optional<bool> parseSwitch (const juce::String& text)
+{
+    const auto s = text.trim().toLowerCase();
+
+    for (const char* on : { "on", "true", "yes", "1" })
+        if (s == on)
+            return true;
+
+    for (const char* off : { "off", "false", "no", "0" })
+        if (s == off)
+            return false;
+
+    return std::nullopt;
+}
+} // namespace ValueText

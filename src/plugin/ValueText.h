@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // The texts the host and the editor show for continuous parameter values. "Rounded" is to the
 // nearest integer with ties to even; n decimals is fixed notation with exactly n digits.
 namespace ValueText
@@ -16,4 +18,23 @@ juce::String seconds (float value);
 juce::String milliseconds (float value);
 juce::String decibels (float value);
 juce::String lfoRate (float value);
+
+// The way back: what a musician may type for a value of each kind, read into the parameter's own
+// unit. A bare number is in the unit the text shows (so "25" for an envelope time is 25 ms and "65"
+// for a percentage is 65 %); a typed unit wins ("1.5 s", "2 kHz", "3k"). Empty when the text is not
+// a value of that kind. The result is not clamped: the parameter clamps it to its range.
+std::optional<float> parseSemitones (const juce::String& text);
+std::optional<float> parseCents (const juce::String& text);
+std::optional<float> parsePercent (const juce::String& text);
+std::optional<float> parseFrequency (const juce::String& text);
+std::optional<float> parseSeconds (const juce::String& text);
+std::optional<float> parseMilliseconds (const juce::String& text);
+std::optional<float> parseDecibels (const juce::String& text);
+std::optional<float> parseLfoRate (const juce::String& text);
+
+// A choice by its name, ignoring letter case, spaces and a leading "+" ("lp24", "1" for "+1",
+// "-2" for "-2 oct"); empty when no choice has that name.
+std::optional<int> parseChoice (const juce::StringArray& choices, const juce::String& text);
+// "on", "off", "true", "false", "yes", "no", "1" and "0", ignoring letter case.
+std::optional<bool> parseSwitch (const juce::String& text);
 } // namespace ValueText

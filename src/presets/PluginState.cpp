@@ -72,5 +72,6 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     // The name first, so that anything watching the parameters already sees the new name.
     presets.setCurrentPresetName (newTree.getProperty (presetNameProperty, "Init").toString());
     valueTreeState.replaceState (newTree);
+    presets.rememberLoadedSound();
     return true;
 }

@@ -11,11 +11,19 @@ const juce::String noFolder { "(none)" };
 const juce::Colour nameButtonColour = juce::Colour (0xff222b19u).brighter (0.05f);
 } // namespace
 
+const juce::Identifier PresetBar::tooltipProperty ("tooltip");
+
 PresetBar::PresetBar (PresetManager& presetManager)
     : manager (presetManager)
 {
     nameButton.setColour (juce::TextButton::buttonColourId, nameButtonColour);
     nameButton.setTooltip ("Choose a preset");
+
+    prevButton.getProperties().set (tooltipProperty, "Previous preset");
+    nextButton.getProperties().set (tooltipProperty, "Next preset");
+    saveButton.getProperties().set (tooltipProperty, "Save the sound as a preset");
+    initButton.getProperties().set (tooltipProperty, "Start from scratch: every control to its default (undo brings the sound back)");
+    deleteButton.getProperties().set (tooltipProperty, "Delete this preset's file");
 
     for (auto* button : { &nameButton, &prevButton, &nextButton, &saveButton, &deleteButton, &initButton })
         addAndMakeVisible (button);
@@ -46,10 +54,13 @@ PresetBar::~PresetBar()
 
 void PresetBar::refresh()
 {
-    const auto current = manager.getCurrentPresetName();
+    auto shown = manager.getCurrentPresetName();
 
-    if (nameButton.getButtonText() != current)
-        nameButton.setButtonText (current);
+    if (manager.soundDiffersFromPreset())
+        shown += editedMark;
+
+    if (nameButton.getButtonText() != shown)
+        nameButton.setButtonText (shown);
 }
 
 void PresetBar::resized()
@@ -202,8 +213,44 @@ void PresetBar::saveWith (const juce::String& folderText, const juce::String& na
     if (folder == noFolder)
         folder.clear();
 
-    manager.savePreset (folder.isEmpty() ? name : folder + "/" + name);
+    const auto fullName = folder.isEmpty() ? name : folder + "/" + name;
+
+    if (manager.getFileForName (fullName).existsAsFile())
+        askToReplace (fullName);
+    else
+        save (fullName);
+}
+
+void PresetBar::save (const juce::String& fullName)
+{
+    manager.savePreset (fullName);
     refresh();
+}
+
+std::unique_ptr<juce::AlertWindow> PresetBar::createReplaceDialog (const juce::String& fullName)
+{
+    auto window = std::make_unique<juce::AlertWindow> ("Replace Preset",
+                                                       juce::String ("A preset named \"") + fullName
+                                                           + juce::String ("\" already exists. Replace it?"),
+                                                       juce::MessageBoxIconType::WarningIcon);
+    window->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    return window;
+}
+
+void PresetBar::askToReplace (const juce::String& fullName)
+{
+    auto* window = createReplaceDialog (fullName).release();
+    adoptDialog (*window);
+
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [bar = juce::Component::SafePointer<PresetBar> (this), fullName] (int result)
+                                 {
+                                     if (result == 1 && bar != nullptr)
+                                         bar->save (fullName);
+                                 }),
+                             true);
 }
 
 void PresetBar::showSaveDialog()
@@ -224,6 +271,13 @@ void PresetBar::showSaveDialog()
                                                     window->getTextEditorContents ("name"));
                                  }),
                              true);
+
+    // The name is what one types first.
+    if (auto* name = window->getTextEditor ("name"))
+    {
+        name->grabKeyboardFocus();
+        name->selectAll();
+    }
 }
 
 std::unique_ptr<juce::AlertWindow> PresetBar::createDeleteDialog()

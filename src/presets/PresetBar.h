@@ -41,13 +41,26 @@ public:
     std::unique_ptr<juce::AlertWindow> createSaveDialog();
     // Null when there is nothing to delete (the current name is "Init").
     std::unique_ptr<juce::AlertWindow> createDeleteDialog();
-    // What Save in the save dialog does with the folder and name the user left there.
+    // What Save in the save dialog does with the folder and name the user left there. When a preset
+    // of that name exists, the replace question comes first.
     void saveWith (const juce::String& folderText, const juce::String& nameText);
+    // The question before saving over an existing preset; Replace saves, Cancel leaves the file be.
+    std::unique_ptr<juce::AlertWindow> createReplaceDialog (const juce::String& fullName);
+
+    // Shown after the name while the sound differs from the loaded preset.
+    static constexpr const char* editedMark = " *";
+
+    // The tooltips of the arrows and of Init, Del and Save travel in this component property, read
+    // by the editor's tooltip window: the name button stays the one button of the bar that carries
+    // a settable tooltip of its own.
+    static const juce::Identifier tooltipProperty;
     // What Delete in the delete dialog does with the name it showed.
     void deleteAndReset (const juce::String& name);
 
 private:
     void adoptDialog (juce::AlertWindow&);
+    void askToReplace (const juce::String& fullName);
+    void save (const juce::String& fullName);
 
     PresetManager& manager;
     juce::TextButton nameButton;

@@ -1,8 +1,10 @@
 #include "presets/PresetManager.h"
 
+#include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -110,6 +112,7 @@ PresetManager::PresetManager (juce::AudioProcessor& processorToUse,
       folderName (productFolderName),
       extension (fileExtension)
 {
+    rememberLoadedSound();
 }
 
 juce::String PresetManager::getCurrentPresetName() const
@@ -242,6 +245,12 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (! newTree.isValid() || setsAParameterToNaN (valueTreeState, newTree))
         return false;
 
+    if (valueTreeState.undoManager != nullptr)
+    {
+        applyAsOneStep (newTree, name, true);
+        return true;
+    }
+
     // A preset is a whole sound: whatever the file does not name starts from its default.
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -250,6 +259,7 @@ bool PresetManager::loadPreset (const juce::String& name)
 
     valueTreeState.replaceState (newTree);
     setCurrentPresetName (name);
+    rememberLoadedSound();
     return true;
 }
 
@@ -269,6 +279,7 @@ void PresetManager::savePreset (const juce::String& name)
         writeXmlFileSafely (*xml, file);
 
     setCurrentPresetName (name);
+    rememberLoadedSound();
 }
 
 bool PresetManager::deletePreset (const juce::String& name)
@@ -305,10 +316,147 @@ void PresetManager::loadPreviousPreset()
 
 void PresetManager::resetToInit()
 {
+    if (valueTreeState.undoManager != nullptr)
+    {
+        // No values at all: every parameter goes to its default, as one undoable step.
+        applyAsOneStep (juce::ValueTree (valueTreeState.state.getType()), "Init", false);
+        return;
+    }
+
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
     setCurrentPresetName ("Init");
+    rememberLoadedSound();
+}
+
+//==============================================================================
+// The preset's name and the sound it stood for, as one entry in the undo history, so that undoing
+// a load brings back the earlier name and its edited mark along with the values.
+struct PresetManager::IdentityChange : juce::UndoableAction
+{
+    IdentityChange (PresetManager& m, juce::String oldName, std::vector<float> oldSound, juce::String newName,
+                    std::vector<float> newSound)
+        : manager (m), before { std::move (oldName), std::move (oldSound) }, after { std::move (newName), std::move (newSound) }
+    {
+    }
+
+    bool perform() override { manager.setIdentity (after.name, after.sound); return true; }
+    bool undo() override { manager.setIdentity (before.name, before.sound); return true; }
+    int getSizeInUnits() override { return (int) (before.sound.size() + after.sound.size()); }
+
+    struct Identity
+    {
+        juce::String name;
+        std::vector<float> sound;
+    };
+
+    PresetManager& manager;
+    Identity before, after;
+};
+
+void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::String& name, bool adoptTheRest)
+{
+    auto& history = *valueTreeState.undoManager;
+    EditHistory::beginStep (valueTreeState);
+    history.setCurrentTransactionName ("Load " + name);
+
+    std::vector<float> oldSound;
+    juce::String oldName;
+    {
+        const juce::ScopedLock lock (nameLock);
+        oldSound = loadedSound;
+        oldName = currentPresetName;
+    }
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+
+        const auto given = findParamChild (values, ranged->paramID);
+        const auto plain = given.hasProperty (valueProperty) ? (float) given.getProperty (valueProperty)
+                                                             : ranged->convertFrom0to1 (ranged->getDefaultValue());
+
+        if (auto live = findParamChild (valueTreeState.state, ranged->paramID); live.isValid())
+            live.setProperty (valueProperty, plain, &history);
+        else
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (plain));
+    }
+
+    if (adoptTheRest)
+    {
+        // As a swap of the whole tree would: the file's other attributes and elements replace the
+        // live ones (a factory file's "factoryVersion", say), only undoably.
+        auto& live = valueTreeState.state;
+
+        for (int i = live.getNumProperties(); --i >= 0;)
+            if (const auto key = live.getPropertyName (i); ! values.hasProperty (key))
+                live.removeProperty (key, &history);
+
+        for (int i = 0; i < values.getNumProperties(); ++i)
+            live.setProperty (values.getPropertyName (i), values.getProperty (values.getPropertyName (i)), &history);
+
+        const auto isParameterElement = [this] (const juce::ValueTree& child)
+        {
+            return child.hasType (paramType)
+                   && valueTreeState.getParameter (child.getProperty (idProperty).toString()) != nullptr;
+        };
+
+        for (int i = live.getNumChildren(); --i >= 0;)
+            if (! isParameterElement (live.getChild (i)))
+                live.removeChild (i, &history);
+
+        for (const auto& child : values)
+            if (! isParameterElement (child))
+                live.appendChild (child.createCopy(), &history);
+    }
+
+    EditHistory::settleTreeOnParameters (valueTreeState);
+    history.perform (new IdentityChange (*this, oldName, oldSound, name, currentSound()));
+    // Nothing that follows joins the load's step.
+    history.beginNewTransaction();
+}
+
+std::vector<float> PresetManager::currentSound() const
+{
+    std::vector<float> sound;
+    sound.reserve ((size_t) processor.getParameters().size());
+
+    for (auto* parameter : processor.getParameters())
+        sound.push_back (parameter->getValue());
+
+    return sound;
+}
+
+void PresetManager::setIdentity (const juce::String& name, const std::vector<float>& sound)
+{
+    const juce::ScopedLock lock (nameLock);
+    currentPresetName = name;
+    loadedSound = sound;
+}
+
+void PresetManager::rememberLoadedSound()
+{
+    auto sound = currentSound();
+    const juce::ScopedLock lock (nameLock);
+    loadedSound = std::move (sound);
+}
+
+bool PresetManager::soundDiffersFromPreset() const
+{
+    const auto sound = currentSound();
+    const juce::ScopedLock lock (nameLock);
+
+    if (sound.size() != loadedSound.size())
+        return true;
+
+    for (size_t i = 0; i < sound.size(); ++i)
+        if (std::abs (sound[i] - loadedSound[i]) > 1.0e-5f)
+            return true;
+
+    return false;
 }
 
 void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& bank)

@@ -54,13 +54,29 @@ public:
 
     static constexpr int factoryVersion = 4;
 
+    // True when the sound differs from the one last loaded, saved or reset to Init: the preset bar
+    // then marks the name as edited. Undoing back to that sound clears the mark again.
+    bool soundDiffersFromPreset() const;
+    // Takes the sound as it is now as the current preset's own (after a host restored a state).
+    void rememberLoadedSound();
+
 private:
+    struct IdentityChange;
+
+    // With an undo history, a load (or Init) changes the values inside the live state as one
+    // undoable step, together with the name; swapping the whole tree would wipe the history. A load
+    // adopts the file's other attributes and elements as well (adoptTheRest).
+    void applyAsOneStep (const juce::ValueTree& values, const juce::String& name, bool adoptTheRest);
+    std::vector<float> currentSound() const;
+    void setIdentity (const juce::String& name, const std::vector<float>& sound);
+
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::String folderName;
     juce::String extension;
     juce::String currentPresetName { "Init" };
     juce::CriticalSection nameLock;
+    std::vector<float> loadedSound; // normalised values in parameter order; guarded by nameLock
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -140,3 +140,33 @@ TEST_F (HostedBrelvanix, StateCallsRoundTripAndIgnoreGarbage)
     plugin->getStateInformation (after);
     EXPECT_EQ (after, state);
 }
+
+TEST_F (HostedBrelvanix, TypedTextReadsAsTheParameterShowsIt)
+{
+    const auto parameters = visibleParameters (*plugin);
+    const auto byName = [&parameters] (const juce::String& name) -> juce::AudioProcessorParameter&
+    {
+        for (auto* p : parameters)
+            if (p->getName (100) == name)
+                return *p;
+        throw std::runtime_error ("no parameter " + name.toStdString());
+    };
+
+    // What the host reads back for the typed text, shown as the instrument shows it.
+    const auto typed = [] (juce::AudioProcessorParameter& p, const juce::String& text)
+    { return p.getText (p.getValueForText (text), 100); };
+
+    auto& cutoff = byName ("Cutoff");
+    EXPECT_EQ (typed (cutoff, "2 kHz"), "2 kHz");
+    EXPECT_EQ (typed (cutoff, "3k"), "3 kHz");
+    EXPECT_EQ (typed (cutoff, "1000"), "1 kHz");
+    EXPECT_EQ (typed (byName ("Resonance"), "80"), "80%");
+    EXPECT_EQ (typed (byName ("Amp Release"), "25"), "25 ms");
+    EXPECT_EQ (typed (byName ("Env Amount"), "-30"), "-30%");
+    EXPECT_EQ (typed (byName ("Filter Mode"), "bp"), "BP");
+    EXPECT_EQ (typed (byName ("Legato Slide"), "off"), "Off");
+
+    // A text that is no value gives the current value back.
+    cutoff.setValueNotifyingHost (0.7f);
+    EXPECT_NEAR (cutoff.getValueForText ("abc"), cutoff.getValue(), 1.0e-6f);
+}

@@ -102,3 +102,21 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
         EXPECT_EQ (allocationsDuring (processor, buffer, midi), 0) << "round " << round << ", " << n << " samples";
     }
 }
+
+TEST (RealtimeSafety, AuditionNotesJoinTheBlockWithoutAllocating)
+{
+    BrelvanixProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 256);
+    processor.prepareToPlay (48000.0, 256);
+
+    for (int round = 0; round < 8; ++round)
+    {
+        processor.auditionNotes.push (juce::MidiMessage::noteOn (1, 40 + round, 0.8f));
+        if (round % 2 == 1)
+            processor.auditionNotes.push (juce::MidiMessage::noteOff (1, 39 + round));
+
+        juce::MidiBuffer midi;
+        EXPECT_EQ (allocationsDuring (processor, buffer, midi), 0) << "round " << round;
+        EXPECT_EQ (processor.getVoiceManager().voices[0].targetNote, 40 + round);
+    }
+}

@@ -1,0 +1,81 @@
+#include "editor/ParameterControls.h"
+
+namespace brelvanix::ui
+{
+
+int WheelSteps::take (const juce::MouseWheelDetails& wheel)
+{
+    const auto delta = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
+    const auto step = (wheel.isReversed ? -delta : delta) * 6.0f;
+
+    // Turning back starts afresh, and a step uses up what led to it: every notch is one step,
+    // whichever way and however long the wheel turned before.
+    if (step * travel < 0.0f)
+        travel = 0.0f;
+    travel += step;
+
+    const auto steps = (int) travel;
+    if (steps != 0)
+        travel = 0.0f;
+    return steps;
+}
+
+void ParameterComboBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (isPopupActive() || e.eventComponent != this)
+    {
+        WithContextMenu<juce::ComboBox>::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    const auto steps = wheelSteps.take (wheel);
+    const auto index = juce::jlimit (0, juce::jmax (getNumItems() - 1, 0), getSelectedItemIndex() - steps);
+
+    if (steps != 0 && index != getSelectedItemIndex())
+        setSelectedItemIndex (index, juce::sendNotificationSync);
+}
+
+void ParameterKnob::mouseDown (const juce::MouseEvent& e)
+{
+    lastDragPosition = e.position;
+    dragProportion = valueToProportionOfLength (getValue());
+    WithContextMenu<juce::Slider>::mouseDown (e);
+}
+
+void ParameterKnob::mouseDrag (const juce::MouseEvent& e)
+{
+    if (opensMenu (e))
+        return;
+
+    if (! isEnabled() || getSliderStyle() != juce::Slider::RotaryHorizontalVerticalDrag
+        || getMaximum() <= getMinimum())
+    {
+        juce::Slider::mouseDrag (e);
+        return;
+    }
+
+    // Relative to the last position, not to where the drag began: the accumulated travel carries
+    // on at the new speed when Shift changes, and a snapped value (whole semitones) still creeps
+    // towards the next step.
+    const auto travel = (double) (e.position.x - lastDragPosition.x) + (double) (lastDragPosition.y - e.position.y);
+    lastDragPosition = e.position;
+
+    const auto speed = e.mods.isShiftDown() ? fineFactor : 1.0;
+    dragProportion = juce::jlimit (0.0, 1.0, dragProportion + travel * speed / pixelsForFullTurn);
+    setValue (proportionOfLengthToValue (dragProportion), juce::sendNotificationSync);
+}
+
+void ParameterKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    auto step = wheel;
+
+    if (e.mods.isShiftDown())
+    {
+        step.deltaX *= (float) fineFactor;
+        step.deltaY *= (float) fineFactor;
+    }
+
+    juce::Slider::mouseWheelMove (e, step);
+}
+
+} // namespace brelvanix::ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace brelvanix::ui
+{
+
+// A control whose right-click (the platform's pop-up menu click) opens the parameter's menu instead
+// of acting on the control: a toggle does not flip, a combo box does not open its list.
+template <typename Control>
+class WithContextMenu : public Control
+{
+public:
+    using Control::Control;
+
+    std::function<void()> onContextMenu;
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (opensMenu (e))
+            onContextMenu();
+        else
+            Control::mouseDown (e);
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! opensMenu (e))
+            Control::mouseDrag (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (! opensMenu (e))
+            Control::mouseUp (e);
+    }
+
+protected:
+    bool opensMenu (const juce::MouseEvent& e) const { return e.mods.isPopupMenu() && onContextMenu != nullptr; }
+};
+
+// Turns wheel movement into whole steps: a notch of a mouse wheel (about 0.2 on every platform) is
+// one step, and a trackpad's small movements add up to steps. Up and right count as +1.
+class WheelSteps
+{
+public:
+    int take (const juce::MouseWheelDetails& wheel);
+
+private:
+    float travel = 0.0f;
+};
+
+// A combo box whose wheel moves one choice per notch (up goes up the list).
+class ParameterComboBox : public WithContextMenu<juce::ComboBox>
+{
+public:
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+private:
+    WheelSteps wheelSteps;
+};
+
+// The knob. A drag moves it from where it is by the distance the mouse travels (right and up
+// increase), a full turn per 250 pixels; with Shift held ten times more slowly, and pressing or
+// releasing Shift mid-drag never makes it jump. Shift with the wheel gives a tenth of the step.
+class ParameterKnob : public WithContextMenu<juce::Slider>
+{
+public:
+    static constexpr double pixelsForFullTurn = 250.0;
+    static constexpr double fineFactor = 0.1;
+
+    // No speed-sensitive mode on Ctrl: there a slow drag does nothing, which reads as broken.
+    ParameterKnob() { setVelocityModeParameters (1.0, 1, 0.0, false); }
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+private:
+    juce::Point<float> lastDragPosition;
+    double dragProportion = 0.0;
+};
+
+} // namespace brelvanix::ui

@@ -1,0 +1,57 @@
+#include "editor/ParameterMenu.h"
+
+#include "plugin/Parameters.h"
+#include "presets/EditHistory.h"
+
+namespace brelvanix::ui
+{
+
+juce::PopupMenu createParameterMenu (const juce::AudioProcessorEditor& editor,
+                                     juce::RangedAudioParameter& parameter,
+                                     juce::AudioProcessorValueTreeState& state,
+                                     std::function<void()> typeValue)
+{
+    juce::PopupMenu menu;
+
+    if (auto* host = editor.getHostContext())
+    {
+        if (const auto hostMenu = host->getContextMenuForParameter (&parameter))
+        {
+            menu = hostMenu->getEquivalentPopupMenu();
+            if (menu.getNumItems() > 0)
+                menu.addSeparator();
+        }
+    }
+
+    menu.addItem ("Reset to default", [&parameter, &state]
+                  { setAsOneStep (parameter, state, parameter.convertFrom0to1 (parameter.getDefaultValue())); });
+    menu.addItem ("Type a value...", std::move (typeValue));
+    return menu;
+}
+
+void setAsOneStep (juce::RangedAudioParameter& parameter, juce::AudioProcessorValueTreeState& state, float plain)
+{
+    EditHistory::beginStep (state);
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plain));
+    parameter.endChangeGesture();
+}
+
+std::unique_ptr<juce::AlertWindow> createTypeValueDialog (juce::RangedAudioParameter& parameter)
+{
+    auto window = std::make_unique<juce::AlertWindow> (parameter.getName (64), "Type a value:",
+                                                       juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("value", parameter.getCurrentValueAsText());
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    return window;
+}
+
+void applyTypedText (juce::RangedAudioParameter& parameter, juce::AudioProcessorValueTreeState& state,
+                     const juce::String& text)
+{
+    if (const auto plain = plainValueForText (parameter, text))
+        setAsOneStep (parameter, state, *plain);
+}
+
+} // namespace brelvanix::ui
