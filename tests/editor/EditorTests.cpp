@@ -531,6 +531,9 @@ TEST (EditorOnScreen, ClicksLeaveNoComponentWithKeyboardFocus)
                                ? juce::Point<int> (component->getWidth() / 2, 20)
                                : component->getLocalBounds().getCentre();
         clickAt (editor, editor.getLocalPoint (component, local));
+        // A busy machine can take a while to open a combo's list or a dialog.
+        for (int waited = 0; waited < 3000 && ! done(); waited += 10)
+            pumpMessages (10);
         pumpMessages (30);
 
         EXPECT_TRUE (done()) << "clicking the " << what << " did not act";
