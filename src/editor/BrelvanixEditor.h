@@ -5,7 +5,7 @@
 #include "editor/Meter.h"
 #include "editor/Scope.h"
 #include "editor/Segmented.h"
-#include "presets/PresetBar.h"
+#include "editor/PresetBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
