@@ -7,6 +7,7 @@
 #include "fx/OutputStage.h"
 #include "fx/StereoDelay.h"
 #include "fx/TiltEqualiser.h"
+#include "plugin/EditorZoom.h"
 #include "plugin/Parameters.h"
 #include "presets/PresetManager.h"
 
@@ -56,6 +57,10 @@ public:
     OutputStage::ScopeRing scopeBuffer {};
     std::atomic<int> scopeWritePos { 0 };
     std::atomic<float> lfoDisplayValue { 0.0f };
+
+    // The editor's zoom in percent that this project keeps in its state (EditorZoom::none until the
+    // user picks one or a saved state brings one). Not a parameter: the host never automates it.
+    std::atomic<int> editorZoomPercent { EditorZoom::none };
 
     double getTempoBpm() const noexcept { return tempoBpm; }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
