@@ -585,14 +585,16 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
         const auto before = parameterValues (processor);
         const auto start = designCentre (cutoff, design) * factor;
         auto* peer = editor.getPeer();
-        const auto now = juce::Time::currentTimeMillis();
+        const auto send = [peer] (juce::Point<float> where, juce::ModifierKeys mods)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, mods, 1.0f, 0.0f,
+                                    juce::Time::currentTimeMillis());
+        };
         const juce::ModifierKeys down (juce::ModifierKeys::leftButtonModifier);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, start, down, 1.0f, 0.0f, now);
+        send (start, down);
         for (int step = 1; step <= 8; ++step)
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, start - juce::Point<float> (0.0f, 5.0f * (float) step),
-                                    down, 1.0f, 0.0f, now + 10 * step);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, start - juce::Point<float> (0.0f, 40.0f),
-                                juce::ModifierKeys(), 1.0f, 0.0f, now + 100);
+            send (start - juce::Point<float> (0.0f, 5.0f * (float) step), down);
+        send (start - juce::Point<float> (0.0f, 40.0f), juce::ModifierKeys());
         pumpMessages (40);
         EXPECT_EQ (changedParameters (before, parameterValues (processor)), std::vector<int> { indexOfParameter (processor, "cutoff") });
         EXPECT_GT (processor.apvts.getRawParameterValue ("cutoff")->load(), 420.0f);
@@ -601,10 +603,12 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
     // The zoom button opens its menu and takes no keyboard focus.
     auto& zoomButton = *findButtonByText<juce::TextButton> (editor, "200%");
     clickAt (editor, (designCentre (zoomButton, design) * 2.0f).roundToInt());
+    // The menu opens within the click itself; looked at later, a display without a window manager
+    // may already have taken it away again for want of a window in front.
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the zoom menu is open";
     pumpMessages (30);
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     EXPECT_TRUE (focused == nullptr || (focused != &editor && ! editor.isParentOf (focused)));
-    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the zoom menu is open";
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessages (30);
 }
