@@ -2,7 +2,9 @@
 
 #include "editor/Palette.h"
 #include "editor/ParameterMenu.h"
+#include "editor/ZoomPreference.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "plugin/EditorZoom.h"
 #include "presets/EditHistory.h"
 
 #include <array>
@@ -52,6 +54,14 @@ std::array<Section, 11> sections()
 }
 
 constexpr int headerHeight = 92;
+
+// The zoom button sits in the header left of Undo and Redo and the preset bar, as tall as their buttons.
+const juce::Rectangle<int> zoomButtonArea { 594, 34, 52, 26 };
+
+juce::String zoomText (int percent)
+{
+    return juce::String (percent) + "%";
+}
 
 const char* const invertTooltip = "Click to flip the direction.  ->  the LFO moves it the normal way.  <-  inverted: "
                                   "it moves the opposite way (down when the LFO goes up)";
@@ -141,7 +151,8 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
                  &p.undoManager),
       scope (p),
       presetBar (p.presetManager),
-      tooltipWindow (this, 600)
+      zoomButton ("100%"),
+      tooltipWindow (&design, 600)
 {
     setLookAndFeel (&lnf);
 
@@ -149,9 +160,9 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     waveCaption = makeCaption ("WAVE");
     octaveCaption = makeCaption ("OCTAVE");
     waveSelector.setTooltip ("Saw is the classic squelch; Square is hollower and reedier");
-    addAndMakeVisible (waveSelector);
+    design.addAndMakeVisible (waveSelector);
     octaveSelector.setTooltip ("Octave shift");
-    addAndMakeVisible (octaveSelector);
+    design.addAndMakeVisible (octaveSelector);
     makeKnob (tuneKnob, ParamIDs::tune, "TUNE", Palette::osc, "Transpose in semitones");
     makeKnob (fineKnob, ParamIDs::fine, "FINE", Palette::osc, "Fine tune in cents");
 
@@ -162,7 +173,7 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     subOctaveCaption = makeCaption ("OCTAVE");
     subOctaveSelector.setTooltip ("How far below the oscillator the sub plays: one or two octaves. It follows the "
                                   "oscillator's pitch, glide and bend, and starts locked to its phase");
-    addAndMakeVisible (subOctaveSelector);
+    design.addAndMakeVisible (subOctaveSelector);
     makeKnob (subLevelKnob, ParamIDs::subLevel, "LEVEL", Palette::osc,
               "Sub level. At full it is about as loud as the oscillator, whichever shape is chosen. It goes "
               "through the filter with the oscillator");
@@ -177,7 +188,7 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     filterModeSelector.setTooltip ("LP 24: fat ladder low-pass.  LP 18: the thinner, rubbery acid-box slope.  "
                                    "LP 12: soft state-variable low-pass.  BP: band-pass, nasal and vocal.  HP: "
                                    "high-pass");
-    addAndMakeVisible (filterModeSelector);
+    design.addAndMakeVisible (filterModeSelector);
     makeKnob (cutoffKnob, ParamIDs::cutoff, "CUTOFF", Palette::accent, "Filter cutoff - the main squelch knob");
     makeKnob (resonanceKnob, ParamIDs::resonance, "RESO", Palette::accent,
               "Resonance. Up high it screams; at the top the filter whistles on its own");
@@ -207,9 +218,9 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     voiceModeCaption = makeCaption ("MODE");
     glideModeCaption = makeCaption ("GLIDE");
     voiceModeSelector.setTooltip ("Mono: one voice, last note wins, notes can slide.  Poly: up to 8 voices");
-    addAndMakeVisible (voiceModeSelector);
+    design.addAndMakeVisible (voiceModeSelector);
     glideModeSelector.setTooltip ("Glide between notes: off, always, only when going up, or only when going down");
-    addAndMakeVisible (glideModeSelector);
+    design.addAndMakeVisible (glideModeSelector);
     makeToggle (legatoToggle, ParamIDs::legato, "LEGATO SLIDE", Palette::voice,
                 "Mono: overlapping notes slide without retriggering, and only they glide (the classic tie/slide). "
                 "Off: every note retriggers and glides");
@@ -270,13 +281,20 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     for (size_t i = 0; i < arrows.size(); ++i)
     {
         arrows[i].first->setTooltip (invertTooltip);
-        addAndMakeVisible (*arrows[i].first);
+        design.addAndMakeVisible (*arrows[i].first);
         *arrows[i].second = std::make_unique<ButtonAttachment> (processorRef.apvts, invertIDs[i], *arrows[i].first);
     }
 
-    addAndMakeVisible (meter);
-    addAndMakeVisible (scope);
-    addAndMakeVisible (presetBar);
+    design.addAndMakeVisible (meter);
+    design.addAndMakeVisible (scope);
+    design.addAndMakeVisible (presetBar);
+
+    zoomButton.setTooltip ("Zoom: the size of this window");
+    zoomButton.onClick = [this] { showZoomMenu(); };
+    design.addAndMakeVisible (zoomButton);
+
+    design.setOpaque (true);
+    addAndMakeVisible (design);
 
     // Right-click menus of the arrows and the selectors (the helpers give the other controls theirs).
     for (size_t i = 0; i < invertIDs.size(); ++i)
@@ -304,8 +322,8 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     redoButton.setTooltip ("Redo what was undone (Ctrl+Shift+Z)");
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
-    addAndMakeVisible (undoButton);
-    addAndMakeVisible (redoButton);
+    design.addAndMakeVisible (undoButton);
+    design.addAndMakeVisible (redoButton);
 
     // The Standalone has no host to play it: a keyboard below the instrument auditions the sound.
     if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
@@ -317,7 +335,10 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     // Nothing in the window takes keyboard focus, so key presses keep reaching the host.
     disableKeyboardFocus (*this);
 
-    setSize (editorWidth, editorHeight + (auditionKeyboard != nullptr ? AuditionKeyboard::height : 0));
+    // The project's own zoom first, else the one this user picked last, else the designed size.
+    const auto projectZoom = p.editorZoomPercent.load();
+    const auto userZoom = brelvanix::ui::ZoomPreference (p.presetManager).load();
+    applyZoom (EditorZoom::isStep (projectZoom) ? projectZoom : EditorZoom::isStep (userZoom) ? userZoom : 100);
 
     // The first tick sets dimming, meter and LEDs before the first paint.
     timerCallback();
@@ -454,6 +475,57 @@ void BrelvanixEditor::showTypeValueDialog (const juce::String& paramID)
     }
 }
 
+void BrelvanixEditor::applyZoom (int percent)
+{
+    zoomPercent = percent;
+    zoomButton.setButtonText (zoomText (percent));
+
+    // One transform for the whole design: everything is drawn as vectors at the target size, so it
+    // stays sharp at every zoom. At 100 % there is no transform at all.
+    design.setTransform (juce::AffineTransform::scale ((float) percent / 100.0f));
+
+    // The wrappers follow the editor's size: VST 3 and the Standalone hear of it through the
+    // editor's bounds, LV2 through its resize request.
+    // The Standalone's audition keyboard sits below the design and zooms with it.
+    const auto keyboardHeight = auditionKeyboard != nullptr ? EditorZoom::scaled (AuditionKeyboard::height, percent) : 0;
+    setSize (EditorZoom::scaled (editorWidth, percent), EditorZoom::scaled (editorHeight, percent) + keyboardHeight);
+}
+
+void BrelvanixEditor::chooseZoom (int percent)
+{
+    if (! EditorZoom::isStep (percent))
+        return;
+
+    processorRef.editorZoomPercent.store (percent);
+    brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent);
+
+    if (percent != zoomPercent)
+        applyZoom (percent);
+
+    // The project now holds something new to save, though no parameter moved.
+    processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+juce::PopupMenu BrelvanixEditor::createZoomMenu()
+{
+    juce::PopupMenu menu;
+    juce::Component::SafePointer<BrelvanixEditor> self (this);
+
+    for (const auto step : EditorZoom::steps)
+        menu.addItem (zoomText (step), true, step == zoomPercent, [self, step]
+        {
+            if (self != nullptr)
+                self->chooseZoom (step);
+        });
+
+    return menu;
+}
+
+void BrelvanixEditor::showZoomMenu()
+{
+    createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton));
+}
+
 //==============================================================================
 void BrelvanixEditor::makeKnob (Knob& knob, const juce::String& paramID, const juce::String& caption,
                                 juce::Colour colour, const juce::String& tooltip)
@@ -471,8 +543,8 @@ void BrelvanixEditor::makeKnob (Knob& knob, const juce::String& paramID, const j
     knob.caption.setJustificationType (juce::Justification::centred);
     knob.caption.setTooltip (tooltip);
 
-    addAndMakeVisible (slider);
-    addAndMakeVisible (knob.caption);
+    design.addAndMakeVisible (slider);
+    design.addAndMakeVisible (knob.caption);
 
     slider.onContextMenu = [this, paramID, &slider] { showParameterMenu (paramID, slider, [&slider] { slider.showTextBox(); }); };
 
@@ -503,8 +575,8 @@ void BrelvanixEditor::makeCombo (Combo& combo, const juce::String& paramID, cons
     combo.caption.setFont (captionFont());
     combo.caption.setJustificationType (juce::Justification::centredLeft);
 
-    addAndMakeVisible (combo.box);
-    addAndMakeVisible (combo.caption);
+    design.addAndMakeVisible (combo.box);
+    design.addAndMakeVisible (combo.caption);
 
     // The wheel steps through the choices (ParameterComboBox).
     combo.box.onContextMenu = [this, paramID, &combo]
@@ -520,7 +592,7 @@ void BrelvanixEditor::makeToggle (Toggle& toggle, const juce::String& paramID, c
     toggle.button.setClickingTogglesState (true);
     toggle.button.setColour (juce::TextButton::buttonOnColourId, colour);
     toggle.button.setTooltip (tooltip);
-    addAndMakeVisible (toggle.button);
+    design.addAndMakeVisible (toggle.button);
 
     toggle.button.onContextMenu = [this, paramID, &toggle]
     { showParameterMenu (paramID, toggle.button, [this, paramID] { showTypeValueDialog (paramID); }); };
@@ -533,7 +605,7 @@ juce::Label* BrelvanixEditor::makeCaption (const juce::String& text)
     auto* label = captions.add (new juce::Label ({}, text));
     label->setFont (captionFont());
     label->setJustificationType (juce::Justification::centredLeft);
-    addAndMakeVisible (label);
+    design.addAndMakeVisible (label);
     return label;
 }
 
@@ -651,9 +723,16 @@ void BrelvanixEditor::resized()
     presetBar.setBounds (744, 34, 420, 26);
     undoButton.setBounds (652, 34, 44, 26);
     redoButton.setBounds (698, 34, 44, 26);
+    zoomButton.setBounds (zoomButtonArea);
 
+    design.setBounds (0, 0, editorWidth, editorHeight);
+
+    // The audition keyboard is no part of the design: it spans the window below the zoomed design.
     if (auditionKeyboard != nullptr)
-        auditionKeyboard->setBounds (0, editorHeight, getWidth(), AuditionKeyboard::height);
+    {
+        const auto designHeight = EditorZoom::scaled (editorHeight, zoomPercent);
+        auditionKeyboard->setBounds (0, designHeight, getWidth(), std::max (getHeight() - designHeight, 0));
+    }
 }
 
 //==============================================================================
@@ -695,7 +774,7 @@ void BrelvanixEditor::timerCallback()
     if (std::abs (lfoNow - lfoValue) > 0.01f)
     {
         lfoValue = lfoNow;
-        repaint (lfoArea.getRight() - 40, lfoArea.getY() + 4, 32, 24);
+        design.repaint (lfoArea.getRight() - 40, lfoArea.getY() + 4, 32, 24);
     }
 
     meter.level = Meter::nextLevel (meter.level, processorRef.meterPeak.exchange (0.0f));
@@ -706,22 +785,33 @@ void BrelvanixEditor::timerCallback()
     presetBar.refresh();
     updateUndoButtons();
 
+    // A state restored while the window is open brings the project's zoom along.
+    const auto projectZoom = processorRef.editorZoomPercent.load();
+    if (EditorZoom::isStep (projectZoom) && projectZoom != zoomPercent)
+        applyZoom (projectZoom);
+
     const auto voices = processorRef.activeVoiceCount.load();
     if (voices != shownVoices)
     {
         shownVoices = voices;
-        repaint (outputArea.getX() + 8, outputArea.getBottom() - 18, 90, 14);
+        design.repaint (outputArea.getX() + 8, outputArea.getBottom() - 18, 90, 14);
     }
 }
 
 //==============================================================================
 void BrelvanixEditor::paint (juce::Graphics& g)
 {
+    // Only seen where a host makes the window larger than the zoomed design.
+    g.fillAll (juce::Colour (0xff0a0d08u));
+}
+
+void BrelvanixEditor::paintDesign (juce::Graphics& g)
+{
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0a0d08u), 0.0f, (float) headerHeight,
-                                             juce::Colour (0xff0e130au), 0.0f, (float) getHeight(), false));
+                                             juce::Colour (0xff0e130au), 0.0f, (float) editorHeight, false));
     g.fillAll();
 
-    drawHeader (g, getWidth());
+    drawHeader (g, editorWidth);
     drawLogo (g);
 
     for (const auto& section : sections())

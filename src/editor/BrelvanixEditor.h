@@ -7,9 +7,9 @@
 #include "editor/ParameterControls.h"
 #include "editor/Scope.h"
 #include "editor/Segmented.h"
+#include "editor/PresetBar.h"
 #include "editor/Tooltips.h"
 #include "presets/EditHistory.h"
-#include "presets/PresetBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,7 +20,11 @@ class BrelvanixProcessor;
 // The instrument's window: every parameter as a captioned control with a tooltip, in eleven
 // colour-coded sections under a header with the title art and the preset bar, plus a level meter,
 // an oscilloscope, an LFO lamp and voice LEDs. The controls are bound to the parameters, so the
-// editor keeps no parameter values of its own. One fixed size, 1180 x 742.
+// editor keeps no parameter values of its own.
+//
+// The design is 1180 x 742 and is drawn, controls and all, inside one child component through one
+// scale transform: the zoom picked in the header (75 to 200 %). The window is the zoomed size and is
+// never resized by dragging; a scale factor from the host applies on top, to the whole editor.
 class BrelvanixEditor : public juce::AudioProcessorEditor,
                         private juce::Timer
 {
@@ -53,7 +57,28 @@ public:
     // The menu a right-click on the control of that parameter opens.
     juce::PopupMenu createParameterMenu (const juce::String& paramID, std::function<void()> typeValue);
 
+    // The zoom in percent the design is shown at, one of EditorZoom::steps.
+    int getZoomPercent() const noexcept { return zoomPercent; }
+
+    // What picking a zoom in the header's menu does: the window takes that size, the project keeps
+    // it, and this user's new editors open with it. Anything but a zoom step is ignored.
+    void chooseZoom (int percent);
+
+    // The header's zoom menu (apart from showing it): one ticked item per zoom step.
+    juce::PopupMenu createZoomMenu();
+
 private:
+    // The whole design at its own size; the editor shows it scaled by the zoom.
+    class Design : public juce::Component
+    {
+    public:
+        explicit Design (BrelvanixEditor& e) : editor (e) {}
+        void paint (juce::Graphics& g) override { editor.paintDesign (g); }
+
+    private:
+        BrelvanixEditor& editor;
+    };
+
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -105,6 +130,10 @@ private:
         BrelvanixEditor& editor;
     };
 
+    void paintDesign (juce::Graphics&);
+    void applyZoom (int percent);
+    void showZoomMenu();
+
     void drawHeader (juce::Graphics&, int width);
     void drawLogo (juce::Graphics&);
     void drawSection (juce::Graphics&, juce::Rectangle<int> rectangle, const juce::String& title, juce::Colour colour,
@@ -112,6 +141,7 @@ private:
 
     BrelvanixProcessor& processorRef;
     AcidLookAndFeel lnf;
+    Design design { *this };
     juce::OwnedArray<juce::Label> captions;
 
     // OSCILLATOR
@@ -170,8 +200,10 @@ private:
     Meter meter;
     Scope scope;
     PresetBar presetBar;
+    juce::TextButton zoomButton;
     brelvanix::ui::Tooltips tooltipWindow;
     int shownVoices = -1;
+    int zoomPercent = 100;
 
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
     std::unique_ptr<AuditionKeyboard> auditionKeyboard; // the Standalone's only

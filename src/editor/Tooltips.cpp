@@ -1,7 +1,7 @@
 #include "editor/Tooltips.h"
 
 #include "editor/Segmented.h"
-#include "presets/PresetBar.h"
+#include "editor/PresetBar.h"
 
 namespace brelvanix::ui
 {

@@ -377,12 +377,14 @@ void BrelvanixProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writePluginState (apvts, presetManager, destData);
+    writePluginState (apvts, presetManager, destData, editorZoomPercent.load());
 }
 
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    readPluginState (apvts, presetManager, data, sizeInBytes);
+    int zoom = EditorZoom::none;
+    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom))
+        editorZoomPercent.store (EditorZoom::isStep (zoom) ? zoom : EditorZoom::none);
 }
 
 bool BrelvanixProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

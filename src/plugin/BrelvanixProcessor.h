@@ -8,6 +8,7 @@
 #include "fx/StereoDelay.h"
 #include "fx/TiltEqualiser.h"
 #include "plugin/AuditionQueue.h"
+#include "plugin/EditorZoom.h"
 #include "plugin/Parameters.h"
 #include "presets/PresetManager.h"
 
@@ -62,6 +63,10 @@ public:
 
     // Notes of the Standalone's on-screen keyboard, merged into each block's MIDI at its start.
     AuditionQueue auditionNotes;
+
+    // The editor's zoom in percent that this project keeps in its state (EditorZoom::none until the
+    // user picks one or a saved state brings one). Not a parameter: the host never automates it.
+    std::atomic<int> editorZoomPercent { EditorZoom::none };
 
     double getTempoBpm() const noexcept { return tempoBpm; }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }

@@ -8,6 +8,20 @@ namespace
 const juce::Identifier presetNameProperty ("presetName");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
+const juce::Identifier editorZoomProperty ("editorZoom");
+
+// The zoom the tree carries as a plain whole number of percent (0 for anything else), taken out of
+// the tree: it belongs to the window, not to the sound.
+int takeEditorZoom (juce::ValueTree& tree)
+{
+    const auto text = tree.getProperty (editorZoomProperty).toString();
+    tree.removeProperty (editorZoomProperty, nullptr);
+
+    if (text.isEmpty() || text.length() > 4 || ! text.containsOnly ("0123456789"))
+        return 0;
+
+    return text.getIntValue();
+}
 
 // A saved state that has no element for a parameter (an older project, a hand-edited block) leaves
 // that parameter where it is. The value-tree state would instead create an empty element for it and
@@ -35,10 +49,16 @@ void keepParametersTheStateDoesNotName (juce::AudioProcessorValueTreeState& valu
 
 void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        const PresetManager& presets,
-                       juce::MemoryBlock& destData)
+                       juce::MemoryBlock& destData,
+                       int editorZoomPercent)
 {
     auto state = valueTreeState.copyState();
     state.setProperty (presetNameProperty, presets.getCurrentPresetName(), nullptr);
+
+    if (editorZoomPercent > 0)
+        state.setProperty (editorZoomProperty, editorZoomPercent, nullptr);
+    else
+        state.removeProperty (editorZoomProperty, nullptr);
 
     if (const auto xml = state.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
@@ -47,7 +67,8 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       PresetManager& presets,
                       const void* data,
-                      int sizeInBytes)
+                      int sizeInBytes,
+                      int* editorZoomPercent)
 {
     if (data == nullptr)
         return false;
@@ -68,6 +89,10 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
         return false;
 
     keepParametersTheStateDoesNotName (valueTreeState, newTree);
+
+    const auto zoom = takeEditorZoom (newTree);
+    if (editorZoomPercent != nullptr)
+        *editorZoomPercent = zoom;
 
     // The name first, so that anything watching the parameters already sees the new name.
     presets.setCurrentPresetName (newTree.getProperty (presetNameProperty, "Init").toString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -25,13 +26,23 @@ std::vector<T*> findAll (juce::Component& root)
     return found;
 }
 
-// The direct children of root that are a T carrying the given tooltip, in child order. Only direct
-// children: sliders and combo boxes hand their tooltip on to their own inner labels.
+// The component whose children are a window's controls: root itself, or, for a plug-in editor that
+// draws its whole design inside one content component (which the zoom scales), that component.
+inline juce::Component& controlLayer (juce::Component& root)
+{
+    if (dynamic_cast<juce::AudioProcessorEditor*> (&root) != nullptr && root.getNumChildComponents() == 1)
+        return *root.getChildComponent (0);
+    return root;
+}
+
+// The direct children of root's control layer that are a T carrying the given tooltip, in child
+// order. Only direct children: sliders and combo boxes hand their tooltip on to their own inner
+// labels.
 template <typename T>
 std::vector<T*> findByTooltip (juce::Component& root, const juce::String& tooltip)
 {
     std::vector<T*> found;
-    for (auto* child : root.getChildren())
+    for (auto* child : controlLayer (root).getChildren())
         if (auto* t = dynamic_cast<T*> (child))
             if (auto* client = dynamic_cast<juce::TooltipClient*> (child); client != nullptr && client->getTooltip() == tooltip)
                 found.push_back (t);

@@ -3,7 +3,7 @@
 #include "editor/EditorTestSupport.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "presets/FactoryPresets.h"
-#include "presets/PresetBar.h"
+#include "editor/PresetBar.h"
 #include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>

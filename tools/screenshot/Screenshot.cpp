@@ -1,14 +1,18 @@
 // Renders the instrument's editor into a PNG without a display:
 //
-//   brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--scale <factor>]
+//   brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--zoom <percent>] [--scale <factor>]
 //
 // With --preset the named preset (for example "Factory/Bass/Knock Acid") is loaded first. With
 // --chord the instrument plays a three-note chord in Poly mode while the editor runs, so the
 // meter, the scope, the LFO lamp and the voice LEDs show something; otherwise one held bass note
-// plays. The editor's own timer runs for a moment before the picture is taken.
+// plays. The editor's own timer runs for a moment before the picture is taken. --zoom opens the
+// editor at one of its zoom steps (75, 100, 125, 150, 175, 200; 100 when not given, whatever the
+// user picked last), and the picture has the window's size at that zoom; --scale scales the picture
+// on top of that.
 
 #include "editor/BrelvanixEditor.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "plugin/EditorZoom.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,7 +63,8 @@ int main (int argc, char** argv)
 
     if (args.isEmpty() || args[0].startsWith ("-"))
     {
-        std::cerr << "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--scale <factor>]\n";
+        std::cerr << "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--zoom <percent>] "
+                     "[--scale <factor>]\n";
         return 2;
     }
 
@@ -69,6 +74,15 @@ int main (int argc, char** argv)
     const auto chord = args.contains ("--chord");
     const auto scaleIndex = args.indexOf ("--scale");
     const auto scale = scaleIndex > 0 ? juce::jlimit (0.25f, 4.0f, args[scaleIndex + 1].getFloatValue()) : 1.0f;
+    const auto zoomIndex = args.indexOf ("--zoom");
+    const auto zoomArgument = zoomIndex > 0 ? args[zoomIndex + 1].trim() : juce::String ("100");
+    const auto zoom = zoomArgument.containsOnly ("0123456789") ? zoomArgument.getIntValue() : EditorZoom::none;
+
+    if (! EditorZoom::isStep (zoom))
+    {
+        std::cerr << "--zoom takes one of 75, 100, 125, 150, 175, 200\n";
+        return 2;
+    }
 
     juce::ScopedJuceInitialiser_GUI gui;
 
@@ -87,6 +101,9 @@ int main (int argc, char** argv)
         auto* voiceMode = processor.apvts.getParameter ("voiceMode");
         voiceMode->setValueNotifyingHost (voiceMode->convertTo0to1 (1.0f));
     }
+
+    // As if the project had been saved at that zoom.
+    processor.editorZoomPercent.store (zoom);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     if (dynamic_cast<BrelvanixEditor*> (editor.get()) == nullptr)
