@@ -186,7 +186,7 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createSaveDialog()
 
     auto window = std::make_unique<juce::AlertWindow> ("Save Preset",
                                                        "Choose a folder (or type a new one) and a name:",
-                                                       juce::MessageBoxIconType::NoIcon);
+                                                       juce::MessageBoxIconType::NoIcon, this);
     window->addComboBox ("folder", defaults.folders, "Folder");
     window->addTextEditor ("name", defaults.name, "Name");
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -232,7 +232,7 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createReplaceDialog (const juce::S
     auto window = std::make_unique<juce::AlertWindow> ("Replace Preset",
                                                        juce::String ("A preset named \"") + fullName
                                                            + juce::String ("\" already exists. Replace it?"),
-                                                       juce::MessageBoxIconType::WarningIcon);
+                                                       juce::MessageBoxIconType::WarningIcon, this);
     window->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;
@@ -290,7 +290,7 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createDeleteDialog()
     auto window = std::make_unique<juce::AlertWindow> ("Delete Preset",
                                                        juce::String ("Permanently delete \"") + current
                                                            + juce::String ("\"? This can't be undone."),
-                                                       juce::MessageBoxIconType::WarningIcon);
+                                                       juce::MessageBoxIconType::WarningIcon, this);
     window->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;

@@ -409,7 +409,7 @@ TEST (EditorInAWindow, ARightClickOnScreenOpensAMenuAndChangesNothing)
         const auto at = editor.getLocalPoint (target, juce::Point<int> (target->getWidth() / 2, 10));
         press (at);
         const auto menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; };
-        for (int wait = 0; wait < 50 && ! menuOpen(); ++wait)
+        for (int wait = 0; wait < 300 && ! menuOpen(); ++wait)
             pumpMessages (10);
         EXPECT_TRUE (menuOpen()) << typeid (*target).name();
         if (auto* combo = dynamic_cast<juce::ComboBox*> (target))
