@@ -1,6 +1,8 @@
 #include "plugin/BrelvanixProcessor.h"
 
 #include "editor/BrelvanixEditor.h"
+#include "plugin/HostValueReport.h"
+#include "plugin/StandaloneSignals.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
 
@@ -87,6 +89,8 @@ BrelvanixProcessor::BrelvanixProcessor()
       presetManager (*this, apvts, "Brelvanix", ".bxpreset")
 {
     presetManager.installFactoryPresets (getFactoryPresets());
+    if (wrapperType == wrapperType_Standalone)
+        standaloneSignals = std::make_unique<StandaloneSignals>();
     // Last, so that the random sequence starts the same in every instance.
     lfo.randomState = 335015;
 }
@@ -116,6 +120,8 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     voiceParams.bendPosition = 0.0f;
     voiceParams.wheelPosition = 0.0f;
     lfo.prepare (sampleRate, maximumBlockSize);
+    // An LV2 host learns the values it starts with from the instrument.
+    reportParameterValuesToLv2Host (*this);
 }
 
 void BrelvanixProcessor::releaseResources() {}
@@ -381,6 +387,7 @@ void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     readPluginState (apvts, presetManager, data, sizeInBytes);
+    reportParameterValuesToLv2Host (*this);
 }
 
 bool BrelvanixProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -14,6 +14,9 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+
+class StandaloneSignals;
 
 // The object the host creates and drives: it owns the parameters, the voice engine, the LFO, the
 // effects and the preset library, renders each block with sample-accurate MIDI, and publishes the
@@ -145,7 +148,8 @@ private:
     TiltEqualiser tiltEqualiser;
     StereoDelay delay;
     OutputStage outputStage;
-
+    // Quits the Standalone app cleanly on SIGTERM and SIGINT; not made in a plug-in.
+    std::unique_ptr<StandaloneSignals> standaloneSignals;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixProcessor)
 };
