@@ -1,6 +1,7 @@
 # Third-party hosts from Debian's packages (installed by scripts/setup-debian.sh) load the built
 # instrument: lilv (the library most LV2 hosts are made of), sord_validate, lv2info, jalv on a dummy
-# JACK server, Ardour's VST 3 scanner, and the Standalone app under a virtual display. Each test
+# JACK server, Ardour's VST 3 scanner, a headless Ardour session, and the Standalone app under a
+# virtual display. Each test
 # fails when its host cannot load the instrument; every step has a bounded timeout.
 pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
 
@@ -30,6 +31,7 @@ brelvanix_add_host_script(lv2-validate 60 "${BRELVANIX_LV2_BUNDLE_DIR}")
 brelvanix_add_host_script(lv2info 60 "${BRELVANIX_LV2_BUNDLE_DIR}")
 brelvanix_add_host_script(jalv-note 90 "${BRELVANIX_LV2_BUNDLE_DIR}")
 brelvanix_add_host_script(ardour-vst3-scan 60 "${BRELVANIX_VST3_BUNDLE_DIR}")
+brelvanix_add_host_script(ardour-lv2-session 90 "${BRELVANIX_LV2_BUNDLE_DIR}")
 brelvanix_add_host_script(standalone-signals 120 "$<TARGET_FILE:Brelvanix_Standalone>")
 # The Standalone opens a window: it takes its turn on the shared display with the editor tests.
 set_tests_properties(thirdparty.standalone-signals PROPERTIES RESOURCE_LOCK display)
