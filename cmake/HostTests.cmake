@@ -1,8 +1,8 @@
 # Third-party hosts from Debian's packages (installed by scripts/setup-debian.sh) load the built
 # instrument: lilv (the library most LV2 hosts are made of), sord_validate, lv2info, jalv on a dummy
 # JACK server, Ardour's VST 3 scanner, a headless Ardour session, and the Standalone app under a
-# virtual display. Each test
-# fails when its host cannot load the instrument; every step has a bounded timeout.
+# virtual display. Each test fails when its host cannot load the instrument; every step has a
+# bounded timeout.
 pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
 
 set(BRELVANIX_LV2_BUNDLE_DIR "$<TARGET_FILE_DIR:Brelvanix_LV2>")
