@@ -91,6 +91,8 @@ BrelvanixProcessor::BrelvanixProcessor()
     presetManager.installFactoryPresets (getFactoryPresets());
     if (wrapperType == wrapperType_Standalone)
         standaloneSignals = std::make_unique<StandaloneSignals>();
+    if (wrapperType == wrapperType_LV2)
+        lv2ValueReport = std::make_unique<Lv2ValueReport> (*this);
     // Last, so that the random sequence starts the same in every instance.
     lfo.randomState = 335015;
 }
@@ -121,7 +123,8 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     voiceParams.wheelPosition = 0.0f;
     lfo.prepare (sampleRate, maximumBlockSize);
     // An LV2 host learns the values it starts with from the instrument.
-    reportParameterValuesToLv2Host (*this);
+    if (lv2ValueReport != nullptr)
+        lv2ValueReport->reportAll();
 }
 
 void BrelvanixProcessor::releaseResources() {}
@@ -160,6 +163,8 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
+    if (lv2ValueReport != nullptr)
+        lv2ValueReport->blockRendered();
 
     // Transport, read once per block.
     tempoBpm = 120.0;
@@ -387,7 +392,8 @@ void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     readPluginState (apvts, presetManager, data, sizeInBytes);
-    reportParameterValuesToLv2Host (*this);
+    if (lv2ValueReport != nullptr)
+        lv2ValueReport->reportAll();
 }
 
 bool BrelvanixProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 
+class Lv2ValueReport;
 class StandaloneSignals;
 
 // The object the host creates and drives: it owns the parameters, the voice engine, the LFO, the
@@ -150,6 +151,8 @@ private:
     OutputStage outputStage;
     // Quits the Standalone app cleanly on SIGTERM and SIGINT; not made in a plug-in.
     std::unique_ptr<StandaloneSignals> standaloneSignals;
+    // Tells an LV2 host every parameter's value; only made in the LV2 plug-in.
+    std::unique_ptr<Lv2ValueReport> lv2ValueReport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixProcessor)
 };

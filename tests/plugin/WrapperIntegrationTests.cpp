@@ -1,7 +1,7 @@
 // What the processor does for the wrapper it runs in: in an LV2 host it tells JUCE's LV2 client
-// every parameter value when the host creates it and when the host restores its state (the client
-// forwards each one as patch:Set); as a Standalone app it takes over SIGTERM and SIGINT; as a
-// plug-in of any other kind it does neither.
+// every parameter value when the host creates it (and again once the host runs it) and when the
+// host restores its state (the client forwards each one as patch:Set); as a Standalone app it takes
+// over SIGTERM and SIGINT; as a plug-in of any other kind it does neither.
 #include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +50,15 @@ void expectEveryCurrentValue (const std::map<int, float>& heard, BrelvanixProces
     }
 }
 
+// Delivers the messages posted to the message thread in the next ms milliseconds (timer callbacks).
+void pumpMessages (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
 void (*handlerOf (int signalNumber)) (int)
 {
     struct sigaction current {};
@@ -87,6 +96,34 @@ TEST (WrapperIntegration, InAnLv2HostEveryValueIsReportedOnPreparingAndAfterARes
     const char garbage[] = "not a state";
     processor->setStateInformation (garbage, (int) sizeof (garbage));
     expectEveryCurrentValue (listener.heard, *processor);
+    processor->removeListener (&listener);
+}
+
+TEST (WrapperIntegration, InAnLv2HostEveryValueIsReportedOnceMoreAfterTheFirstBlocks)
+{
+    auto processor = makeProcessorFor (juce::AudioProcessor::wrapperType_LV2);
+    processor->prepareToPlay (48000.0, 256);
+    ValueListener listener;
+    processor->addListener (&listener);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    // One block, as a host that runs a new instance once to measure it: no repeat yet.
+    processor->processBlock (buffer, midi);
+    pumpMessages (150);
+    EXPECT_TRUE (listener.heard.empty());
+
+    processor->processBlock (buffer, midi);
+    for (int waited = 0; listener.heard.empty() && waited < 3000; waited += 10)
+        pumpMessages (10);
+    expectEveryCurrentValue (listener.heard, *processor);
+
+    // Once only.
+    listener.heard.clear();
+    for (int i = 0; i < 4; ++i)
+        processor->processBlock (buffer, midi);
+    pumpMessages (150);
+    EXPECT_TRUE (listener.heard.empty());
     processor->removeListener (&listener);
 }
 
@@ -129,10 +166,7 @@ TEST (WrapperIntegration, OnlyTheStandaloneAppTakesOverTerminationSignalsAndGive
 
         // The handler only notes the signal; with no application to ask to quit, nothing happens.
         std::raise (SIGTERM);
-        const auto end = juce::Time::getMillisecondCounter() + 150;
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+        pumpMessages (150);
     }
     EXPECT_EQ (handlerOf (SIGTERM), termBefore);
     EXPECT_EQ (handlerOf (SIGINT), intBefore);

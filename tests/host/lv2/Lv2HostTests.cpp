@@ -328,9 +328,30 @@ TEST_F (Lv2Host, ReportsEveryValueOnceCreated)
         EXPECT_NEAR (reported.at (id), value, tolerance (value));
     }
     EXPECT_NEAR (reported.at ("cutoff"), 420.0f, 1e-3f);
+}
 
-    // Nothing changed since: the next block reports nothing.
-    EXPECT_TRUE (plugin.run().empty());
+// Some hosts (Ardour measures a new instance's latency so) run the instrument once and drop what
+// it writes: it reports every value again once the host goes on running it.
+TEST_F (Lv2Host, ReportsEveryValueAgainOnceTheHostRunsIt)
+{
+    RunningInstance plugin (*world, urids);
+    ASSERT_NE (plugin.instance, nullptr);
+    plugin.run();
+
+    std::map<std::string, float> reported;
+    for (int block = 0; reported.empty() && block < 600; ++block)
+    {
+        reported = plugin.run();
+        juce::Thread::sleep (5);
+    }
+    const auto defaults = defaultsOfTheProcessor (reference);
+    EXPECT_EQ (reported.size(), defaults.size());
+    for (const auto& [id, value] : defaults)
+    {
+        SCOPED_TRACE (id);
+        ASSERT_EQ (reported.count (id), 1u);
+        EXPECT_NEAR (reported.at (id), value, tolerance (value));
+    }
 }
 
 TEST_F (Lv2Host, ReportsEveryValueAfterItsStateIsRestored)
