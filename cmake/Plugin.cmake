@@ -61,3 +61,8 @@ endif()
 if(WIN32)
     target_sources(Brelvanix_VST3 PRIVATE "${CMAKE_SOURCE_DIR}/packaging/windows/Brelvanix.rc")
 endif()
+
+# The LV2 description JUCE generates is corrected after every build of the LV2 binary.
+if(TARGET Brelvanix_LV2)
+    include(cmake/Lv2Bundle.cmake)
+endif()

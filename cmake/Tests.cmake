@@ -85,3 +85,6 @@ if(BRELVANIX_HOST_TEST_SOURCES)
     gtest_discover_tests(brelvanix_host_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "host."
         PROPERTIES TIMEOUT 300)
 endif()
+
+# Hosts the project did not write, from Debian's packages.
+include(cmake/HostTests.cmake)

@@ -1,6 +1,8 @@
 #include "plugin/BrelvanixProcessor.h"
 
 #include "editor/BrelvanixEditor.h"
+#include "plugin/HostValueReport.h"
+#include "plugin/StandaloneSignals.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
 
@@ -87,6 +89,10 @@ BrelvanixProcessor::BrelvanixProcessor()
       presetManager (*this, apvts, "Brelvanix", ".bxpreset")
 {
     presetManager.installFactoryPresets (getFactoryPresets());
+    if (wrapperType == wrapperType_Standalone)
+        standaloneSignals = std::make_unique<StandaloneSignals>();
+    if (wrapperType == wrapperType_LV2)
+        lv2ValueReport = std::make_unique<Lv2ValueReport> (*this);
     // Last, so that the random sequence starts the same in every instance.
     lfo.randomState = 335015;
 }
@@ -116,6 +122,9 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     voiceParams.bendPosition = 0.0f;
     voiceParams.wheelPosition = 0.0f;
     lfo.prepare (sampleRate, maximumBlockSize);
+    // An LV2 host learns the values it starts with from the instrument.
+    if (lv2ValueReport != nullptr)
+        lv2ValueReport->reportAll();
 }
 
 void BrelvanixProcessor::releaseResources() {}
@@ -154,6 +163,8 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
+    if (lv2ValueReport != nullptr)
+        lv2ValueReport->blockRendered();
 
     // Transport, read once per block.
     tempoBpm = 120.0;
@@ -385,6 +396,10 @@ void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
     int zoom = EditorZoom::none;
     if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom))
         editorZoomPercent.store (EditorZoom::isStep (zoom) ? zoom : EditorZoom::none);
+
+    // Refused or not, an LV2 host hears every value as it now stands.
+    if (lv2ValueReport != nullptr)
+        lv2ValueReport->reportAll();
 }
 
 bool BrelvanixProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -16,6 +16,10 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+
+class Lv2ValueReport;
+class StandaloneSignals;
 
 // The object the host creates and drives: it owns the parameters, the voice engine, the LFO, the
 // effects and the preset library, renders each block with sample-accurate MIDI, and publishes the
@@ -156,7 +160,10 @@ private:
     TiltEqualiser tiltEqualiser;
     StereoDelay delay;
     OutputStage outputStage;
-
+    // Quits the Standalone app cleanly on SIGTERM and SIGINT; not made in a plug-in.
+    std::unique_ptr<StandaloneSignals> standaloneSignals;
+    // Tells an LV2 host every parameter's value; only made in the LV2 plug-in.
+    std::unique_ptr<Lv2ValueReport> lv2ValueReport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixProcessor)
 };

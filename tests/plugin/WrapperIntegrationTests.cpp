@@ -1,0 +1,173 @@
+// What the processor does for the wrapper it runs in: in an LV2 host it tells JUCE's LV2 client
+// every parameter value when the host creates it (and again once the host runs it) and when the
+// host restores its state (the client forwards each one as patch:Set); as a Standalone app it takes
+// over SIGTERM and SIGINT; as a plug-in of any other kind it does neither.
+#include "plugin/BrelvanixProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <signal.h>
+
+namespace juce
+{
+// JUCE's own message pump step (declared inside juce_events).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+using Wrapper = juce::AudioProcessor::WrapperType;
+
+// Builds the processor as the wrapper of the given kind does.
+std::unique_ptr<BrelvanixProcessor> makeProcessorFor (Wrapper wrapper)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+    auto processor = std::make_unique<BrelvanixProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+// Stands in for JUCE's LV2 client, which learns of values through the processor's listeners.
+struct ValueListener : juce::AudioProcessorListener
+{
+    std::map<int, float> heard;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { heard[index] = value; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
+void expectEveryCurrentValue (const std::map<int, float>& heard, BrelvanixProcessor& processor)
+{
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (heard.size(), (size_t) parameters.size());
+    for (auto* parameter : parameters)
+    {
+        const auto index = parameter->getParameterIndex();
+        ASSERT_EQ (heard.count (index), 1u) << index;
+        EXPECT_EQ (heard.at (index), parameter->getValue()) << index;
+    }
+}
+
+// Delivers the messages posted to the message thread in the next ms milliseconds (timer callbacks).
+void pumpMessages (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+void (*handlerOf (int signalNumber)) (int)
+{
+    struct sigaction current {};
+    sigaction (signalNumber, nullptr, &current);
+    return current.sa_handler;
+}
+} // namespace
+
+TEST (WrapperIntegration, InAnLv2HostEveryValueIsReportedOnPreparingAndAfterARestoredState)
+{
+    auto processor = makeProcessorFor (juce::AudioProcessor::wrapperType_LV2);
+    ValueListener listener;
+    processor->addListener (&listener);
+
+    processor->prepareToPlay (48000.0, 256);
+    expectEveryCurrentValue (listener.heard, *processor);
+    EXPECT_FLOAT_EQ (processor->apvts.getParameter ("cutoff")->convertFrom0to1 (
+                         listener.heard.at (processor->apvts.getParameter ("cutoff")->getParameterIndex())),
+                     420.0f);
+
+    // A state that changes one value: every value is reported, the unchanged ones too.
+    auto* cutoff = processor->apvts.getParameter ("cutoff");
+    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (1500.0f));
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (420.0f));
+
+    listener.heard.clear();
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    expectEveryCurrentValue (listener.heard, *processor);
+    EXPECT_NEAR (cutoff->convertFrom0to1 (listener.heard.at (cutoff->getParameterIndex())), 1500.0f, 0.01f);
+
+    // A refused state changes nothing and still leaves the host with the values as they are.
+    listener.heard.clear();
+    const char garbage[] = "not a state";
+    processor->setStateInformation (garbage, (int) sizeof (garbage));
+    expectEveryCurrentValue (listener.heard, *processor);
+    processor->removeListener (&listener);
+}
+
+TEST (WrapperIntegration, InAnLv2HostEveryValueIsReportedOnceMoreAfterTheFirstBlocks)
+{
+    auto processor = makeProcessorFor (juce::AudioProcessor::wrapperType_LV2);
+    processor->prepareToPlay (48000.0, 256);
+    ValueListener listener;
+    processor->addListener (&listener);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    // One block, as a host that runs a new instance once to measure it: no repeat yet.
+    processor->processBlock (buffer, midi);
+    pumpMessages (150);
+    EXPECT_TRUE (listener.heard.empty());
+
+    processor->processBlock (buffer, midi);
+    for (int waited = 0; listener.heard.empty() && waited < 3000; waited += 10)
+        pumpMessages (10);
+    expectEveryCurrentValue (listener.heard, *processor);
+
+    // Once only.
+    listener.heard.clear();
+    for (int i = 0; i < 4; ++i)
+        processor->processBlock (buffer, midi);
+    pumpMessages (150);
+    EXPECT_TRUE (listener.heard.empty());
+    processor->removeListener (&listener);
+}
+
+TEST (WrapperIntegration, OtherWrappersHearOnlyRealChanges)
+{
+    for (auto wrapper : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_Standalone,
+                          juce::AudioProcessor::wrapperType_Undefined })
+    {
+        SCOPED_TRACE ((int) wrapper);
+        auto processor = makeProcessorFor (wrapper);
+        ValueListener listener;
+        processor->addListener (&listener);
+        processor->prepareToPlay (48000.0, 256);
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (listener.heard.empty());
+        processor->removeListener (&listener);
+    }
+}
+
+TEST (WrapperIntegration, OnlyTheStandaloneAppTakesOverTerminationSignalsAndGivesThemBack)
+{
+    const auto termBefore = handlerOf (SIGTERM);
+    const auto intBefore = handlerOf (SIGINT);
+
+    for (auto wrapper : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2,
+                          juce::AudioProcessor::wrapperType_Undefined })
+    {
+        auto plugin = makeProcessorFor (wrapper);
+        EXPECT_EQ (handlerOf (SIGTERM), termBefore) << (int) wrapper;
+        EXPECT_EQ (handlerOf (SIGINT), intBefore) << (int) wrapper;
+    }
+
+    {
+        auto app = makeProcessorFor (juce::AudioProcessor::wrapperType_Standalone);
+        EXPECT_NE (handlerOf (SIGTERM), termBefore);
+        EXPECT_NE (handlerOf (SIGINT), intBefore);
+        ASSERT_NE (handlerOf (SIGTERM), SIG_DFL);
+
+        // The handler only notes the signal; with no application to ask to quit, nothing happens.
+        std::raise (SIGTERM);
+        pumpMessages (150);
+    }
+    EXPECT_EQ (handlerOf (SIGTERM), termBefore);
+    EXPECT_EQ (handlerOf (SIGINT), intBefore);
+}
