@@ -1,5 +1,6 @@
 #include "fx/DistortionStage.h"
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -13,6 +14,15 @@ void DistortionStage::prepare (double sampleRate, int maximumBlockSize)
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
         2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
     oversampler->initProcessing ((size_t) maxChunk);
+
+    useFastForms = ! usePlainForms && fastOversampler.prepare (maxChunk);
+    if (useFastForms)
+    {
+        kernels = &ShaperKernels::best();
+        const auto numUp = (size_t) (2 * maxChunk);
+        for (auto* v : { &gainScratch, &compScratch, &mixScratch, &shapedScratch[0], &shapedScratch[1] })
+            v->assign (numUp, 0.0f);
+    }
 
     osRate = 2.0 * sampleRate;
     const int rampSteps = (int) std::floor (0.03 * osRate);
@@ -31,6 +41,7 @@ void DistortionStage::reset() noexcept
 {
     if (oversampler != nullptr)
         oversampler->reset();
+    fastOversampler.reset();
     channel[0] = {};
     channel[1] = {};
 }
@@ -168,6 +179,157 @@ void DistortionStage::processChunk (float* const* channels, int numSamples, int 
     oversampler->processSamplesDown (block);
 }
 
+// The fast form of a chunk: the same oversampling filters, the shapes for the whole chunk in vector
+// form, then the DC blocker, tone and mix, which feed back sample by sample, in the plain order.
+template <int Channels>
+void DistortionStage::processChunkFast (float* const* channels, int numSamples, int mode, float toneCoef) noexcept
+{
+    const auto numUp = (size_t) (2 * numSamples);
+    float* up[(size_t) Channels];
+    for (int c = 0; c < Channels; ++c)
+    {
+        fastOversampler.processUp (c, channels[c], numSamples);
+        up[c] = fastOversampler.upsampled (c);
+    }
+
+    if (mode == crush)
+    {
+        shapeOversampled<crush, Channels> (*this, up, numUp, toneCoef);
+    }
+    else
+    {
+        float* gain = gainScratch.data();
+        float* comp = compScratch.data();
+        if (! driveSmoother.isSmoothing())
+        {
+            const auto controls = controlsFor (mode, driveSmoother.getNextValue());
+            std::fill (gain, gain + numUp, controls.inputGain);
+            std::fill (comp, comp + numUp, controls.compensation);
+        }
+        else
+        {
+            const float* row = levelCompensation[mode];
+            for (size_t n = 0; n < numUp; ++n)
+            {
+                const float drive = driveSmoother.getNextValue();
+                gain[n] = 36.0f * drive / 20.0f;
+                const float p = 32.0f * std::clamp (drive, 0.0f, 1.0f);
+                const int i = std::min ((int) p, 31);
+                comp[n] = row[i] + (p - (float) i) * (row[i + 1] - row[i]);
+            }
+            kernels->powTen (gain, gain, numUp);
+        }
+
+        const bool mixMoving = mixSmoother.isSmoothing();
+        float* mixes = mixScratch.data();
+        const float steadyMix = mixMoving ? 0.0f : mixSmoother.getNextValue();
+        if (mixMoving)
+            for (size_t n = 0; n < numUp; ++n)
+                mixes[n] = mixSmoother.getNextValue();
+
+        for (int c = 0; c < Channels; ++c)
+            kernels->shape (mode, up[c], gain, comp, shapedScratch[c].data(), numUp);
+
+        const float oneMinusTone = 1.0f - toneCoef;
+        for (int c = 0; c < Channels; ++c)
+        {
+            auto& ch = channel[c];
+            float* data = up[c];
+            const float* shaped = shapedScratch[c].data();
+            float dcPrevIn = ch.dcPrevIn, dcOut = ch.dcOut, toneState = ch.toneState;
+            for (size_t n = 0; n < numUp; ++n)
+            {
+                const float x = data[n];
+                const float w = shaped[n];
+                const float y = dcCoef * dcOut + (w - dcPrevIn);
+                dcPrevIn = w;
+                dcOut = y;
+                toneState = toneCoef * toneState + oneMinusTone * y;
+                const float mix = mixMoving ? mixes[n] : steadyMix;
+                data[n] = x + mix * (toneState - x);
+            }
+            ch.dcPrevIn = dcPrevIn;
+            ch.dcOut = dcOut;
+            ch.toneState = toneState;
+        }
+    }
+
+    for (int c = 0; c < Channels; ++c)
+        fastOversampler.processDown (c, channels[c], numSamples);
+}
+
+namespace
+{
+bool isPositiveZero (float x) noexcept { return juce::readUnaligned<uint32_t> (&x) == 0; }
+
+bool allPositiveZero (const float* x, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= juce::readUnaligned<uint32_t> (x + i);
+    return bits == 0;
+}
+} // namespace
+
+// Silence into a stage at rest: the oversampler's filters hold +0, the DC blocker's output and the
+// tone are +0 and its last input is what the shape makes of silence, so processing would give +0
+// everywhere and change no state. Only the smoothers and the Crush counter move on, sample by sample
+// as processing moves them.
+template <int Channels>
+bool DistortionStage::restsThroughSilence (float* const* channels, int numSamples, int mode) noexcept
+{
+    const bool driveMoving = driveSmoother.isSmoothing();
+    float restShape = 0.0f;
+    if (mode == rectify)
+    {
+        // Rectify turns silence into a constant; while the drive ramps, that constant moves.
+        if (driveMoving)
+            return false;
+        const auto controls = controlsFor (mode, driveSmoother.getTargetValue());
+        const float zero = 0.0f;
+        kernels->shape (mode, &zero, &controls.inputGain, &controls.compensation, &restShape, 1);
+    }
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        const auto& ch = channel[c];
+        if (! fastOversampler.isAtRest (c) || ! isPositiveZero (ch.dcOut) || ! isPositiveZero (ch.toneState)
+            || juce::readUnaligned<uint32_t> (&ch.dcPrevIn) != juce::readUnaligned<uint32_t> (&restShape)
+            || (mode == crush && ! isPositiveZero (ch.crushHeld)) || ! allPositiveZero (channels[c], numSamples))
+            return false;
+    }
+
+    const int numUp = 2 * numSamples;
+    if (mode == crush && driveMoving)
+    {
+        for (int n = 0; n < numUp; ++n)
+        {
+            const auto controls = controlsFor (mode, driveSmoother.getNextValue());
+            for (int c = 0; c < Channels; ++c)
+                crushSample (channel[c], 0.0f, controls);
+        }
+    }
+    else
+    {
+        if (mode == crush)
+        {
+            const auto controls = controlsFor (mode, driveSmoother.getNextValue());
+            for (int n = 0; n < numUp; ++n)
+                for (int c = 0; c < Channels; ++c)
+                    crushSample (channel[c], 0.0f, controls);
+        }
+        else if (driveMoving)
+        {
+            for (int n = 0; n < numUp; ++n)
+                driveSmoother.getNextValue();
+        }
+    }
+    if (mixSmoother.isSmoothing())
+        for (int n = 0; n < numUp; ++n)
+            mixSmoother.getNextValue();
+    return true;
+}
+
 void DistortionStage::process (float* left, float* right, int numSamples, const DistortionSettings& settings) noexcept
 {
     float* channels[2] = { left, right };
@@ -214,6 +376,9 @@ void DistortionStage::processChannels (float* const* channels, int numSamples, c
     const float toneHz = std::min (700.0f * std::pow (30.0f, t), (float) (0.45 * osRate));
     const float toneCoef = (float) std::exp (-juce::MathConstants<double>::twoPi * (double) toneHz / osRate);
 
+    if (useFastForms && skipsSilence && restsThroughSilence<Channels> (channels, numSamples, mode))
+        return;
+
     // A host block longer than the size it announced is taken in pieces; the oversampler's filters
     // and the smoothers carry their state over, so the result is the same as in one go.
     for (int start = 0; start < numSamples; start += maxChunk)
@@ -222,6 +387,9 @@ void DistortionStage::processChannels (float* const* channels, int numSamples, c
         float* pieces[(size_t) Channels];
         for (int c = 0; c < Channels; ++c)
             pieces[c] = channels[c] + start;
-        processChunk<Channels> (pieces, n, mode, toneCoef);
+        if (useFastForms)
+            processChunkFast<Channels> (pieces, n, mode, toneCoef);
+        else
+            processChunk<Channels> (pieces, n, mode, toneCoef);
     }
 }

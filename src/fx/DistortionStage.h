@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fx/HalfBandOversampler.h"
+#include "fx/ShaperKernels.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -62,6 +65,17 @@ public:
     // non-finite sample). The smoothers keep their ramps.
     void reset() noexcept;
 
+    // The plain form runs JUCE's oversampler and the C library's tanh, exp, sin and powers of ten,
+    // exactly as the stage is described; the fast form (the default) runs the same oversampling
+    // filters bit for bit and the shapes in vector form, which rounds differently by a few 1e-8.
+    // Choose before prepare.
+    void setUsePlainForms (bool plain) noexcept { usePlainForms = plain; }
+
+    // While the input is exact silence and every state has come to rest (oversampler filters, DC
+    // blocker, tone), the fast form leaves the block as it is and only moves the smoothers and the
+    // Crush counter on, exactly as processing would. On by default; off for comparisons.
+    void setSkipsSilence (bool skip) noexcept { skipsSilence = skip; }
+
     // The mode shapes, in any precision (the compensation table is built in double, the audio in float).
     template <typename T>
     static T shape (int mode, T e) noexcept
@@ -109,9 +123,20 @@ private:
     void processChannels (float* const* channels, int numSamples, const DistortionSettings& settings) noexcept;
     template <int Channels>
     void processChunk (float* const* channels, int numSamples, int mode, float toneCoef) noexcept;
+    template <int Channels>
+    void processChunkFast (float* const* channels, int numSamples, int mode, float toneCoef) noexcept;
+    template <int Channels>
+    bool restsThroughSilence (float* const* channels, int numSamples, int mode) noexcept;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    HalfBandOversampler fastOversampler;
+    const ShaperKernels* kernels = nullptr;
+    // Per oversampled sample of a chunk: drive gain, compensation, mix, the shaped signal.
+    std::vector<float> gainScratch, compScratch, mixScratch, shapedScratch[2];
     int maxChunk = 1;
+    bool usePlainForms = false;
+    bool useFastForms = false;
+    bool skipsSilence = true;
 
     JUCE_DECLARE_NON_COPYABLE (DistortionStage)
 };

@@ -112,7 +112,10 @@ struct LfoState
         }
 
         const double rawPhase = locked ? pos + phaseAcc : -phaseAcc;
-        phase = rawPhase - std::floor (rawPhase);
+        // Free running the raw phase lies in (0, 2), where the floor is 0 or 1: the same result
+        // without the library call. Anything else (a locked position, a zero) takes the floor.
+        phase = rawPhase > 0.0 && rawPhase < 2.0 ? (rawPhase >= 1.0 ? rawPhase - 1.0 : rawPhase)
+                                                 : rawPhase - std::floor (rawPhase);
 
         if (! locked)
             phaseAcc = -phase;

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 // The end of the chain: output level, the guard against non-finite samples, the look-ahead limiter
 // and a soft clip above −1 dBFS, so nothing leaves the instrument over full scale. It also publishes
@@ -40,6 +41,7 @@ public:
         outputSmoother.reset ((int) std::floor (0.05 * sampleRate));
         outputSmoother.setCurrentAndTargetValue (gainForDb (outputDb));
         limiter.prepare (sampleRate);
+        silentInputs = limiter.lookahead;
     }
 
     // Samples of latency the limiter adds; the processor reports it to the host.
@@ -53,6 +55,9 @@ public:
                   std::atomic<float>& meterPeak, ScopeRing& scopeBuffer, std::atomic<int>& scopeWritePos) noexcept
     {
         outputSmoother.setTargetValue (gainForDb (outputDb));
+
+        if (! usePlainForms && processSteady (left, right, numSamples, meterPeak, scopeBuffer, scopeWritePos))
+            return false;
 
         bool sawNonFinite = false;
         float blockPeak = 0.0f;
@@ -80,22 +85,104 @@ public:
             right[i] = yR;
             blockPeak = std::max (blockPeak, std::max (std::abs (yL), std::abs (yR)));
 
-            scopeBuffer[(size_t) writePos].store ((yL + yR) * 0.5f, std::memory_order_relaxed);
+            const float scopeValue = (yL + yR) * 0.5f;
+            scopeBuffer[(size_t) writePos].store (scopeValue, std::memory_order_relaxed);
             writePos = (writePos + 1) & (scopeSize - 1);
+
+            silentInputs = (bitsOf (l) | bitsOf (r)) == 0 ? countUp (silentInputs, 1) : 0;
+            silentScope = bitsOf (scopeValue) == 0 ? countUp (silentScope, 1) : 0;
         }
 
         scopeWritePos.store (writePos, std::memory_order_relaxed);
+        publishPeak (meterPeak, blockPeak);
+        return sawNonFinite;
+    }
 
-        // The editor takes the peak with an exchange to 0; a compare-and-swap keeps a reading that
-        // lands between our load and our store from being handed the same peak again.
+    // The plain form runs the per-sample loop as described, always. The fast form (the default)
+    // gives the same samples bit for bit: while the output gain holds still, nothing in the block
+    // needs limiting and the limiter rests at unity, each output is the delayed input times the
+    // resting gain (below the clipper's knee); and exact silence into a limiter holding only
+    // silence changes nothing but positions.
+    void setUsePlainForms (bool plain) noexcept { usePlainForms = plain; }
+    void setSkipsSilence (bool skip) noexcept { skipsSilence = skip; }
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputSmoother { 1.0f };
+    PeakLimiter limiter;
+
+private:
+    static uint32_t bitsOf (float x) noexcept { return juce::readUnaligned<uint32_t> (&x); }
+    // A run length that stops growing long before it could overflow.
+    static int countUp (int run, int by) noexcept { return run < (1 << 30) ? run + by : run; }
+
+    // The editor takes the peak with an exchange to 0; a compare-and-swap keeps a reading that
+    // lands between our load and our store from being handed the same peak again.
+    static void publishPeak (std::atomic<float>& meterPeak, float blockPeak) noexcept
+    {
         float held = meterPeak.load();
         while (! meterPeak.compare_exchange_weak (held, std::max (blockPeak, held)))
         {
         }
-
-        return sawNonFinite;
     }
 
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputSmoother { 1.0f };
-    PeakLimiter limiter;
+    bool processSteady (float* left, float* right, int numSamples, std::atomic<float>& meterPeak,
+                        ScopeRing& scopeBuffer, std::atomic<int>& scopeWritePos) noexcept
+    {
+        if (outputSmoother.isSmoothing() || ! limiter.restsAtUnity() || numSamples <= 0)
+            return false;
+        const float g = outputSmoother.getNextValue(); // the target; a resting smoother stays put
+
+        // Every scaled input finite and within the threshold, so every requirement is 1.
+        float peak = 0.0f;
+        uint32_t allBits = 0, exponents = 0;
+        int trailingSilence = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float l = g * left[i], r = g * right[i];
+            trailingSilence = (bitsOf (l) | bitsOf (r)) == 0 ? trailingSilence + 1 : 0;
+            peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
+            allBits |= bitsOf (l) | bitsOf (r);
+            exponents |= (bitsOf (l) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+            exponents |= (bitsOf (r) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+        }
+        if (exponents != 0 || ! (peak <= PeakLimiter::threshold))
+            return false;
+
+        int writePos = scopeWritePos.load (std::memory_order_relaxed) & (scopeSize - 1);
+        if (allBits == 0 && skipsSilence && silentInputs >= limiter.lookahead)
+        {
+            // Silence in, silence held: +0 out, and the scope already shows nothing but +0.
+            limiter.advanceThroughSilence (numSamples);
+            if (silentScope < scopeSize)
+                for (int i = 0; i < numSamples; ++i)
+                    scopeBuffer[(size_t) ((writePos + i) & (scopeSize - 1))].store (0.0f, std::memory_order_relaxed);
+            silentInputs = countUp (silentInputs, numSamples);
+            silentScope = countUp (silentScope, numSamples);
+            scopeWritePos.store ((writePos + numSamples) & (scopeSize - 1), std::memory_order_relaxed);
+            publishPeak (meterPeak, 0.0f);
+            return true;
+        }
+
+        // The delayed inputs were all within the threshold too (the window says so), so the outputs
+        // stay below the clipper's knee and pass it unchanged.
+        limiter.processAtUnity (left, right, numSamples, g);
+        float blockPeak = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float yL = left[i], yR = right[i];
+            blockPeak = std::max (blockPeak, std::max (std::abs (yL), std::abs (yR)));
+            const float scopeValue = (yL + yR) * 0.5f;
+            scopeBuffer[(size_t) writePos].store (scopeValue, std::memory_order_relaxed);
+            writePos = (writePos + 1) & (scopeSize - 1);
+            silentScope = bitsOf (scopeValue) == 0 ? countUp (silentScope, 1) : 0;
+        }
+        silentInputs = allBits == 0 ? countUp (silentInputs, numSamples) : trailingSilence;
+        scopeWritePos.store (writePos, std::memory_order_relaxed);
+        publishPeak (meterPeak, blockPeak);
+        return true;
+    }
+
+    bool usePlainForms = false;
+    bool skipsSilence = true;
+    int silentInputs = 0;   // how many of the latest scaled inputs were +0
+    int silentScope = 0;    // how many of the latest scope values were +0
 };

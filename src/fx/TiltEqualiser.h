@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 struct TiltSettings
 {
@@ -51,6 +52,37 @@ public:
 
     void process (float* left, float* right, int numSamples, const TiltSettings& settings) noexcept
     {
+        if (usePlainForms)
+            processChannels<2> (left, right, numSamples, settings);
+        else
+            processChannels<2, true> (left, right, numSamples, settings);
+    }
+
+    // The same result as process() when both channels carry the same signal (the distortion always
+    // hands on the voices' mono sum): the left channel alone is filtered and copied right. Both
+    // channels' shelves have the same coefficients and, from a clear on, the same states, so this is
+    // bit for bit what process() gives. Use one or the other from a clear on.
+    void processIdenticalChannels (float* left, float* right, int numSamples, const TiltSettings& settings) noexcept
+    {
+        if (usePlainForms)
+        {
+            processChannels<2> (left, right, numSamples, settings);
+            return;
+        }
+        processChannels<1, true> (left, right, numSamples, settings);
+        if (right != left && numSamples > 0)
+            std::copy (left, left + numSamples, right);
+    }
+
+    // The plain form filters both channels sample by sample, always. The fast form (the default)
+    // filters one channel when both carry the same signal and passes exact silence through shelves
+    // at rest without filtering it; its output is the same bit for bit.
+    void setUsePlainForms (bool plain) noexcept { usePlainForms = plain; }
+    void setSkipsSilence (bool skip) noexcept { skipsSilence = skip; }
+
+    template <int Channels, bool Fast = false>
+    void processChannels (float* left, float* right, int numSamples, const TiltSettings& settings) noexcept
+    {
         const float t = settings.tiltDb;
         const float f = settings.pivotHz;
         tiltSmoother.setTargetValue (t);
@@ -77,12 +109,30 @@ public:
 
             float* l = left + start;
             float* r = right + start;
-            for (int i = 0; i < n; ++i)
+            int count = n;
+            // Silence into shelves whose states are zero: two samples settle the states on the
+            // zeros (of either sign) that silence leaves with these coefficients, every sample gives
+            // +0 (b0 is positive), and every further sample would change nothing.
+            if constexpr (Fast)
+                if (skipsSilence && statesAreZero (Channels) && isPositiveSilence (l, n)
+                    && (Channels == 1 || isPositiveSilence (r, n)))
+                    count = std::min (n, 2);
+
+            for (int i = 0; i < count; ++i)
             {
                 l[i] = highShelf[0].process (lowShelf[0].process (l[i]));
-                r[i] = highShelf[1].process (lowShelf[1].process (r[i]));
+                if constexpr (Channels == 2)
+                    r[i] = highShelf[1].process (lowShelf[1].process (r[i]));
             }
         }
+    }
+
+    static bool isPositiveSilence (const float* x, int n) noexcept
+    {
+        uint32_t bits = 0;
+        for (int i = 0; i < n; ++i)
+            bits |= juce::readUnaligned<uint32_t> (x + i);
+        return bits == 0;
     }
 
     // Audio EQ Cookbook shelves with slope 0.5, designed in double and stored as float.
@@ -122,7 +172,18 @@ public:
         }
     }
 
+    bool statesAreZero (int channels) const noexcept
+    {
+        for (int c = 0; c < channels; ++c)
+            for (const auto* b : { &lowShelf[c], &highShelf[c] })
+                if (b->s1 != 0.0f || b->s2 != 0.0f)
+                    return false;
+        return true;
+    }
+
     double sampleRate = 48000.0;
+    bool usePlainForms = false;
+    bool skipsSilence = true;
     Biquad lowShelf[2], highShelf[2];
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> tiltSmoother;
     float lastTilt = 1000.0f;

@@ -214,6 +214,9 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
+    if (skipsSilence && midi.isEmpty() && voiceManager.countSounding() == 0)
+        advanceSilentSamples (numSamples, routing);
+    else
     for (int i = 0; i < numSamples; ++i)
     {
         for (; event != end && (*event).samplePosition <= i; ++event)
@@ -253,7 +256,8 @@ void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, 
     // The voices' sum reaches the distortion identically on both channels.
     distortion.processIdenticalChannels (left, right, numSamples, distortionSettings);
 
-    tiltEqualiser.process (left, right, numSamples, { valueOf (raw.tilt), valueOf (raw.tiltFreq) });
+    // ... and hands it on identically on both channels.
+    tiltEqualiser.processIdenticalChannels (left, right, numSamples, { valueOf (raw.tilt), valueOf (raw.tiltFreq) });
 
     DelaySettings delaySettings;
     delaySettings.sync = isOn (raw.delaySync);
@@ -268,6 +272,41 @@ void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, 
 
     if (outputStage.process (left, right, numSamples, valueOf (raw.output), meterPeak, scopeBuffer, scopeWritePos))
         resetEngineAfterNonFiniteOutput();
+}
+
+// No voice sounds and no event can start one: every voice would return 0 at once, so the cleared
+// buffer already holds the block. The LFO and the smoothers move on exactly as the sample loop
+// moves them, and the parameters the voices read end as the loop leaves them.
+void BrelvanixProcessor::advanceSilentSamples (int numSamples, const LfoRouting& routing) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float lfoValue = lfo.step();
+        const float cutoffLog2 = cutoffSmoother.getNextValue();
+        const float resonance = resonanceSmoother.getNextValue();
+        if (i == numSamples - 1)
+        {
+            voiceParams.cutoffLog2 = cutoffLog2 + routing.cutoffDepth * lfoValue;
+            voiceParams.filterResonance = juce::jlimit (0.0f, 1.0f, resonance + routing.resoDepth * lfoValue);
+        }
+    }
+}
+
+void BrelvanixProcessor::setUsePlainForms (bool plain) noexcept
+{
+    distortion.setUsePlainForms (plain);
+    tiltEqualiser.setUsePlainForms (plain);
+    delay.setUsePlainForms (plain);
+    outputStage.setUsePlainForms (plain);
+}
+
+void BrelvanixProcessor::setSkipsSilence (bool skip) noexcept
+{
+    skipsSilence = skip;
+    distortion.setSkipsSilence (skip);
+    tiltEqualiser.setSkipsSilence (skip);
+    delay.setSkipsSilence (skip);
+    outputStage.setSkipsSilence (skip);
 }
 
 // A non-finite sample has been silenced at the limiter's input; everything upstream that could

@@ -57,6 +57,13 @@ public:
     std::atomic<int> scopeWritePos { 0 };
     std::atomic<float> lfoDisplayValue { 0.0f };
 
+    // The plain forms of the effects (and of the voice engine) exactly as described, for reference;
+    // the fast forms (the default) round differently within the tested bound. Choose before prepare.
+    void setUsePlainForms (bool plain) noexcept;
+    // Silence costs nothing: with no voice sounding and every tail at exact zero the effects pass
+    // the block untouched. On by default; off only to prove that it changes nothing.
+    void setSkipsSilence (bool skip) noexcept;
+
     double getTempoBpm() const noexcept { return tempoBpm; }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
     const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
@@ -128,6 +135,7 @@ private:
     void readBlockParameters();
     void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
     void resetEngineAfterNonFiniteOutput() noexcept;
+    void advanceSilentSamples (int numSamples, const LfoRouting& routing) noexcept;
     void handleMidiMessage (const juce::MidiMessage& message);
     void releaseSustainedNotes() noexcept;
 
@@ -145,7 +153,7 @@ private:
     TiltEqualiser tiltEqualiser;
     StereoDelay delay;
     OutputStage outputStage;
-
+    bool skipsSilence = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixProcessor)
 };
