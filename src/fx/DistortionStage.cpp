@@ -271,6 +271,16 @@ bool allPositiveZero (const float* x, int n) noexcept
 }
 } // namespace
 
+bool DistortionStage::isAtRest() const noexcept
+{
+    if (! useFastForms)
+        return false;
+    for (int c = 0; c < 2; ++c)
+        if (! fastOversampler.isAtRest (c) || ! isPositiveZero (channel[c].dcOut) || ! isPositiveZero (channel[c].toneState))
+            return false;
+    return true;
+}
+
 // Silence into a stage at rest: the oversampler's filters hold +0, the DC blocker's output and the
 // tone are +0 and its last input is what the shape makes of silence, so processing would give +0
 // everywhere and change no state. Only the smoothers and the Crush counter move on, sample by sample

@@ -76,6 +76,10 @@ public:
     // Crush counter on, exactly as processing would. On by default; off for comparisons.
     void setSkipsSilence (bool skip) noexcept { skipsSilence = skip; }
 
+    // Whether the fast form's filters and channel records have come to rest on exact zeros (the DC
+    // blocker's last input may be what the shape makes of silence).
+    bool isAtRest() const noexcept;
+
     // The mode shapes, in any precision (the compensation table is built in double, the audio in float).
     template <typename T>
     static T shape (int mode, T e) noexcept

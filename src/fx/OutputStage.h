@@ -106,6 +106,9 @@ public:
     void setUsePlainForms (bool plain) noexcept { usePlainForms = plain; }
     void setSkipsSilence (bool skip) noexcept { skipsSilence = skip; }
 
+    // The limiter holds nothing but silence and its gain rests: silence passes without work.
+    bool isAtRest() const noexcept { return limiter.restsAtUnity() && silentInputs >= limiter.lookahead; }
+
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputSmoother { 1.0f };
     PeakLimiter limiter;
 
