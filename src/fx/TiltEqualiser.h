@@ -75,8 +75,9 @@ public:
     }
 
     // The plain form filters both channels sample by sample, always. The fast form (the default)
-    // filters one channel when both carry the same signal and passes exact silence through shelves
-    // at rest without filtering it; its output is the same bit for bit.
+    // filters one channel when both carry the same signal, ends tails that have fallen below
+    // 1e-20 in silence, and passes exact silence through shelves at rest without filtering it; up
+    // to the ended tails its output is the plain one bit for bit.
     void setUsePlainForms (bool plain) noexcept { usePlainForms = plain; }
     void setSkipsSilence (bool skip) noexcept { skipsSilence = skip; }
 
@@ -110,13 +111,20 @@ public:
             float* l = left + start;
             float* r = right + start;
             int count = n;
-            // Silence into shelves whose states are zero: two samples settle the states on the
-            // zeros (of either sign) that silence leaves with these coefficients, every sample gives
-            // +0 (b0 is positive), and every further sample would change nothing.
             if constexpr (Fast)
-                if (skipsSilence && statesAreZero (Channels) && isPositiveSilence (l, n)
-                    && (Channels == 1 || isPositiveSilence (r, n)))
+            {
+                const bool silentInput = isPositiveSilence (l, n) && (Channels == 1 || isPositiveSilence (r, n));
+                // With denormals flushed, a shelf's decaying tail can end up circling just above
+                // the smallest normal float (about 1e-37) for ever, the flushed products having
+                // changed its coefficients. In silence, states that small are ended.
+                if (silentInput && statesBelow (Channels, tailFloor))
+                    clearStates (Channels);
+                // Silence into shelves whose states are zero: two samples settle the states on the
+                // zeros (of either sign) that silence leaves with these coefficients, every sample
+                // gives +0 (b0 is positive), and every further sample would change nothing.
+                if (skipsSilence && silentInput && statesAreZero (Channels))
                     count = std::min (n, 2);
+            }
 
             for (int i = 0; i < count; ++i)
             {
@@ -170,6 +178,25 @@ public:
             for (auto& shelf : highShelf)
                 setCoefficients (shelf, b);
         }
+    }
+
+    // About −400 dBFS: far below anything a shelf's tail could still contribute.
+    static constexpr float tailFloor = 1.0e-20f;
+
+    bool statesBelow (int channels, float limit) const noexcept
+    {
+        for (int c = 0; c < channels; ++c)
+            for (const auto* b : { &lowShelf[c], &highShelf[c] })
+                if (! (std::abs (b->s1) < limit && std::abs (b->s2) < limit))
+                    return false;
+        return true;
+    }
+
+    void clearStates (int channels) noexcept
+    {
+        for (int c = 0; c < channels; ++c)
+            for (auto* b : { &lowShelf[c], &highShelf[c] })
+                b->s1 = b->s2 = 0.0f;
     }
 
     bool statesAreZero (int channels) const noexcept

@@ -223,12 +223,50 @@ TEST (TiltFastForm, GivesThePlainSamplesBitForBit)
     runInBlocks<TiltEqualiser> (fast, outs[1], [&] (TiltEqualiser& t, float* l, float* r, int n, int k) { t.process (l, r, n, settingsAt (k)); });
     runInBlocks<TiltEqualiser> (fastMono, outs[2], [&] (TiltEqualiser& t, float* l, float* r, int n, int k) { t.processIdenticalChannels (l, r, n, settingsAt (k)); });
     runInBlocks<TiltEqualiser> (fastNoSkip, outs[3], [&] (TiltEqualiser& t, float* l, float* r, int n, int k) { t.processIdenticalChannels (l, r, n, settingsAt (k)); });
-    EXPECT_TRUE (fastMono.statesAreZero (1)); // the signal ends on silence: the shelves rest
+    // The signal ends on silence: the shelves rest (the plain form's tail circles near 1e-37 for
+    // ever once flushed denormals have bent its coefficients; the fast form ends it below 1e-20).
+    EXPECT_TRUE (fastMono.statesAreZero (1));
     for (int i = 1; i < 4; ++i)
     {
-        EXPECT_EQ (firstDifference (outs[0].l, outs[i].l), input.l.size()) << i;
-        EXPECT_EQ (firstDifference (outs[0].r, outs[i].r), input.r.size()) << i;
+        // The fast variants agree with each other bit for bit...
+        EXPECT_EQ (firstDifference (outs[1].l, outs[i].l), input.l.size()) << i;
+        EXPECT_EQ (firstDifference (outs[1].r, outs[i].r), input.r.size()) << i;
+        // ... and with the plain form up to the ended tails.
+        float worst = 0.0f;
+        for (size_t k = 0; k < input.l.size(); ++k)
+            worst = std::max ({ worst, std::abs (outs[0].l[k] - outs[i].l[k]), std::abs (outs[0].r[k] - outs[i].r[k]) });
+        EXPECT_LT (worst, 1e-19f) << i;
     }
+}
+
+TEST (TiltFastForm, EndsATailThatCirclesAboveTheSmallestNormal)
+{
+    // The fault the fast form ends: a 6 dB tilt around 800 Hz after a burst, denormals flushed.
+    juce::ScopedNoDenormals noDenormals;
+    TiltEqualiser plain, fast;
+    plain.setUsePlainForms (true);
+    plain.prepare (rate, maxBlock);
+    fast.prepare (rate, maxBlock);
+    std::vector<float> a (maxBlock), b (maxBlock);
+    float plainTail = 0.0f;
+    for (int k = 0; k < 4000; ++k)
+    {
+        for (int i = 0; i < maxBlock; ++i)
+            a[(size_t) i] = b[(size_t) i] = k < 4 ? 0.8f * std::sin (0.05f * (float) i) : 0.0f;
+        auto c = a;
+        plain.process (a.data(), c.data(), maxBlock, { 6.0f, 800.0f });
+        auto d = b;
+        fast.processIdenticalChannels (b.data(), d.data(), maxBlock, { 6.0f, 800.0f });
+        if (k == 3999)
+            for (float v : a)
+                plainTail = std::max (plainTail, std::abs (v));
+    }
+    EXPECT_TRUE (fast.statesAreZero (1));
+    for (float v : b)
+        EXPECT_EQ (v, 0.0f);
+    // The plain form is still circling 42 s after the burst (about 1.6e-37 here).
+    EXPECT_GT (plainTail, 0.0f);
+    EXPECT_LT (plainTail, 1e-30f);
 }
 
 TEST (DelayFastForm, GivesThePlainSamplesBitForBitAndComesToRest)
