@@ -114,6 +114,15 @@ public:
 
 private:
     static uint32_t bitsOf (float x) noexcept { return juce::readUnaligned<uint32_t> (&x); }
+
+    static bool isPositiveSilence (const float* x, int n) noexcept
+    {
+        uint32_t bits = 0;
+        for (int i = 0; i < n; ++i)
+            bits |= juce::readUnaligned<uint32_t> (x + i);
+        return bits == 0;
+    }
+
     // A run length that stops growing long before it could overflow.
     static int countUp (int run, int by) noexcept { return run < (1 << 30) ? run + by : run; }
 
@@ -134,6 +143,23 @@ private:
             return false;
         const float g = outputSmoother.getNextValue(); // the target; a resting smoother stays put
 
+        int writePos = scopeWritePos.load (std::memory_order_relaxed) & (scopeSize - 1);
+        if (skipsSilence && silentInputs >= limiter.lookahead && isPositiveSilence (left, numSamples)
+            && isPositiveSilence (right, numSamples))
+        {
+            // Silence in (g is finite and not negative, so the scaled inputs are +0 too), silence
+            // held: +0 out, and the scope shows nothing but +0 once it has been filled with it.
+            limiter.advanceThroughSilence (numSamples);
+            if (silentScope < scopeSize)
+                for (int i = 0; i < numSamples; ++i)
+                    scopeBuffer[(size_t) ((writePos + i) & (scopeSize - 1))].store (0.0f, std::memory_order_relaxed);
+            silentInputs = countUp (silentInputs, numSamples);
+            silentScope = countUp (silentScope, numSamples);
+            scopeWritePos.store ((writePos + numSamples) & (scopeSize - 1), std::memory_order_relaxed);
+            publishPeak (meterPeak, 0.0f);
+            return true;
+        }
+
         // Every scaled input finite and within the threshold, so every requirement is 1.
         float peak = 0.0f;
         uint32_t allBits = 0, exponents = 0;
@@ -149,21 +175,6 @@ private:
         }
         if (exponents != 0 || ! (peak <= PeakLimiter::threshold))
             return false;
-
-        int writePos = scopeWritePos.load (std::memory_order_relaxed) & (scopeSize - 1);
-        if (allBits == 0 && skipsSilence && silentInputs >= limiter.lookahead)
-        {
-            // Silence in, silence held: +0 out, and the scope already shows nothing but +0.
-            limiter.advanceThroughSilence (numSamples);
-            if (silentScope < scopeSize)
-                for (int i = 0; i < numSamples; ++i)
-                    scopeBuffer[(size_t) ((writePos + i) & (scopeSize - 1))].store (0.0f, std::memory_order_relaxed);
-            silentInputs = countUp (silentInputs, numSamples);
-            silentScope = countUp (silentScope, numSamples);
-            scopeWritePos.store ((writePos + numSamples) & (scopeSize - 1), std::memory_order_relaxed);
-            publishPeak (meterPeak, 0.0f);
-            return true;
-        }
 
         // The delayed inputs were all within the threshold too (the window says so), so the outputs
         // stay below the clipper's knee and pass it unchanged.

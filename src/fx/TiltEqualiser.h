@@ -48,6 +48,7 @@ public:
     {
         for (auto* b : { &lowShelf[0], &lowShelf[1], &highShelf[0], &highShelf[1] })
             b->s1 = b->s2 = 0.0f;
+        restingOnSilence = false;
     }
 
     void process (float* left, float* right, int numSamples, const TiltSettings& settings) noexcept
@@ -95,6 +96,14 @@ public:
             return;
         }
 
+        // Silence into shelves that have settled on it with the coefficients they keep: every
+        // chunk would change nothing.
+        if constexpr (Fast)
+            if (skipsSilence && restingOnSilence && ! tiltSmoother.isSmoothing()
+                && ! (std::abs (tiltSmoother.getCurrentValue() - lastTilt) > 0.005f) && ! (std::abs (f - lastFreq) > 0.5f)
+                && isPositiveSilence (left, numSamples) && (Channels == 1 || isPositiveSilence (right, numSamples)))
+                return;
+
         for (int start = 0; start < numSamples; start += chunkSize)
         {
             const int n = std::min (chunkSize, numSamples - start);
@@ -122,8 +131,10 @@ public:
                 // Silence into shelves whose states are zero: two samples settle the states on the
                 // zeros (of either sign) that silence leaves with these coefficients, every sample
                 // gives +0 (b0 is positive), and every further sample would change nothing.
-                if (skipsSilence && silentInput && statesAreZero (Channels))
+                const bool settles = skipsSilence && silentInput && statesAreZero (Channels);
+                if (settles)
                     count = std::min (n, 2);
+                restingOnSilence = settles && n >= 2;
             }
 
             for (int i = 0; i < count; ++i)
@@ -197,6 +208,7 @@ public:
         for (int c = 0; c < channels; ++c)
             for (auto* b : { &lowShelf[c], &highShelf[c] })
                 b->s1 = b->s2 = 0.0f;
+        restingOnSilence = false;
     }
 
     bool statesAreZero (int channels) const noexcept
@@ -211,6 +223,9 @@ public:
     double sampleRate = 48000.0;
     bool usePlainForms = false;
     bool skipsSilence = true;
+    // The last chunk was silence through shelves at rest, which left their states where silence
+    // keeps them with the current coefficients.
+    bool restingOnSilence = false;
     Biquad lowShelf[2], highShelf[2];
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> tiltSmoother;
     float lastTilt = 1000.0f;

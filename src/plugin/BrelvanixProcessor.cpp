@@ -279,6 +279,15 @@ void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, 
 // moves them, and the parameters the voices read end as the loop leaves them.
 void BrelvanixProcessor::advanceSilentSamples (int numSamples, const LfoRouting& routing) noexcept
 {
+    if (numSamples > 0 && ! cutoffSmoother.isSmoothing() && ! resonanceSmoother.isSmoothing())
+    {
+        // Resting smoothers give their targets and stay put.
+        lfo.advance (numSamples);
+        voiceParams.cutoffLog2 = cutoffSmoother.getNextValue() + routing.cutoffDepth * lfo.lfoOut;
+        voiceParams.filterResonance =
+            juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue() + routing.resoDepth * lfo.lfoOut);
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         const float lfoValue = lfo.step();

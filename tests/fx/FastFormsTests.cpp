@@ -4,6 +4,7 @@
 // and no sample off by more than 1e-4. Passing silence through a stage at rest must change nothing.
 #include "fx/DistortionStage.h"
 #include "fx/HalfBandOversampler.h"
+#include "fx/LfoState.h"
 #include "fx/OutputStage.h"
 #include "fx/StereoDelay.h"
 #include "fx/TiltEqualiser.h"
@@ -360,4 +361,48 @@ TEST (OutputFastForm, GivesThePlainSamplesAndScopeBitForBit)
         EXPECT_EQ (runs[i]->stage.limiter.gain, plain.stage.limiter.gain) << i;
     }
     EXPECT_TRUE (fast.stage.isAtRest());
+}
+
+TEST (LfoAdvance, IsExactlyThatManySteps)
+{
+    // Every wave, free running and locked to a playing host, with a retrigger pending and block
+    // sizes that cross wraps: state and output bit for bit those of step() called as often.
+    for (int wave = 0; wave <= 5; ++wave)
+        for (bool playing : { false, true })
+        {
+            LfoState stepped, advanced;
+            for (auto* l : { &stepped, &advanced })
+            {
+                l->prepare (rate, maxBlock);
+                l->randomState = 335015;
+            }
+            double position = 3.7;
+            for (int k = 0; k < 300; ++k)
+            {
+                LfoBlockSettings s;
+                s.wave = wave;
+                s.rateHz = 7.3;
+                s.sync = k % 50 < 25;
+                s.cycleBeats = 0.25;
+                s.hostPlaying = playing;
+                s.hostPositionBeats = position;
+                const int n = (int) (37 + (k * 131) % 512);
+                position += n * 120.0 / 60.0 / rate;
+                if (k % 7 == 0)
+                {
+                    stepped.requestRetrigger();
+                    advanced.requestRetrigger();
+                }
+                stepped.beginBlock (s);
+                advanced.beginBlock (s);
+                for (int i = 0; i < n; ++i)
+                    stepped.step();
+                advanced.advance (n);
+                ASSERT_EQ (std::memcmp (&stepped.lfoOut, &advanced.lfoOut, sizeof (float)), 0) << wave << " " << k;
+                ASSERT_EQ (stepped.phase, advanced.phase);
+                ASSERT_EQ (stepped.phaseAcc, advanced.phaseAcc);
+                ASSERT_EQ (stepped.randomState, advanced.randomState);
+                ASSERT_EQ (stepped.blockMean(), advanced.blockMean());
+            }
+        }
 }
