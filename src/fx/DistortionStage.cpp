@@ -179,6 +179,19 @@ void DistortionStage::processChunk (float* const* channels, int numSamples, int 
     oversampler->processSamplesDown (block);
 }
 
+namespace
+{
+bool isPositiveZero (float x) noexcept { return juce::readUnaligned<uint32_t> (&x) == 0; }
+
+bool allPositiveZero (const float* x, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= juce::readUnaligned<uint32_t> (x + i);
+    return bits == 0;
+}
+} // namespace
+
 // The fast form of a chunk: the same oversampling filters, the shapes for the whole chunk in vector
 // form, then the DC blocker, tone and mix, which feed back sample by sample, in the plain order.
 template <int Channels>
@@ -186,8 +199,10 @@ void DistortionStage::processChunkFast (float* const* channels, int numSamples, 
 {
     const auto numUp = (size_t) (2 * numSamples);
     float* up[(size_t) Channels];
+    bool silentInput[(size_t) Channels];
     for (int c = 0; c < Channels; ++c)
     {
+        silentInput[c] = allPositiveZero (channels[c], numSamples);
         fastOversampler.processUp (c, channels[c], numSamples);
         up[c] = fastOversampler.upsampled (c);
     }
@@ -230,46 +245,55 @@ void DistortionStage::processChunkFast (float* const* channels, int numSamples, 
         for (int c = 0; c < Channels; ++c)
             kernels->shape (mode, up[c], gain, comp, shapedScratch[c].data(), numUp);
 
+        // The DC blocker, tone and mix, and the downward filters in the same loop: their feedback
+        // chains then run side by side instead of one after the other. The two one-poles step two
+        // oversampled samples at a time (y2 = c² y0 + (c d1 + d2)), which halves the length of
+        // their feedback chains and rounds a little differently from one step at a time.
         const float oneMinusTone = 1.0f - toneCoef;
+        const float dcCoef2 = dcCoef * dcCoef;
+        const float toneCoef2 = toneCoef * toneCoef;
+        const float toneCoefGain = toneCoef * oneMinusTone;
         for (int c = 0; c < Channels; ++c)
         {
             auto& ch = channel[c];
-            float* data = up[c];
+            const float* data = up[c];
             const float* shaped = shapedScratch[c].data();
+            float* out = channels[c];
+            auto down = fastOversampler.beginDown (c);
             float dcPrevIn = ch.dcPrevIn, dcOut = ch.dcOut, toneState = ch.toneState;
-            for (size_t n = 0; n < numUp; ++n)
+            for (int i = 0; i < numSamples; ++i)
             {
-                const float x = data[n];
-                const float w = shaped[n];
-                const float y = dcCoef * dcOut + (w - dcPrevIn);
-                dcPrevIn = w;
-                dcOut = y;
-                toneState = toneCoef * toneState + oneMinusTone * y;
-                const float mix = mixMoving ? mixes[n] : steadyMix;
-                data[n] = x + mix * (toneState - x);
+                const size_t n = (size_t) (2 * i);
+                const float w1 = shaped[n], w2 = shaped[n + 1];
+                const float d1 = w1 - dcPrevIn, d2 = w2 - w1;
+                const float y1 = dcCoef * dcOut + d1;
+                const float y2 = dcCoef2 * dcOut + (dcCoef * d1 + d2);
+                const float t1 = toneCoef * toneState + oneMinusTone * y1;
+                const float t2 = toneCoef2 * toneState + (toneCoefGain * y1 + oneMinusTone * y2);
+                dcPrevIn = w2;
+                dcOut = y2;
+                toneState = t2;
+
+                const float x1 = data[n], x2 = data[n + 1];
+                const float m1 = mixMoving ? mixes[n] : steadyMix;
+                const float m2 = mixMoving ? mixes[n + 1] : steadyMix;
+                out[i] = down.step (x1 + m1 * (t1 - x1), x2 + m2 * (t2 - x2));
             }
+            fastOversampler.endDown (c, down);
+            // In silence, a DC blocker and tone that have decayed below the tail floor are ended:
+            // rounding differently from the plain form must not make them outlast its tails.
+            if (silentInput[c] && std::abs (dcOut) < tailFloor && std::abs (toneState) < tailFloor)
+                dcOut = toneState = 0.0f;
             ch.dcPrevIn = dcPrevIn;
             ch.dcOut = dcOut;
             ch.toneState = toneState;
         }
+        return;
     }
 
     for (int c = 0; c < Channels; ++c)
         fastOversampler.processDown (c, channels[c], numSamples);
 }
-
-namespace
-{
-bool isPositiveZero (float x) noexcept { return juce::readUnaligned<uint32_t> (&x) == 0; }
-
-bool allPositiveZero (const float* x, int n) noexcept
-{
-    uint32_t bits = 0;
-    for (int i = 0; i < n; ++i)
-        bits |= juce::readUnaligned<uint32_t> (x + i);
-    return bits == 0;
-}
-} // namespace
 
 bool DistortionStage::isAtRest() const noexcept
 {

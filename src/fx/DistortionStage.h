@@ -28,6 +28,9 @@ class DistortionStage
 public:
     enum Mode { off = 0, overdrive, tube, fuzz, hardClip, foldback, rectify, crush, numModes };
     static constexpr int driveSteps = 33;
+    // Below this (about −700 dBFS) the fast form ends the DC blocker's and the tone's tails in
+    // silence, a little before they would reach the smallest float and be flushed.
+    static constexpr float tailFloor = 1.0e-35f;
 
     struct ChannelState
     {
@@ -67,8 +70,9 @@ public:
 
     // The plain form runs JUCE's oversampler and the C library's tanh, exp, sin and powers of ten,
     // exactly as the stage is described; the fast form (the default) runs the same oversampling
-    // filters bit for bit and the shapes in vector form, which rounds differently by a few 1e-8.
-    // Choose before prepare.
+    // filters bit for bit, the shapes in vector form and the DC blocker and tone two samples a step,
+    // which round differently (by about 1e-6 at most on the factory sounds), and ends their tails
+    // in silence once they are below 1e-35. Choose before prepare.
     void setUsePlainForms (bool plain) noexcept { usePlainForms = plain; }
 
     // While the input is exact silence and every state has come to rest (oversampler filters, DC

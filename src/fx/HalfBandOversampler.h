@@ -89,17 +89,18 @@ public:
         st.up = v;
     }
 
-    void processDown (int channel, float* out, int numSamples) noexcept
+    // The downward filters of one channel as a value, so that a caller can run them sample by
+    // sample inside its own loop (with the states in registers) between beginDown and endDown.
+    struct DownFilter
     {
-        auto& st = state[(size_t) channel];
-        const float* in = buffer[(size_t) channel].data();
-        std::array<float, downDirect + downDelayed> v = st.down;
-        float delay = st.delay;
-        const auto& a = downCoefs;
+        std::array<float, downDirect + downDelayed> v;
+        std::array<float, downDirect + downDelayed> a;
+        float delay;
 
-        for (int i = 0; i < numSamples; ++i)
+        // One output sample from two oversampled ones.
+        float step (float even, float odd) noexcept
         {
-            float input = in[2 * i];
+            float input = even;
             for (int n = 0; n < downDirect; ++n)
             {
                 const float output = a[(size_t) n] * input + v[(size_t) n];
@@ -108,7 +109,7 @@ public:
             }
             const float directOut = input;
 
-            input = in[2 * i + 1];
+            input = odd;
             for (int n = downDirect; n < downDirect + downDelayed; ++n)
             {
                 const float output = a[(size_t) n] * input + v[(size_t) n];
@@ -116,14 +117,35 @@ public:
                 input = output;
             }
 
-            out[i] = (delay + directOut) * 0.5f;
+            const float result = (delay + directOut) * 0.5f;
             delay = input;
+            return result;
         }
+    };
 
-        st.delay = delay;
-        for (auto& s : v)
+    DownFilter beginDown (int channel) const noexcept
+    {
+        const auto& st = state[(size_t) channel];
+        return { st.down, downCoefs, st.delay };
+    }
+
+    // Ends a call's worth of downward filtering, snapping the states as JUCE does after each call.
+    void endDown (int channel, const DownFilter& f) noexcept
+    {
+        auto& st = state[(size_t) channel];
+        st.delay = f.delay;
+        st.down = f.v;
+        for (auto& s : st.down)
             snapToZero (s);
-        st.down = v;
+    }
+
+    void processDown (int channel, float* out, int numSamples) noexcept
+    {
+        const float* in = buffer[(size_t) channel].data();
+        auto f = beginDown (channel);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = f.step (in[2 * i], in[2 * i + 1]);
+        endDown (channel, f);
     }
 
     // Every filter state of the channel is exactly +0: silence in gives silence out and leaves
