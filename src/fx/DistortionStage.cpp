@@ -195,6 +195,10 @@ bool allPositiveZero (const float* x, int n) noexcept
 // The fast form of a chunk: the same oversampling filters, the shapes for the whole chunk in vector
 // form, then the DC blocker, tone and mix, which feed back sample by sample, in the plain order.
 template <int Channels>
+#if defined(__GNUC__) && ! defined(__clang__)
+// Packing the filters' independent sections into vectors costs shuffles on their feedback chains.
+__attribute__ ((optimize ("no-tree-slp-vectorize")))
+#endif
 void DistortionStage::processChunkFast (float* const* channels, int numSamples, int mode, float toneCoef) noexcept
 {
     const auto numUp = (size_t) (2 * numSamples);

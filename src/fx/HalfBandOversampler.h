@@ -16,7 +16,7 @@ class HalfBandOversampler
 {
 public:
     static constexpr int maxChannels = 2;
-    // JUCE's design for these specifications: four direct and three delayed sections upwards (0.05
+    // JUCE's design for these filters: four direct and three delayed sections upwards (0.05
     // transition width, −90 dB), three and three downwards (0.06, −75 dB).
     static constexpr int upDirect = 4, upDelayed = 3, downDirect = 3, downDelayed = 3;
 

@@ -214,10 +214,10 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
-    if (skipsSilence && midi.isEmpty() && voiceManager.countSounding() == 0)
+    const bool silentBlock = skipsSilence && midi.isEmpty() && voiceManager.countSounding() == 0;
+    if (silentBlock)
         advanceSilentSamples (numSamples, routing);
-    else
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; ! silentBlock && i < numSamples; ++i)
     {
         for (; event != end && (*event).samplePosition <= i; ++event)
             handleMidiMessage ((*event).getMessage());
