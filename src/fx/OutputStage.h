@@ -160,21 +160,19 @@ private:
             return true;
         }
 
-        // Every scaled input finite and within the threshold, so every requirement is 1.
-        float peak = 0.0f;
-        uint32_t allBits = 0, exponents = 0;
-        int trailingSilence = 0;
+        // Every scaled input finite and within the threshold (the comparison also fails for an
+        // infinity or a NaN), so every requirement is 1.
+        bool within = true;
         for (int i = 0; i < numSamples; ++i)
-        {
-            const float l = g * left[i], r = g * right[i];
-            trailingSilence = (bitsOf (l) | bitsOf (r)) == 0 ? trailingSilence + 1 : 0;
-            peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
-            allBits |= bitsOf (l) | bitsOf (r);
-            exponents |= (bitsOf (l) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-            exponents |= (bitsOf (r) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-        }
-        if (exponents != 0 || ! (peak <= PeakLimiter::threshold))
+            within &= (std::abs (g * left[i]) <= PeakLimiter::threshold) & (std::abs (g * right[i]) <= PeakLimiter::threshold);
+        if (! within)
             return false;
+
+        // How many scaled inputs at the end of the block are +0 (g is finite and not negative).
+        int trailingSilence = 0;
+        while (trailingSilence < numSamples
+               && (bitsOf (g * left[numSamples - 1 - trailingSilence]) | bitsOf (g * right[numSamples - 1 - trailingSilence])) == 0)
+            ++trailingSilence;
 
         // The delayed inputs were all within the threshold too (the window says so), so the outputs
         // stay below the clipper's knee and pass it unchanged.
@@ -184,13 +182,16 @@ private:
         {
             const float yL = left[i], yR = right[i];
             blockPeak = std::max (blockPeak, std::max (std::abs (yL), std::abs (yR)));
-            const float scopeValue = (yL + yR) * 0.5f;
-            scopeBuffer[(size_t) writePos].store (scopeValue, std::memory_order_relaxed);
-            writePos = (writePos + 1) & (scopeSize - 1);
-            silentScope = bitsOf (scopeValue) == 0 ? countUp (silentScope, 1) : 0;
+            scopeBuffer[(size_t) ((writePos + i) & (scopeSize - 1))].store ((yL + yR) * 0.5f, std::memory_order_relaxed);
         }
-        silentInputs = allBits == 0 ? countUp (silentInputs, numSamples) : trailingSilence;
-        scopeWritePos.store (writePos, std::memory_order_relaxed);
+        int trailingScope = 0;
+        while (trailingScope < numSamples
+               && bitsOf (scopeBuffer[(size_t) ((writePos + numSamples - 1 - trailingScope) & (scopeSize - 1))].load (std::memory_order_relaxed)) == 0)
+            ++trailingScope;
+
+        silentInputs = trailingSilence == numSamples ? countUp (silentInputs, numSamples) : trailingSilence;
+        silentScope = trailingScope == numSamples ? countUp (silentScope, numSamples) : trailingScope;
+        scopeWritePos.store ((writePos + numSamples) & (scopeSize - 1), std::memory_order_relaxed);
         publishPeak (meterPeak, blockPeak);
         return true;
     }
