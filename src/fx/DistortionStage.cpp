@@ -410,12 +410,12 @@ void DistortionStage::processChannels (float* const* channels, int numSamples, c
     if (oversampler == nullptr || numSamples <= 0)
         return;
 
+    if (useFastForms && skipsSilence && restsThroughSilence<Channels> (channels, numSamples, mode))
+        return;
+
     const float t = std::clamp (settings.tone, 0.0f, 1.0f);
     const float toneHz = std::min (700.0f * std::pow (30.0f, t), (float) (0.45 * osRate));
     const float toneCoef = (float) std::exp (-juce::MathConstants<double>::twoPi * (double) toneHz / osRate);
-
-    if (useFastForms && skipsSilence && restsThroughSilence<Channels> (channels, numSamples, mode))
-        return;
 
     // A host block longer than the size it announced is taken in pieces; the oversampler's filters
     // and the smoothers carry their state over, so the result is the same as in one go.

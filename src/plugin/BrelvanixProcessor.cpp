@@ -99,6 +99,7 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
 {
     sampleRate = newSampleRate;
     voiceManager.prepare (sampleRate);
+    envelopesSetUp = false;
 
     const auto rampSamples = (int) std::floor (smootherSeconds * sampleRate);
     cutoffSmoother.reset (rampSamples);
@@ -187,12 +188,23 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     voiceManager.glideModeIndex = choiceOf (raw.glideMode, 3);
     voiceManager.legatoSlide = isOn (raw.legato);
 
-    for (auto& voice : voiceManager.voices)
+    // Forty-eight exponentials for the eight voices' envelopes: taken again only when a time, a
+    // sustain level or the sample rate has changed, which gives the same coefficients.
+    const std::array<float, 8> envelopeSettings { voiceParams.filterAttack, voiceParams.filterDecay,
+                                                  voiceParams.filterSustain, voiceParams.filterRelease,
+                                                  voiceParams.ampAttack, voiceParams.ampDecay,
+                                                  voiceParams.ampSustain, voiceParams.ampRelease };
+    if (! envelopesSetUp || envelopeSettings != lastEnvelopeSettings)
     {
-        voice.filterEnv.setParameters (voiceParams.filterAttack, voiceParams.filterDecay, voiceParams.filterSustain,
-                                       voiceParams.filterRelease);
-        voice.ampEnv.setParameters (voiceParams.ampAttack, voiceParams.ampDecay, voiceParams.ampSustain,
-                                    voiceParams.ampRelease);
+        for (auto& voice : voiceManager.voices)
+        {
+            voice.filterEnv.setParameters (voiceParams.filterAttack, voiceParams.filterDecay, voiceParams.filterSustain,
+                                           voiceParams.filterRelease);
+            voice.ampEnv.setParameters (voiceParams.ampAttack, voiceParams.ampDecay, voiceParams.ampSustain,
+                                        voiceParams.ampRelease);
+        }
+        lastEnvelopeSettings = envelopeSettings;
+        envelopesSetUp = true;
     }
 
     LfoBlockSettings lfoSettings;

@@ -154,6 +154,8 @@ private:
     StereoDelay delay;
     OutputStage outputStage;
     bool skipsSilence = true;
+    std::array<float, 8> lastEnvelopeSettings {};
+    bool envelopesSetUp = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixProcessor)
 };
