@@ -151,3 +151,44 @@ TEST (SilenceSkip, EveryDistortionModeAndPolyGiveTheFullProcessingsOutput)
             },
             3);
 }
+
+TEST (EnvelopeSetUp, ChangedTimesAndANewRateTakeEffectAsBefore)
+{
+    // The envelopes' coefficients are only computed again when their settings or the rate change:
+    // a release time changed while the note is held, and a second prepare at another rate, must
+    // sound exactly as if they had been so from the start.
+    auto render = [] (bool changeLater) {
+        BrelvanixProcessor p;
+        set (p, ParamIDs::aRelease, changeLater ? 0.05f : 1.5f);
+        juce::AudioBuffer<float> buffer (2, 512);
+        if (changeLater)
+        {
+            // Blocks at another rate first: their coefficients must not survive the new prepare.
+            p.prepareToPlay (48000.0, 512);
+            juce::MidiBuffer none;
+            for (int k = 0; k < 5; ++k)
+                p.processBlock (buffer, none);
+        }
+        p.prepareToPlay (96000.0, 512);
+        std::vector<float> out;
+        for (int k = 0; k < 120; ++k)
+        {
+            juce::MidiBuffer midi;
+            if (k == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 10);
+            if (k == 30)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 40), 0);
+            if (k == 10 && changeLater)
+                set (p, ParamIDs::aRelease, 1.5f);
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        return out;
+    };
+    const auto changed = render (true);
+    const auto fromStart = render (false);
+    ASSERT_EQ (changed.size(), fromStart.size());
+    EXPECT_EQ (std::memcmp (changed.data(), fromStart.data(), changed.size() * sizeof (float)), 0);
+    // The release is the long one: still sounding 0.3 s after the note off.
+    EXPECT_GT (std::abs (changed[(size_t) (30 * 512 + 28800)]), 1e-4f);
+}
