@@ -135,10 +135,12 @@ BENCHMARK (BM_DistortionPlain)
     ->Args ({ DistortionStage::overdrive, 1 })
     ->Args ({ DistortionStage::crush, 0 });
 
+// Argument: 0 the fast form, 1 the plain form.
 void BM_Tilt (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals; // as in the processor
     TiltEqualiser eq;
+    eq.setUsePlainForms (state.range (0) != 0);
     eq.prepare (benchRate, benchBlock);
     BenchSignal sig;
     const TiltSettings s { 1.5f, 800.0f };
@@ -150,12 +152,13 @@ void BM_Tilt (benchmark::State& state)
     }
     perSample (state);
 }
-BENCHMARK (BM_Tilt);
+BENCHMARK (BM_Tilt)->ArgName ("plain")->Arg (0)->Arg (1);
 
 void BM_Delay (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals; // as in the processor
     StereoDelay delay;
+    delay.setUsePlainForms (state.range (0) != 0);
     delay.prepare (benchRate, benchBlock);
     BenchSignal sig;
     const auto s = factoryDelay();
@@ -167,14 +170,17 @@ void BM_Delay (benchmark::State& state)
     }
     perSample (state);
 }
-BENCHMARK (BM_Delay);
+BENCHMARK (BM_Delay)->ArgName ("plain")->Arg (0)->Arg (1);
 
 // The output stage at a rate given in Hz: the look-ahead window grows with it (62 entries at
-// 48 kHz, 250 at 192 kHz), which the running minimum makes irrelevant.
+// 48 kHz, 250 at 192 kHz), which the running minimum makes irrelevant. Fast and plain form; a hot
+// signal the limiter works on (2.5 × the saw, above the threshold) or a quiet one (0.6 peak) that
+// leaves the limiter at rest.
 void BM_Output (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals; // as in the processor
     OutputStage out;
+    out.setUsePlainForms (state.range (1) != 0);
     out.prepare ((double) state.range (0), benchBlock, 0.0f);
     std::atomic<float> meter { 0.0f };
     OutputStage::ScopeRing scope {};
@@ -184,13 +190,19 @@ void BM_Output (benchmark::State& state)
     {
         sig.refill();
         for (auto& v : sig.l)
-            v *= 2.5f; // hot enough to keep the limiter working
+            v *= state.range (2) != 0 ? 2.5f : 1.5f; // hot enough to keep the limiter working, or quiet
         out.process (sig.l.data(), sig.r.data(), benchBlock, 0.0f, meter, scope, scopePos);
         benchmark::DoNotOptimize (sig.l.data());
     }
     perSample (state);
 }
-BENCHMARK (BM_Output)->Arg (48000)->Arg (192000);
+BENCHMARK (BM_Output)
+    ->ArgNames ({ "rate", "plain", "hot" })
+    ->Args ({ 48000, 0, 1 })
+    ->Args ({ 48000, 1, 1 })
+    ->Args ({ 48000, 0, 0 })
+    ->Args ({ 48000, 1, 0 })
+    ->Args ({ 192000, 0, 1 });
 
 // The limiter alone, with the running window minimum and with the plain full scan of the window;
 // both give the same samples (see the output stage's tests).
@@ -261,4 +273,50 @@ void BM_FullChain (benchmark::State& state)
     perSample (state);
 }
 BENCHMARK (BM_FullChain);
+
+// The chain as the processor runs it on the voices' mono sum (the distortion and the tilt work on
+// one channel and copy), fast and plain forms, at 48 and 96 kHz.
+void BM_EffectsChain (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    const bool plain = state.range (0) != 0;
+    const auto sampleRate = (double) state.range (1);
+    DistortionStage distortion;
+    TiltEqualiser tilt;
+    StereoDelay delay;
+    OutputStage output;
+    distortion.setUsePlainForms (plain);
+    tilt.setUsePlainForms (plain);
+    delay.setUsePlainForms (plain);
+    output.setUsePlainForms (plain);
+    distortion.prepare (sampleRate, benchBlock);
+    tilt.prepare (sampleRate, benchBlock);
+    delay.prepare (sampleRate, benchBlock);
+    output.prepare (sampleRate, benchBlock, 0.0f);
+    std::atomic<float> meter { 0.0f };
+    OutputStage::ScopeRing scope {};
+    std::atomic<int> scopePos { 0 };
+
+    const auto dist = factoryDistortion();
+    const TiltSettings tiltSettings { 1.5f, 800.0f };
+    const auto delaySettings = factoryDelay();
+    BenchSignal sig;
+    for (auto _ : state)
+    {
+        sig.refill();
+        distortion.processIdenticalChannels (sig.l.data(), sig.r.data(), benchBlock, dist);
+        tilt.processIdenticalChannels (sig.l.data(), sig.r.data(), benchBlock, tiltSettings);
+        delay.process (sig.l.data(), sig.r.data(), benchBlock, delaySettings);
+        if (output.process (sig.l.data(), sig.r.data(), benchBlock, 0.0f, meter, scope, scopePos))
+            state.SkipWithError ("non-finite sample");
+        benchmark::DoNotOptimize (sig.l.data());
+    }
+    perSample (state);
+}
+BENCHMARK (BM_EffectsChain)
+    ->ArgNames ({ "plain", "rate" })
+    ->Args ({ 0, 48000 })
+    ->Args ({ 1, 48000 })
+    ->Args ({ 0, 96000 })
+    ->Args ({ 1, 96000 });
 } // namespace

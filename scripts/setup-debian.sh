@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libxsimd-dev
     xvfb xauth fonts-dejavu-core fontconfig-config
     # third-party hosts in the tests, and the package check
     sordi lv2-dev lilv-utils liblilv-dev jalv jackd2 ardour lintian

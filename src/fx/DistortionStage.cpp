@@ -1,5 +1,6 @@
 #include "fx/DistortionStage.h"
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -13,6 +14,15 @@ void DistortionStage::prepare (double sampleRate, int maximumBlockSize)
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
         2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
     oversampler->initProcessing ((size_t) maxChunk);
+
+    useFastForms = ! usePlainForms && fastOversampler.prepare (maxChunk);
+    if (useFastForms)
+    {
+        kernels = &ShaperKernels::best();
+        const auto numUp = (size_t) (2 * maxChunk);
+        for (auto* v : { &gainScratch, &compScratch, &mixScratch, &shapedScratch[0], &shapedScratch[1] })
+            v->assign (numUp, 0.0f);
+    }
 
     osRate = 2.0 * sampleRate;
     const int rampSteps = (int) std::floor (0.03 * osRate);
@@ -31,6 +41,7 @@ void DistortionStage::reset() noexcept
 {
     if (oversampler != nullptr)
         oversampler->reset();
+    fastOversampler.reset();
     channel[0] = {};
     channel[1] = {};
 }
@@ -168,6 +179,195 @@ void DistortionStage::processChunk (float* const* channels, int numSamples, int 
     oversampler->processSamplesDown (block);
 }
 
+namespace
+{
+bool isPositiveZero (float x) noexcept { return juce::readUnaligned<uint32_t> (&x) == 0; }
+
+bool allPositiveZero (const float* x, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= juce::readUnaligned<uint32_t> (x + i);
+    return bits == 0;
+}
+} // namespace
+
+// The fast form of a chunk: the same oversampling filters, the shapes for the whole chunk in vector
+// form, then the DC blocker, tone and mix, which feed back sample by sample, in the plain order.
+template <int Channels>
+#if defined(__GNUC__) && ! defined(__clang__)
+// Packing the filters' independent sections into vectors costs shuffles on their feedback chains.
+__attribute__ ((optimize ("no-tree-slp-vectorize")))
+#endif
+void DistortionStage::processChunkFast (float* const* channels, int numSamples, int mode, float toneCoef) noexcept
+{
+    const auto numUp = (size_t) (2 * numSamples);
+    float* up[(size_t) Channels];
+    bool silentInput[(size_t) Channels];
+    for (int c = 0; c < Channels; ++c)
+    {
+        silentInput[c] = allPositiveZero (channels[c], numSamples);
+        fastOversampler.processUp (c, channels[c], numSamples);
+        up[c] = fastOversampler.upsampled (c);
+    }
+
+    if (mode == crush)
+    {
+        shapeOversampled<crush, Channels> (*this, up, numUp, toneCoef);
+    }
+    else
+    {
+        float* gain = gainScratch.data();
+        float* comp = compScratch.data();
+        if (! driveSmoother.isSmoothing())
+        {
+            const auto controls = controlsFor (mode, driveSmoother.getNextValue());
+            std::fill (gain, gain + numUp, controls.inputGain);
+            std::fill (comp, comp + numUp, controls.compensation);
+        }
+        else
+        {
+            const float* row = levelCompensation[mode];
+            for (size_t n = 0; n < numUp; ++n)
+            {
+                const float drive = driveSmoother.getNextValue();
+                gain[n] = 36.0f * drive / 20.0f;
+                const float p = 32.0f * std::clamp (drive, 0.0f, 1.0f);
+                const int i = std::min ((int) p, 31);
+                comp[n] = row[i] + (p - (float) i) * (row[i + 1] - row[i]);
+            }
+            kernels->powTen (gain, gain, numUp);
+        }
+
+        const bool mixMoving = mixSmoother.isSmoothing();
+        float* mixes = mixScratch.data();
+        const float steadyMix = mixMoving ? 0.0f : mixSmoother.getNextValue();
+        if (mixMoving)
+            for (size_t n = 0; n < numUp; ++n)
+                mixes[n] = mixSmoother.getNextValue();
+
+        for (int c = 0; c < Channels; ++c)
+            kernels->shape (mode, up[c], gain, comp, shapedScratch[c].data(), numUp);
+
+        // The DC blocker, tone and mix, and the downward filters in the same loop: their feedback
+        // chains then run side by side instead of one after the other. The two one-poles step two
+        // oversampled samples at a time (y2 = c² y0 + (c d1 + d2)), which halves the length of
+        // their feedback chains and rounds a little differently from one step at a time.
+        const float oneMinusTone = 1.0f - toneCoef;
+        const float dcCoef2 = dcCoef * dcCoef;
+        const float toneCoef2 = toneCoef * toneCoef;
+        const float toneCoefGain = toneCoef * oneMinusTone;
+        for (int c = 0; c < Channels; ++c)
+        {
+            auto& ch = channel[c];
+            const float* data = up[c];
+            const float* shaped = shapedScratch[c].data();
+            float* out = channels[c];
+            auto down = fastOversampler.beginDown (c);
+            float dcPrevIn = ch.dcPrevIn, dcOut = ch.dcOut, toneState = ch.toneState;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const size_t n = (size_t) (2 * i);
+                const float w1 = shaped[n], w2 = shaped[n + 1];
+                const float d1 = w1 - dcPrevIn, d2 = w2 - w1;
+                const float y1 = dcCoef * dcOut + d1;
+                const float y2 = dcCoef2 * dcOut + (dcCoef * d1 + d2);
+                const float t1 = toneCoef * toneState + oneMinusTone * y1;
+                const float t2 = toneCoef2 * toneState + (toneCoefGain * y1 + oneMinusTone * y2);
+                dcPrevIn = w2;
+                dcOut = y2;
+                toneState = t2;
+
+                const float x1 = data[n], x2 = data[n + 1];
+                const float m1 = mixMoving ? mixes[n] : steadyMix;
+                const float m2 = mixMoving ? mixes[n + 1] : steadyMix;
+                out[i] = down.step (x1 + m1 * (t1 - x1), x2 + m2 * (t2 - x2));
+            }
+            fastOversampler.endDown (c, down);
+            // In silence, a DC blocker and tone that have decayed below the tail floor are ended:
+            // rounding differently from the plain form must not make them outlast its tails.
+            if (silentInput[c] && std::abs (dcOut) < tailFloor && std::abs (toneState) < tailFloor)
+                dcOut = toneState = 0.0f;
+            ch.dcPrevIn = dcPrevIn;
+            ch.dcOut = dcOut;
+            ch.toneState = toneState;
+        }
+        return;
+    }
+
+    for (int c = 0; c < Channels; ++c)
+        fastOversampler.processDown (c, channels[c], numSamples);
+}
+
+bool DistortionStage::isAtRest() const noexcept
+{
+    if (! useFastForms)
+        return false;
+    for (int c = 0; c < 2; ++c)
+        if (! fastOversampler.isAtRest (c) || ! isPositiveZero (channel[c].dcOut) || ! isPositiveZero (channel[c].toneState))
+            return false;
+    return true;
+}
+
+// Silence into a stage at rest: the oversampler's filters hold +0, the DC blocker's output and the
+// tone are +0 and its last input is what the shape makes of silence, so processing would give +0
+// everywhere and change no state. Only the smoothers and the Crush counter move on, sample by sample
+// as processing moves them.
+template <int Channels>
+bool DistortionStage::restsThroughSilence (float* const* channels, int numSamples, int mode) noexcept
+{
+    const bool driveMoving = driveSmoother.isSmoothing();
+    float restShape = 0.0f;
+    if (mode == rectify)
+    {
+        // Rectify turns silence into a constant; while the drive ramps, that constant moves.
+        if (driveMoving)
+            return false;
+        const auto controls = controlsFor (mode, driveSmoother.getTargetValue());
+        const float zero = 0.0f;
+        kernels->shape (mode, &zero, &controls.inputGain, &controls.compensation, &restShape, 1);
+    }
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        const auto& ch = channel[c];
+        if (! fastOversampler.isAtRest (c) || ! isPositiveZero (ch.dcOut) || ! isPositiveZero (ch.toneState)
+            || juce::readUnaligned<uint32_t> (&ch.dcPrevIn) != juce::readUnaligned<uint32_t> (&restShape)
+            || (mode == crush && ! isPositiveZero (ch.crushHeld)) || ! allPositiveZero (channels[c], numSamples))
+            return false;
+    }
+
+    const int numUp = 2 * numSamples;
+    if (mode == crush && driveMoving)
+    {
+        for (int n = 0; n < numUp; ++n)
+        {
+            const auto controls = controlsFor (mode, driveSmoother.getNextValue());
+            for (int c = 0; c < Channels; ++c)
+                crushSample (channel[c], 0.0f, controls);
+        }
+    }
+    else
+    {
+        if (mode == crush)
+        {
+            const auto controls = controlsFor (mode, driveSmoother.getNextValue());
+            for (int n = 0; n < numUp; ++n)
+                for (int c = 0; c < Channels; ++c)
+                    crushSample (channel[c], 0.0f, controls);
+        }
+        else if (driveMoving)
+        {
+            for (int n = 0; n < numUp; ++n)
+                driveSmoother.getNextValue();
+        }
+    }
+    if (mixSmoother.isSmoothing())
+        for (int n = 0; n < numUp; ++n)
+            mixSmoother.getNextValue();
+    return true;
+}
+
 void DistortionStage::process (float* left, float* right, int numSamples, const DistortionSettings& settings) noexcept
 {
     float* channels[2] = { left, right };
@@ -210,6 +410,9 @@ void DistortionStage::processChannels (float* const* channels, int numSamples, c
     if (oversampler == nullptr || numSamples <= 0)
         return;
 
+    if (useFastForms && skipsSilence && restsThroughSilence<Channels> (channels, numSamples, mode))
+        return;
+
     const float t = std::clamp (settings.tone, 0.0f, 1.0f);
     const float toneHz = std::min (700.0f * std::pow (30.0f, t), (float) (0.45 * osRate));
     const float toneCoef = (float) std::exp (-juce::MathConstants<double>::twoPi * (double) toneHz / osRate);
@@ -222,6 +425,9 @@ void DistortionStage::processChannels (float* const* channels, int numSamples, c
         float* pieces[(size_t) Channels];
         for (int c = 0; c < Channels; ++c)
             pieces[c] = channels[c] + start;
-        processChunk<Channels> (pieces, n, mode, toneCoef);
+        if (useFastForms)
+            processChunkFast<Channels> (pieces, n, mode, toneCoef);
+        else
+            processChunk<Channels> (pieces, n, mode, toneCoef);
     }
 }

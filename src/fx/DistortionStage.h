@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fx/HalfBandOversampler.h"
+#include "fx/ShaperKernels.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -25,6 +28,9 @@ class DistortionStage
 public:
     enum Mode { off = 0, overdrive, tube, fuzz, hardClip, foldback, rectify, crush, numModes };
     static constexpr int driveSteps = 33;
+    // Below this (about −700 dBFS) the fast form ends the DC blocker's and the tone's tails in
+    // silence, a little before they would reach the smallest float and be flushed.
+    static constexpr float tailFloor = 1.0e-35f;
 
     struct ChannelState
     {
@@ -61,6 +67,22 @@ public:
     // Clears the oversampler's filters and the per-channel states (mode change, recovery from a
     // non-finite sample). The smoothers keep their ramps.
     void reset() noexcept;
+
+    // The plain form runs JUCE's oversampler and the C library's tanh, exp, sin and powers of ten,
+    // exactly as the stage is described; the fast form (the default) runs the same oversampling
+    // filters bit for bit, the shapes in vector form and the DC blocker and tone two samples a step,
+    // which round differently (by about 1e-6 at most on the factory sounds), and ends their tails
+    // in silence once they are below 1e-35. Choose before prepare.
+    void setUsePlainForms (bool plain) noexcept { usePlainForms = plain; }
+
+    // While the input is exact silence and every state has come to rest (oversampler filters, DC
+    // blocker, tone), the fast form leaves the block as it is and only moves the smoothers and the
+    // Crush counter on, exactly as processing would. On by default; off for comparisons.
+    void setSkipsSilence (bool skip) noexcept { skipsSilence = skip; }
+
+    // Whether the fast form's filters and channel records have come to rest on exact zeros (the DC
+    // blocker's last input may be what the shape makes of silence).
+    bool isAtRest() const noexcept;
 
     // The mode shapes, in any precision (the compensation table is built in double, the audio in float).
     template <typename T>
@@ -109,9 +131,20 @@ private:
     void processChannels (float* const* channels, int numSamples, const DistortionSettings& settings) noexcept;
     template <int Channels>
     void processChunk (float* const* channels, int numSamples, int mode, float toneCoef) noexcept;
+    template <int Channels>
+    void processChunkFast (float* const* channels, int numSamples, int mode, float toneCoef) noexcept;
+    template <int Channels>
+    bool restsThroughSilence (float* const* channels, int numSamples, int mode) noexcept;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    HalfBandOversampler fastOversampler;
+    const ShaperKernels* kernels = nullptr;
+    // Per oversampled sample of a chunk: drive gain, compensation, mix, the shaped signal.
+    std::vector<float> gainScratch, compScratch, mixScratch, shapedScratch[2];
     int maxChunk = 1;
+    bool usePlainForms = false;
+    bool useFastForms = false;
+    bool skipsSilence = true;
 
     JUCE_DECLARE_NON_COPYABLE (DistortionStage)
 };

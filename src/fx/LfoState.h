@@ -112,7 +112,10 @@ struct LfoState
         }
 
         const double rawPhase = locked ? pos + phaseAcc : -phaseAcc;
-        phase = rawPhase - std::floor (rawPhase);
+        // Free running the raw phase lies in (0, 2), where the floor is 0 or 1: the same result
+        // without the library call. Anything else (a locked position, a zero) takes the floor.
+        phase = rawPhase > 0.0 && rawPhase < 2.0 ? (rawPhase >= 1.0 ? rawPhase - 1.0 : rawPhase)
+                                                 : rawPhase - std::floor (rawPhase);
 
         if (! locked)
             phaseAcc = -phase;
@@ -129,6 +132,26 @@ struct LfoState
         return lfoOut;
     }
 
+    // Exactly `numSteps` calls of step(), with the wave chosen once and the state kept in
+    // registers: what a block in which nothing reads the LFO until its end needs.
+    void advance (int numSteps) noexcept
+    {
+        if (numSteps > 0 && retriggerPending)
+        {
+            step();
+            --numSteps;
+        }
+        switch (settings.wave)
+        {
+            case sine:     advanceWith<sine> (numSteps); break;
+            case triangle: advanceWith<triangle> (numSteps); break;
+            case sawUp:    advanceWith<sawUp> (numSteps); break;
+            case sawDown:  advanceWith<sawDown> (numSteps); break;
+            case square:   advanceWith<square> (numSteps); break;
+            default:       advanceWith<random> (numSteps); break;
+        }
+    }
+
     // Mean of the smoothed output over the samples stepped since beginBlock; 0 for an empty block.
     float blockMean() const noexcept
     {
@@ -139,13 +162,30 @@ struct LfoState
     {
         switch (settings.wave)
         {
-            case sine:     return std::sin (juce::MathConstants<float>::twoPi * p);
-            case triangle: return p < 0.25f ? 4.0f * p : (p < 0.75f ? 2.0f - 4.0f * p : 4.0f * p - 4.0f);
-            case sawUp:    return 2.0f * p - 1.0f;
-            case sawDown:  return 1.0f - 2.0f * p;
-            case square:   return p < 0.5f ? 1.0f : -1.0f;
-            default:       return heldRandom;
+            case sine:     return waveOf<sine> (p);
+            case triangle: return waveOf<triangle> (p);
+            case sawUp:    return waveOf<sawUp> (p);
+            case sawDown:  return waveOf<sawDown> (p);
+            case square:   return waveOf<square> (p);
+            default:       return waveOf<random> (p);
         }
+    }
+
+    template <int W>
+    float waveOf (float p) const noexcept
+    {
+        if constexpr (W == sine)
+            return std::sin (juce::MathConstants<float>::twoPi * p);
+        else if constexpr (W == triangle)
+            return p < 0.25f ? 4.0f * p : (p < 0.75f ? 2.0f - 4.0f * p : 4.0f * p - 4.0f);
+        else if constexpr (W == sawUp)
+            return 2.0f * p - 1.0f;
+        else if constexpr (W == sawDown)
+            return 1.0f - 2.0f * p;
+        else if constexpr (W == square)
+            return p < 0.5f ? 1.0f : -1.0f;
+        else
+            return heldRandom;
     }
 
     // xorshift32; the signed reading of the state spans -1..1.
@@ -160,6 +200,40 @@ struct LfoState
     }
 
 private:
+    // step() without a pending retrigger, `count` times over.
+    template <int W>
+    void advanceWith (int count) noexcept
+    {
+        double ph = phase, acc = phaseAcc;
+        float out = lfoOut, sum = blockSum;
+        int index = sampleIndex;
+        for (int i = 0; i < count; ++i)
+        {
+            const double previousPhase = ph;
+            double pos = 0.0;
+            if (locked)
+                pos = (settings.hostPositionBeats + (double) index * beatsPerSample) / settings.cycleBeats;
+            else
+                acc = acc - increment;
+            const double rawPhase = locked ? pos + acc : -acc;
+            ph = rawPhase > 0.0 && rawPhase < 2.0 ? (rawPhase >= 1.0 ? rawPhase - 1.0 : rawPhase)
+                                                  : rawPhase - std::floor (rawPhase);
+            if (! locked)
+                acc = -ph;
+            if (ph < previousPhase)
+                drawRandom();
+            const float wave = waveOf<W> ((float) ph);
+            out = out + smoothing * (wave - out);
+            sum += out;
+            ++index;
+        }
+        phase = ph;
+        phaseAcc = acc;
+        lfoOut = out;
+        blockSum = sum;
+        sampleIndex = index;
+    }
+
     double sampleRate = 48000.0;
     LfoBlockSettings settings;
     bool locked = false;

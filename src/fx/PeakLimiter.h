@@ -64,6 +64,50 @@ public:
         outR = dR * gain;
     }
 
+    // Whether the gain is at rest at unity requirements: every requirement in the window is 1 and a
+    // further requirement of 1 leaves the gain exactly where it is (it creeps back to 1 only until
+    // a step rounds to nothing, which can be just below 1).
+    bool restsAtUnity() const noexcept
+    {
+        if (delayL.empty() || minCount < 1 || minValue[(size_t) minHead] != 1.0f)
+            return false;
+        const float next = gain + (gain > 1.0f ? attackCoef : releaseCoef) * (1.0f - gain);
+        return next == gain;
+    }
+
+    // process() for a block whose every input pair (times `inputGain`) is within the threshold,
+    // while restsAtUnity(): the requirements are all 1 and the gain does not move, so each output is
+    // just the delayed input times the gain. Works in place; the same samples and state as process().
+    void processAtUnity (float* left, float* right, int numSamples, float inputGain) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+        const float g = gain;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float inL = inputGain * left[i];
+            const float inR = inputGain * right[i];
+            gainHistory[(size_t) pos] = 1.0f;
+            left[i] = delayL[(size_t) pos] * g;
+            right[i] = delayR[(size_t) pos] * g;
+            delayL[(size_t) pos] = inL;
+            delayR[(size_t) pos] = inR;
+            if (++pos == lookahead)
+                pos = 0;
+        }
+        pushUnity (numSamples);
+    }
+
+    // process() for a block of +0 inputs while restsAtUnity() and both delay lines hold only +0:
+    // nothing changes but the position and the age of the window.
+    void advanceThroughSilence (int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+        pos = (int) (((int64_t) pos + numSamples) % lookahead);
+        pushUnity (numSamples);
+    }
+
     // The window minimum the plain way, by scanning every entry; the running minimum above gives the
     // same value in constant time per sample.
     float scanWindowMinimum() const noexcept
@@ -82,6 +126,16 @@ public:
     int lookahead = 64;
 
 private:
+    // What pushing `count` requirements of 1 leaves when the window holds only 1s: a single
+    // candidate, the newest.
+    void pushUnity (int count) noexcept
+    {
+        sampleCounter += count;
+        minCount = 1;
+        minValue[(size_t) minHead] = 1.0f;
+        minIndex[(size_t) minHead] = sampleCounter - 1;
+    }
+
     // Sliding-window minimum: a ring of candidates with increasing values, oldest at the head. A new
     // requirement removes every candidate that is not smaller than it, since those can never be the
     // minimum again; the head leaves once it is older than the window.

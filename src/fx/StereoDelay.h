@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 struct DelaySettings
@@ -54,6 +55,7 @@ public:
         writePos = 0;
         toneL = toneR = 0.0f;
         active = false;
+        silentWrites = size;
     }
 
     // The delay length the settings ask for, in samples, before it is limited to the buffer.
@@ -95,6 +97,17 @@ public:
             timeSmoother.setCurrentAndTargetValue (T);
         active = true;
         timeSmoother.setTargetValue (T);
+
+        if (! usePlainForms)
+        {
+            if (skipsSilence && restsThroughSilence (left, right, numSamples))
+                return;
+            if (! timeSmoother.isSmoothing() && ! drySmoother.isSmoothing() && ! wetSmoother.isSmoothing())
+            {
+                processSteady (left, right, numSamples, fb, pingPong);
+                return;
+            }
+        }
 
         const float oneMinusTone = 1.0f - toneCoef;
         for (int i = 0; i < numSamples; ++i)
@@ -140,9 +153,116 @@ public:
             left[i] = dry * inL + wet * tapL;
             right[i] = dry * inR + wet * tapR;
         }
+        countSilentWrites (numSamples);
+    }
+
+    // The plain form runs the per-sample loop as described, always. The fast form (the default)
+    // gives the same samples bit for bit: while time, dry and echo gains hold still, the read
+    // position's fraction is the same for every sample and its index just follows the write index;
+    // once the lines and the loop filters hold nothing but +0, silence passes without touching them.
+    void setUsePlainForms (bool plain) noexcept { usePlainForms = plain; }
+    void setSkipsSilence (bool skip) noexcept { skipsSilence = skip; }
+
+    // The lines hold nothing but +0 and the loop filters are +0: silence in gives silence out.
+    bool isAtRest() const noexcept
+    {
+        return silentWrites >= size && bitsOf (toneL) == 0 && bitsOf (toneR) == 0;
+    }
+
+    static uint32_t bitsOf (float x) noexcept { return juce::readUnaligned<uint32_t> (&x); }
+
+    static bool isPositiveSilence (const float* x, int n) noexcept
+    {
+        uint32_t bits = 0;
+        for (int i = 0; i < n; ++i)
+            bits |= juce::readUnaligned<uint32_t> (x + i);
+        return bits == 0;
+    }
+
+    // After a block: extends the run of +0 writes, or restarts it
+    // from the +0 writes at the end of the block.
+    void countSilentWrites (int numSamples) noexcept
+    {
+        int trailing = 0;
+        int p = writePos;
+        for (; trailing < numSamples; ++trailing)
+        {
+            p = p == 0 ? size - 1 : p - 1;
+            if ((bitsOf (bufL[(size_t) p]) | bitsOf (bufR[(size_t) p])) != 0)
+                break;
+        }
+        silentWrites = trailing == numSamples ? std::min (size, silentWrites + numSamples) : trailing;
+    }
+
+    // Silence into lines at rest: output +0 (dry and echo gains are never negative), the same +0
+    // written again. Only the smoothers and the write index move on, as processing would move them.
+    bool restsThroughSilence (const float* left, const float* right, int numSamples) noexcept
+    {
+        if (! isAtRest() || ! isPositiveSilence (left, numSamples) || ! isPositiveSilence (right, numSamples))
+            return false;
+        for (auto* smoother : { &timeSmoother, &drySmoother, &wetSmoother })
+            if (smoother->isSmoothing())
+                for (int i = 0; i < numSamples; ++i)
+                    smoother->getNextValue();
+        writePos = (int) (((int64_t) writePos + numSamples) % size);
+        return true;
+    }
+
+    // The loop while time, dry and echo gains hold still: the same arithmetic as the general loop
+    // with the read fraction and the gains taken once.
+    void processSteady (float* left, float* right, int numSamples, float fb, bool pingPong) noexcept
+    {
+        const float t = timeSmoother.getNextValue();
+        const double r = (double) writePos - (double) t;
+        const double i0 = std::floor (r);
+        const float frac = (float) (r - i0);
+        int idx = (int) i0 % size;
+        if (idx < 0)
+            idx += size;
+        const float dry = drySmoother.getNextValue();
+        const float wet = wetSmoother.getNextValue();
+        const float oneMinusTone = 1.0f - toneCoef;
+        float* bl = bufL.data();
+        float* br = bufR.data();
+        float tl = toneL, tr = toneR;
+        int w = writePos;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float inL = left[i];
+            const float inR = right[i];
+            const int next = idx + 1 == size ? 0 : idx + 1;
+            const float tapL = bl[idx] + frac * (bl[next] - bl[idx]);
+            const float tapR = br[idx] + frac * (br[next] - br[idx]);
+            tl = toneCoef * tl + oneMinusTone * tapL;
+            tr = toneCoef * tr + oneMinusTone * tapR;
+            if (pingPong)
+            {
+                bl[w] = 0.5f * (inL + inR) + fb * tr;
+                br[w] = fb * tl;
+            }
+            else
+            {
+                bl[w] = inL + fb * tl;
+                br[w] = inR + fb * tr;
+            }
+            if (++w == size)
+                w = 0;
+            idx = next;
+            left[i] = dry * inL + wet * tapL;
+            right[i] = dry * inR + wet * tapR;
+        }
+        toneL = tl;
+        toneR = tr;
+        writePos = w;
+        countSilentWrites (numSamples);
     }
 
     double sampleRate = 48000.0;
+    bool usePlainForms = false;
+    bool skipsSilence = true;
+    // How many of the latest writes into both lines were +0 (counted per block, conservatively).
+    int silentWrites = 0;
     int size = 0;
     int writePos = 0;
     std::vector<float> bufL, bufR;

@@ -105,6 +105,7 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
 {
     sampleRate = newSampleRate;
     voiceManager.prepare (sampleRate);
+    envelopesSetUp = false;
 
     const auto rampSamples = (int) std::floor (smootherSeconds * sampleRate);
     cutoffSmoother.reset (rampSamples);
@@ -198,12 +199,23 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     voiceManager.glideModeIndex = choiceOf (raw.glideMode, 3);
     voiceManager.legatoSlide = isOn (raw.legato);
 
-    for (auto& voice : voiceManager.voices)
+    // Forty-eight exponentials for the eight voices' envelopes: taken again only when a time, a
+    // sustain level or the sample rate has changed, which gives the same coefficients.
+    const std::array<float, 8> envelopeSettings { voiceParams.filterAttack, voiceParams.filterDecay,
+                                                  voiceParams.filterSustain, voiceParams.filterRelease,
+                                                  voiceParams.ampAttack, voiceParams.ampDecay,
+                                                  voiceParams.ampSustain, voiceParams.ampRelease };
+    if (! envelopesSetUp || envelopeSettings != lastEnvelopeSettings)
     {
-        voice.filterEnv.setParameters (voiceParams.filterAttack, voiceParams.filterDecay, voiceParams.filterSustain,
-                                       voiceParams.filterRelease);
-        voice.ampEnv.setParameters (voiceParams.ampAttack, voiceParams.ampDecay, voiceParams.ampSustain,
-                                    voiceParams.ampRelease);
+        for (auto& voice : voiceManager.voices)
+        {
+            voice.filterEnv.setParameters (voiceParams.filterAttack, voiceParams.filterDecay, voiceParams.filterSustain,
+                                           voiceParams.filterRelease);
+            voice.ampEnv.setParameters (voiceParams.ampAttack, voiceParams.ampDecay, voiceParams.ampSustain,
+                                        voiceParams.ampRelease);
+        }
+        lastEnvelopeSettings = envelopeSettings;
+        envelopesSetUp = true;
     }
 
     LfoBlockSettings lfoSettings;
@@ -227,7 +239,10 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
-    for (int i = 0; i < numSamples; ++i)
+    const bool silentBlock = skipsSilence && midi.isEmpty() && voiceManager.countSounding() == 0;
+    if (silentBlock)
+        advanceSilentSamples (numSamples, routing);
+    for (int i = 0; ! silentBlock && i < numSamples; ++i)
     {
         for (; event != end && (*event).samplePosition <= i; ++event)
             handleMidiMessage ((*event).getMessage());
@@ -266,7 +281,8 @@ void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, 
     // The voices' sum reaches the distortion identically on both channels.
     distortion.processIdenticalChannels (left, right, numSamples, distortionSettings);
 
-    tiltEqualiser.process (left, right, numSamples, { valueOf (raw.tilt), valueOf (raw.tiltFreq) });
+    // ... and hands it on identically on both channels.
+    tiltEqualiser.processIdenticalChannels (left, right, numSamples, { valueOf (raw.tilt), valueOf (raw.tiltFreq) });
 
     DelaySettings delaySettings;
     delaySettings.sync = isOn (raw.delaySync);
@@ -281,6 +297,50 @@ void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, 
 
     if (outputStage.process (left, right, numSamples, valueOf (raw.output), meterPeak, scopeBuffer, scopeWritePos))
         resetEngineAfterNonFiniteOutput();
+}
+
+// No voice sounds and no event can start one: every voice would return 0 at once, so the cleared
+// buffer already holds the block. The LFO and the smoothers move on exactly as the sample loop
+// moves them, and the parameters the voices read end as the loop leaves them.
+void BrelvanixProcessor::advanceSilentSamples (int numSamples, const LfoRouting& routing) noexcept
+{
+    if (numSamples > 0 && ! cutoffSmoother.isSmoothing() && ! resonanceSmoother.isSmoothing())
+    {
+        // Resting smoothers give their targets and stay put.
+        lfo.advance (numSamples);
+        voiceParams.cutoffLog2 = cutoffSmoother.getNextValue() + routing.cutoffDepth * lfo.lfoOut;
+        voiceParams.filterResonance =
+            juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue() + routing.resoDepth * lfo.lfoOut);
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float lfoValue = lfo.step();
+        const float cutoffLog2 = cutoffSmoother.getNextValue();
+        const float resonance = resonanceSmoother.getNextValue();
+        if (i == numSamples - 1)
+        {
+            voiceParams.cutoffLog2 = cutoffLog2 + routing.cutoffDepth * lfoValue;
+            voiceParams.filterResonance = juce::jlimit (0.0f, 1.0f, resonance + routing.resoDepth * lfoValue);
+        }
+    }
+}
+
+void BrelvanixProcessor::setUsePlainForms (bool plain) noexcept
+{
+    distortion.setUsePlainForms (plain);
+    tiltEqualiser.setUsePlainForms (plain);
+    delay.setUsePlainForms (plain);
+    outputStage.setUsePlainForms (plain);
+}
+
+void BrelvanixProcessor::setSkipsSilence (bool skip) noexcept
+{
+    skipsSilence = skip;
+    distortion.setSkipsSilence (skip);
+    tiltEqualiser.setSkipsSilence (skip);
+    delay.setSkipsSilence (skip);
+    outputStage.setSkipsSilence (skip);
 }
 
 // A non-finite sample has been silenced at the limiter's input; everything upstream that could

@@ -72,6 +72,13 @@ public:
     // user picks one or a saved state brings one). Not a parameter: the host never automates it.
     std::atomic<int> editorZoomPercent { EditorZoom::none };
 
+    // The plain forms of the effects (and of the voice engine) exactly as described, for reference;
+    // the fast forms (the default) round differently within the tested bound. Choose before prepare.
+    void setUsePlainForms (bool plain) noexcept;
+    // Silence costs nothing: with no voice sounding and every tail at exact zero the effects pass
+    // the block untouched. On by default; off only to prove that it changes nothing.
+    void setSkipsSilence (bool skip) noexcept;
+
     double getTempoBpm() const noexcept { return tempoBpm; }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
     const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
@@ -143,6 +150,7 @@ private:
     void readBlockParameters();
     void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
     void resetEngineAfterNonFiniteOutput() noexcept;
+    void advanceSilentSamples (int numSamples, const LfoRouting& routing) noexcept;
     void handleMidiMessage (const juce::MidiMessage& message);
     void releaseSustainedNotes() noexcept;
 
@@ -164,6 +172,10 @@ private:
     std::unique_ptr<StandaloneSignals> standaloneSignals;
     // Tells an LV2 host every parameter's value; only made in the LV2 plug-in.
     std::unique_ptr<Lv2ValueReport> lv2ValueReport;
+
+    bool skipsSilence = true;
+    std::array<float, 8> lastEnvelopeSettings {};
+    bool envelopesSetUp = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixProcessor)
 };

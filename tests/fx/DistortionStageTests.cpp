@@ -118,7 +118,10 @@ TEST_F (DistortionFixture, MatchesThePlainFormBitForBit)
     const int blocks[] = { 512, 1, 0, 33, 256, 511, 64, 200 };
     for (int mode = 1; mode <= 7; ++mode)
     {
+        // The stage's own plain form (cached drive powers, JUCE's oversampler); its fast form is
+        // held to the stated bound instead (FastFormsTests).
         DistortionStage fast;
+        fast.setUsePlainForms (true);
         fast.prepare (rate, 512);
         PlainDistortion plain (fast, rate, 512);
 
