@@ -5,6 +5,7 @@
 #include "editor/ZoomPreference.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/EditorZoom.h"
+#include "plugin/PatternMidiFile.h"
 #include "presets/EditHistory.h"
 
 #include <array>
@@ -57,6 +58,10 @@ constexpr int headerHeight = 92;
 
 // The zoom button sits in the header left of Undo and Redo and the preset bar, as tall as their buttons.
 const juce::Rectangle<int> zoomButtonArea { 594, 34, 52, 26 };
+const juce::Rectangle<int> sequencerButtonArea { 536, 34, 52, 26 };
+
+// The sequencer's page covers the lower two rows of sections.
+const juce::Rectangle<int> sequencerPageArea { 16, 416, 1148, 308 };
 
 juce::String zoomText (int percent)
 {
@@ -293,6 +298,12 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     zoomButton.onClick = [this] { showZoomMenu(); };
     design.addAndMakeVisible (zoomButton);
 
+    // Lit while the page shows; the light follows the page, not the click (it is no parameter).
+    sequencerButton.setColour (juce::TextButton::buttonOnColourId, Palette::accent);
+    sequencerButton.setTooltip ("Show the pattern sequencer in place of the lower sections");
+    sequencerButton.onClick = [this] { showSequencerPage (sequencerPage == nullptr); };
+    design.addAndMakeVisible (sequencerButton);
+
     design.setOpaque (true);
     addAndMakeVisible (design);
 
@@ -339,6 +350,9 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     const auto projectZoom = p.editorZoomPercent.load();
     const auto userZoom = brelvanix::ui::ZoomPreference (p.presetManager).load();
     applyZoom (EditorZoom::isStep (projectZoom) ? projectZoom : EditorZoom::isStep (userZoom) ? userZoom : 100);
+
+    if (p.sequencerPageShown.load())
+        showSequencerPage (true);
 
     // The first tick sets dimming, meter and LEDs before the first paint.
     timerCallback();
@@ -519,6 +533,66 @@ juce::PopupMenu BrelvanixEditor::createZoomMenu()
         });
 
     return menu;
+}
+
+void BrelvanixEditor::showSequencerPage (bool show)
+{
+    sequencerButton.setToggleState (show, juce::dontSendNotification);
+    processorRef.sequencerPageShown.store (show);
+
+    if (show && sequencerPage == nullptr)
+    {
+        for (auto* child : design.getChildren())
+            if (child->isVisible() && sequencerPageArea.contains (child->getBounds().getTopLeft()))
+            {
+                hiddenBySequencerPage.add (child);
+                child->setVisible (false);
+            }
+
+        sequencerPage = std::make_unique<brelvanix::ui::SequencerPage>();
+        sequencerPage->setSettings (processorRef.getSequencerSettings());
+        shownSequencerChanges = processorRef.getSequencerChangeCount();
+        sequencerPage->onChange = [this] (const SequencerSettings& s) { processorRef.setSequencerSettings (s); };
+        sequencerPage->onExportMidi = [this] (int bars) { exportPatternMidi (bars); };
+        sequencerPage->setBounds (sequencerPageArea);
+        design.addAndMakeVisible (*sequencerPage);
+    }
+    else if (! show && sequencerPage != nullptr)
+    {
+        sequencerPage.reset();
+        for (auto& hidden : hiddenBySequencerPage)
+            if (hidden != nullptr)
+                hidden->setVisible (true);
+        hiddenBySequencerPage.clear();
+    }
+
+    design.repaint();
+}
+
+void BrelvanixEditor::exportPatternMidi (int bars)
+{
+    const auto pattern = processorRef.getSequencerSettings().pattern;
+    const auto tempo = processorRef.getTempoBpm();
+    exportChooser = std::make_unique<juce::FileChooser> (
+        "Export MIDI", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Brelvanix pattern.mid"),
+        "*.mid");
+
+    juce::Component::SafePointer<BrelvanixEditor> self (this);
+    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                    | juce::FileBrowserComponent::warnAboutOverwriting,
+                                [self, pattern, bars, tempo] (const juce::FileChooser& chooser)
+                                {
+                                    auto file = chooser.getResult();
+                                    if (self == nullptr || file == juce::File())
+                                        return;
+                                    if (! file.hasFileExtension ("mid"))
+                                        file = file.withFileExtension ("mid");
+                                    if (! PatternMidiFile::write (pattern, bars, tempo, file))
+                                        juce::AlertWindow::showMessageBoxAsync (
+                                            juce::MessageBoxIconType::WarningIcon, "Export MIDI",
+                                            "The MIDI file could not be written to " + file.getFullPathName() + ".",
+                                            {}, self.getComponent());
+                                });
 }
 
 void BrelvanixEditor::showZoomMenu()
@@ -724,6 +798,7 @@ void BrelvanixEditor::resized()
     undoButton.setBounds (652, 34, 44, 26);
     redoButton.setBounds (698, 34, 44, 26);
     zoomButton.setBounds (zoomButtonArea);
+    sequencerButton.setBounds (sequencerButtonArea);
 
     design.setBounds (0, 0, editorWidth, editorHeight);
 
@@ -785,6 +860,16 @@ void BrelvanixEditor::timerCallback()
     presetBar.refresh();
     updateUndoButtons();
 
+    if (sequencerPage != nullptr)
+    {
+        if (const auto changes = processorRef.getSequencerChangeCount(); changes != shownSequencerChanges)
+        {
+            shownSequencerChanges = changes;
+            sequencerPage->setSettings (processorRef.getSequencerSettings());
+        }
+        sequencerPage->setPlayingStep (processorRef.getSequencerStep());
+    }
+
     // A state restored while the window is open brings the project's zoom along.
     const auto projectZoom = processorRef.editorZoomPercent.load();
     if (EditorZoom::isStep (projectZoom) && projectZoom != zoomPercent)
@@ -815,7 +900,11 @@ void BrelvanixEditor::paintDesign (juce::Graphics& g)
     drawLogo (g);
 
     for (const auto& section : sections())
-        drawSection (g, section.bounds, section.title, section.colour, section.note);
+        if (sequencerPage == nullptr || ! sequencerPageArea.contains (section.bounds.getTopLeft()))
+            drawSection (g, section.bounds, section.title, section.colour, section.note);
+
+    if (sequencerPage != nullptr)
+        return; // the lamp and the LEDs sit in sections the page covers
 
     // The LFO lamp breathes with the LFO: its halo and core both brighten towards +1.
     const auto b = lfoValue * 0.5f + 0.5f;

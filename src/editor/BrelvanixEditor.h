@@ -7,6 +7,7 @@
 #include "editor/ParameterControls.h"
 #include "editor/Scope.h"
 #include "editor/Segmented.h"
+#include "editor/SequencerPage.h"
 #include "editor/PresetBar.h"
 #include "editor/Tooltips.h"
 #include "presets/EditHistory.h"
@@ -66,6 +67,11 @@ public:
 
     // The header's zoom menu (apart from showing it): one ticked item per zoom step.
     juce::PopupMenu createZoomMenu();
+
+    // The SEQ switch: the sequencer's page in place of the lower half of the design, or the
+    // sections as always. The page exists only while it is shown.
+    void showSequencerPage (bool show);
+    brelvanix::ui::SequencerPage* getSequencerPage() noexcept { return sequencerPage.get(); }
 
 private:
     // The whole design at its own size; the editor shows it scaled by the zoom.
@@ -133,6 +139,7 @@ private:
     void paintDesign (juce::Graphics&);
     void applyZoom (int percent);
     void showZoomMenu();
+    void exportPatternMidi (int bars);
 
     void drawHeader (juce::Graphics&, int width);
     void drawLogo (juce::Graphics&);
@@ -201,6 +208,11 @@ private:
     Scope scope;
     PresetBar presetBar;
     juce::TextButton zoomButton;
+    juce::TextButton sequencerButton { "SEQ" };
+    std::unique_ptr<brelvanix::ui::SequencerPage> sequencerPage;
+    juce::Array<juce::Component::SafePointer<juce::Component>> hiddenBySequencerPage;
+    uint32_t shownSequencerChanges = 0;
+    std::unique_ptr<juce::FileChooser> exportChooser;
     brelvanix::ui::Tooltips tooltipWindow;
     int shownVoices = -1;
     int zoomPercent = 100;

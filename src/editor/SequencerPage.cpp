@@ -92,6 +92,16 @@ SequencerPage::SequencerPage()
     };
     addAndMakeVisible (patternBox);
 
+    onButton.setClickingTogglesState (true);
+    onButton.setColour (juce::TextButton::buttonOnColourId, Palette::accent);
+    onButton.setTooltip ("Plays the pattern while the host's transport runs, and held keys transpose it. Off: the "
+                         "instrument plays what MIDI sends, as always");
+    onButton.onClick = [this] {
+        const bool on = onButton.getToggleState();
+        change ([on] (SequencerSettings& s) { s.enabled = on; });
+    };
+    addAndMakeVisible (onButton);
+
     runButton.setClickingTogglesState (true);
     runButton.setColour (juce::TextButton::buttonOnColourId, Palette::accent);
     runButton.setTooltip ("Runs the sequencer on its own clock where the host gives no transport (the Standalone). "
@@ -251,6 +261,7 @@ void SequencerPage::showSettings()
     rootSlider.setValue (p.rootNote, juce::dontSendNotification);
     for (int i = 0; i < rateButtons.size(); ++i)
         rateButtons[i]->setToggleState (static_cast<int> (p.rate) == i, juce::dontSendNotification);
+    onButton.setToggleState (settings.enabled, juce::dontSendNotification);
     runButton.setToggleState (settings.running, juce::dontSendNotification);
     scaleBox.setSelectedItemIndex (static_cast<int> (g.scale), juce::dontSendNotification);
     densitySlider.setValue (g.density, juce::dontSendNotification);
@@ -274,7 +285,7 @@ void SequencerPage::paint (juce::Graphics& g)
     g.setFont (juce::Font (10.0f, juce::Font::plain));
     g.setColour (Palette::textDim);
     g.drawText ("plays with the host's transport; a held key transposes from C3",
-                juce::Rectangle<float> (110.0f, 7.0f, 400.0f, 17.0f), juce::Justification::centredLeft);
+                juce::Rectangle<float> (164.0f, 7.0f, 400.0f, 17.0f), juce::Justification::centredLeft);
     g.setFont (juce::Font (13.0f, juce::Font::bold | juce::Font::italic));
     g.setColour (Palette::hot.brighter (0.2f));
     g.drawText ("GENERATOR", juce::Rectangle<float> (12.0f, 250.0f, 200.0f, 18.0f), juce::Justification::centredLeft);
@@ -286,6 +297,8 @@ void SequencerPage::resized()
         label->setBounds (x, y, w, 14);
         c.setBounds (x, y + 14, w, 22);
     };
+
+    onButton.setBounds (110, 5, 44, 20);
 
     // Top row.
     place (lengthCaption, lengthSlider, 12, 26, 110);

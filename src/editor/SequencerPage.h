@@ -61,7 +61,7 @@ public:
     FocusFree<juce::Slider> lengthSlider, swingSlider, gateSlider, rootSlider;
     juce::OwnedArray<juce::TextButton> rateButtons;
     FocusFree<juce::ComboBox> patternBox, barsBox, scaleBox;
-    juce::TextButton runButton { "RUN" }, exportButton { "Export MIDI" };
+    juce::TextButton onButton { "ON" }, runButton { "RUN" }, exportButton { "Export MIDI" };
     FocusFree<juce::Slider> densitySlider, accentSlider, slideSlider, octaveSlider, seedSlider;
     juce::TextButton randomButton { "RANDOM" }, mutateButton { "MUTATE" }, clearButton { "CLEAR" };
     juce::TextButton shiftLeftButton { "<" }, shiftRightButton { ">" }, downButton { "-1" }, upButton { "+1" };

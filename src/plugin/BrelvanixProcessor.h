@@ -10,7 +10,9 @@
 #include "plugin/AuditionQueue.h"
 #include "plugin/EditorZoom.h"
 #include "plugin/Parameters.h"
+#include "plugin/SequencerLink.h"
 #include "presets/PresetManager.h"
+#include "sequencer/SequencerEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -79,11 +81,24 @@ public:
     // the block untouched. On by default; off only to prove that it changes nothing.
     void setSkipsSilence (bool skip) noexcept;
 
+    // The pattern sequencer, kept in the parameter tree so that the state and presets carry it.
+    // Message thread; the audio thread plays what was set last.
+    SequencerSettings getSequencerSettings() const { return sequencerLink.get(); }
+    void setSequencerSettings (const SequencerSettings& settings) { sequencerLink.set (settings); }
+    uint32_t getSequencerChangeCount() const noexcept { return sequencerLink.changeCount(); }
+    // The step playing now, or -1.
+    int getSequencerStep() const noexcept { return sequencerEngine.playingStep(); }
+    // Whether the editor shows the sequencer's page; kept while the editor comes and goes.
+    std::atomic<bool> sequencerPageShown { false };
+
     double getTempoBpm() const noexcept { return tempoBpm; }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
     const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
 
 private:
+    SequencerEngine sequencerEngine;
+    SequencerLink sequencerLink { apvts, sequencerEngine };
+
     // The parameters' raw values, looked up once at construction so the audio thread never searches
     // by identifier.
     struct RawParameters

@@ -1,0 +1,79 @@
+#include "plugin/SequencerLink.h"
+
+#include "presets/SequencerState.h"
+
+SequencerLink::SequencerLink (juce::AudioProcessorValueTreeState& s, SequencerEngine& e) : state (s), engine (e)
+{
+    state.state.addListener (this);
+    refresh();
+}
+
+SequencerLink::~SequencerLink()
+{
+    state.state.removeListener (this);
+}
+
+SequencerSettings SequencerLink::get() const
+{
+    const juce::ScopedLock hold (lock);
+    return settings;
+}
+
+void SequencerLink::set (const SequencerSettings& newSettings)
+{
+    if (! newSettings.isValid())
+        return;
+
+    // The child is rewritten whole and outside the undo history: the sequencer is edited on its
+    // own page, and the sound's undo steps stay the sound's.
+    const auto element = SequencerState::toTree (newSettings);
+    {
+        const juce::ScopedValueSetter<bool> quiet (writing, true);
+        auto child = state.state.getChildWithName (SequencerState::elementType);
+        if (child.isValid())
+            child.copyPropertiesFrom (element, nullptr);
+        else
+            state.state.appendChild (element, nullptr);
+    }
+    refresh();
+}
+
+void SequencerLink::refresh()
+{
+    SequencerSettings s;
+    const auto child = state.state.getChildWithName (SequencerState::elementType);
+    if (child.isValid() && ! SequencerState::fromTree (child, s))
+        s = SequencerSettings {}; // states and presets are checked before they get here; this is a last guard
+
+    {
+        const juce::ScopedLock hold (lock);
+        if (s == settings && changes.load() != 0)
+            return;
+        settings = s;
+    }
+    engine.publish (s);
+    changes.fetch_add (1, std::memory_order_relaxed);
+}
+
+void SequencerLink::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    if (! writing && tree.hasType (SequencerState::elementType))
+        refresh();
+}
+
+void SequencerLink::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (! writing && child.hasType (SequencerState::elementType))
+        refresh();
+}
+
+void SequencerLink::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    if (! writing && child.hasType (SequencerState::elementType))
+        refresh();
+}
+
+void SequencerLink::valueTreeRedirected (juce::ValueTree&)
+{
+    refresh();
+}
