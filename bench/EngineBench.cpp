@@ -170,3 +170,69 @@ void BM_PolyEightVoices (benchmark::State& state)
 BENCHMARK (BM_MonoVoiceSample)->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 0, 0 })->Args ({ 1, 0 });
 BENCHMARK (BM_MonoRendering)->Arg (0)->Arg (1);
 BENCHMARK (BM_PolyEightVoices)->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 })->Args ({ 1, 1 });
+
+namespace
+{
+// The engine as the processor drives it, in its fast form (arg "fast" 1) and its plain form (0)
+// in the same run: one Mono voice with the cutoff sweeping every sample, and Poly with 1, 2, 4 or
+// 8 voices sounding, at 48 or 96 kHz.
+void BM_EngineMonoSweep (benchmark::State& state)
+{
+    flushDenormals();
+    const double rate = static_cast<double> (state.range (2));
+    VoiceManager vm;
+    vm.prepare (rate);
+    vm.setUsePlainForms (state.range (1) == 0);
+    VoiceParams p = paramsFor (state.range (0));
+    setUpEnvelopes (vm, p);
+    vm.noteOn (45, 100.0f / 127.0f);
+
+    int position = 0;
+    float sum = 0.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i, ++position)
+        {
+            p.cutoffLog2 = 8.7f + 0.5f * std::sin (static_cast<float> (position % 48000) * 1.3e-4f);
+            sum += vm.render (p);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    setCounters (state, state.iterations() * blockSize);
+}
+
+void BM_EnginePolyVoices (benchmark::State& state)
+{
+    flushDenormals();
+    const double rate = static_cast<double> (state.range (3));
+    VoiceManager vm;
+    vm.prepare (rate);
+    vm.voiceModeIndex = VoiceManager::poly;
+    vm.setUsePlainForms (state.range (2) == 0);
+    VoiceParams p = paramsFor (state.range (0));
+    setUpEnvelopes (vm, p);
+    for (int n = 0; n < state.range (1); ++n)
+        vm.noteOn (40 + 3 * n, n % 2 == 0 ? 1.0f : 0.6f);
+
+    int position = 0;
+    float sum = 0.0f;
+    for (auto _ : state)
+    {
+        setUpEnvelopes (vm, p);
+        for (int i = 0; i < blockSize; ++i, ++position)
+        {
+            p.cutoffLog2 = 8.7f + 0.5f * std::sin (static_cast<float> (position % 48000) * 1.3e-4f);
+            sum += vm.render (p);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    setCounters (state, state.iterations() * blockSize);
+}
+} // namespace
+
+BENCHMARK (BM_EngineMonoSweep)
+    ->ArgNames ({ "sound", "fast", "rate" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { 48000, 96000 } });
+BENCHMARK (BM_EnginePolyVoices)
+    ->ArgNames ({ "sound", "voices", "fast", "rate" })
+    ->ArgsProduct ({ { 0, 1 }, { 1, 2, 4, 8 }, { 0, 1 }, { 48000, 96000 } });

@@ -36,6 +36,10 @@ function(brelvanix_add_juce_tests name)
 endfunction()
 
 brelvanix_add_plain_tests(engine)
+# The engine's vector kernels are its only compiled sources.
+file(GLOB BRELVANIX_ENGINE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/engine/*.cpp")
+target_sources(brelvanix_engine_tests PRIVATE ${BRELVANIX_ENGINE_SOURCES})
+target_link_libraries(brelvanix_engine_tests PRIVATE PkgConfig::XSIMD)
 foreach(subsystem plugin fx presets)
     brelvanix_add_juce_tests(${subsystem})
 endforeach()

@@ -2,6 +2,7 @@
 
 #include "engine/Envelope.h"
 #include "engine/Oscillators.h"
+#include "engine/VoiceLanes.h"
 #include "engine/VoiceParams.h"
 #include "fx/VoiceFilter.h"
 
@@ -55,6 +56,8 @@ struct Voice
     float sampleCoefficient = 0.0f;
     float sampleResonance = 0.0f;
     float sampleAmp = 0.0f;
+    float laneFilterEnvelope = 0.0f;    // handed from beginLanes to finishLanes
+    bool pitchIncrementRounded = false; // pitchIncrement came from the vector exp2 (gliding)
 
     void prepare (double newSampleRate, int voiceIndex) noexcept
     {
@@ -107,39 +110,7 @@ struct Voice
     void beginSample (const VoiceParams& p) noexcept
     {
         const float sr = static_cast<float> (sampleRate);
-        const float target = static_cast<float> (targetNote);
-
-        // Exponential glide with time constant glideSeconds / 4, snapping home within 0.001.
-        // The remaining distance is kept on its own: stepping the absolute pitch would stall
-        // short of the target once a step falls below half a float ulp of the pitch (long glides,
-        // high rates), leaving the note off by up to about a third of a semitone for good.
-        if (gliding && p.glideSeconds > 0.0005f)
-        {
-            if (p.glideSeconds != glideSecondsSeen)
-            {
-                glideSecondsSeen = p.glideSeconds;
-                glideCoefficient = std::exp (-4.0f / (sr * p.glideSeconds));
-            }
-            if (currentPitch != glidePitchSeen || targetNote != glideTargetSeen)
-            {
-                // Note handling has set a new start or target since the last sample.
-                glideDistance = currentPitch - target;
-                glideTargetSeen = targetNote;
-            }
-            glideDistance *= glideCoefficient;
-            currentPitch = target + glideDistance;
-            if (std::abs (glideDistance) < 0.001f)
-            {
-                glideDistance = 0.0f;
-                currentPitch = target;
-            }
-            glidePitchSeen = currentPitch;
-        }
-        else
-        {
-            currentPitch = target;
-            glidePitchSeen = NAN;
-        }
+        advanceGlide (p);
 
         const float fenv = filterEnv.tick();
         const float aenv = ampEnv.tick();
@@ -176,10 +147,142 @@ struct Voice
         sampleAmp = aenv;
     }
 
+    // Exponential glide with time constant glideSeconds / 4, snapping home within 0.001.
+    void advanceGlide (const VoiceParams& p) noexcept
+    {
+        const float sr = static_cast<float> (sampleRate);
+        const float target = static_cast<float> (targetNote);
+
+        // The remaining distance is kept on its own: stepping the absolute pitch would stall
+        // short of the target once a step falls below half a float ulp of the pitch (long glides,
+        // high rates), leaving the note off by up to about a third of a semitone for good.
+        if (gliding && p.glideSeconds > 0.0005f)
+        {
+            if (p.glideSeconds != glideSecondsSeen)
+            {
+                glideSecondsSeen = p.glideSeconds;
+                glideCoefficient = std::exp (-4.0f / (sr * p.glideSeconds));
+            }
+            if (currentPitch != glidePitchSeen || targetNote != glideTargetSeen)
+            {
+                // Note handling has set a new start or target since the last sample.
+                glideDistance = currentPitch - target;
+                glideTargetSeen = targetNote;
+            }
+            glideDistance *= glideCoefficient;
+            currentPitch = target + glideDistance;
+            if (std::abs (glideDistance) < 0.001f)
+            {
+                glideDistance = 0.0f;
+                currentPitch = target;
+            }
+            glidePitchSeen = currentPitch;
+        }
+        else
+        {
+            currentPitch = target;
+            glidePitchSeen = NAN;
+        }
+    }
+
     float finishSample (const VoiceParams& p) noexcept
     {
         const float y = filter.process (sampleInput, sampleCoefficient, sampleResonance, p.filterModeIndex);
         return (p.velocityToLevel * velocity + 1.0f - p.velocityToLevel) * y * sampleAmp * (1.0f + 0.6f * accentLevel);
+    }
+
+    // The fast form of a sample, for voices rendered in lanes (VoiceManager). The same steps as
+    // beginSample/finishSample in the same arithmetic, except that the cutoff coefficient, a
+    // gliding pitch and the filter run vectorised over all lanes between the halves:
+    // beginLanes  glide, envelopes, accent, pitch (exactly, unless the pitch is between notes),
+    //             cutoff exponent; returns true when the lane needs its pitch from the vector;
+    // then        VoiceKernels::pitches for the lanes that asked;
+    // finishLanes the pitch increment, the oscillators, the amplitude and the filter states in;
+    // then        VoiceKernels::cutoffCoefficients and filterAndSum;
+    // storeLanes  the filter states back.
+    bool beginLanes (const VoiceParams& p, VoiceLanes& lanes, int lane) noexcept
+    {
+        advanceGlide (p);
+
+        laneFilterEnvelope = filterEnv.tick();
+        lanes.envelope[lane] = ampEnv.tick();
+
+        accentLevel += accentCoefficient * ((accented ? p.accentAmount : 0.0f) - accentLevel);
+
+        bool pitchFromLanes = false;
+        const float semitones = currentPitch + p.pitchOffset + p.bendSemitones - 69.0f;
+        const bool onNote = currentPitch == static_cast<float> (targetNote);
+        if (semitones != pitchSemitonesSeen || (onNote && pitchIncrementRounded))
+        {
+            pitchSemitonesSeen = semitones;
+            pitchIncrementRounded = ! onNote;
+            if (onNote)
+            {
+                // On its note the pitch is the plain one to the bit.
+                const float hz = 440.0f * std::exp2 (semitones / 12.0f);
+                pitchIncrement = static_cast<double> (hz) / sampleRate;
+            }
+            else
+            {
+                lanes.semitones[lane] = semitones;
+                pitchFromLanes = true;
+            }
+        }
+
+        const float sweepTarget = accented ? laneFilterEnvelope : 0.0f;
+        accentSweep += (sweepTarget - accentSweep)
+                       * (sweepTarget > accentSweep ? sweepRiseCoefficient : sweepFallCoefficient);
+
+        lanes.exponent[lane] = cutoffExponent (p, laneFilterEnvelope);
+        return pitchFromLanes;
+    }
+
+    void finishLanes (const VoiceParams& p, VoiceLanes& lanes, int lane, bool pitchFromLanes) noexcept
+    {
+        if (pitchFromLanes)
+            pitchIncrement = static_cast<double> (lanes.hz[lane]) / sampleRate;
+
+        lanes.input[lane] = oscillatorMix (mainOsc, subOsc, pitchIncrement, laneFilterEnvelope, p);
+        lanes.level[lane] = p.velocityToLevel * velocity + 1.0f - p.velocityToLevel;
+        lanes.accentGain[lane] = 1.0f + 0.6f * accentLevel;
+
+        if (p.filterModeIndex == filterLp24 || p.filterModeIndex == filterLp18)
+        {
+            lanes.z1[lane] = filter.ladder.z1;
+            lanes.z2[lane] = filter.ladder.z2;
+            lanes.z3[lane] = filter.ladder.z3;
+            lanes.z4[lane] = filter.ladder.z4;
+        }
+        else
+        {
+            lanes.s1[lane] = filter.svf.s1;
+            lanes.s2[lane] = filter.svf.s2;
+        }
+    }
+
+    void storeLanes (const VoiceParams& p, const VoiceLanes& lanes, int lane) noexcept
+    {
+        if (p.filterModeIndex == filterLp24 || p.filterModeIndex == filterLp18)
+        {
+            filter.ladder.z1 = lanes.z1[lane];
+            filter.ladder.z2 = lanes.z2[lane];
+            filter.ladder.z3 = lanes.z3[lane];
+            filter.ladder.z4 = lanes.z4[lane];
+        }
+        else if (p.filterModeIndex >= filterLp12 && p.filterModeIndex <= filterHp)
+        {
+            filter.svf.s1 = lanes.s1[lane];
+            filter.svf.s2 = lanes.s2[lane];
+        }
+    }
+
+    // Forgets the work kept between samples, so that the next sample recomputes it (after the
+    // engine switches between its plain and fast forms, which may round a gliding pitch apart).
+    void forgetKeptWork() noexcept
+    {
+        pitchSemitonesSeen = NAN;
+        exponentSeen = NAN;
+        pitchIncrementRounded = false;
     }
 
     // The cutoff law, from this sample's filter envelope value and the voice's current accent

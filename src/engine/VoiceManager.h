@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Voice.h"
+#include "engine/VoiceLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -148,10 +149,17 @@ struct VoiceManager
         triggerNote (v, note, velocity, from, glide, ! active);
     }
 
-    // One output sample of the engine: voice 0 alone in Mono; in Poly the sum of all eight,
-    // exactly as `float sum = 0; for (auto& v : voices) sum += v.render (p);` gives it, but with
-    // the voices' filter loops side by side so that they overlap.
+    // One output sample of the engine: voice 0 alone in Mono; in Poly the sum of all eight.
     float render (const VoiceParams& p) noexcept
+    {
+        return usePlainForms ? renderPlain (p) : renderLanes (p);
+    }
+
+    // The plain form, each part's arithmetic one scalar step at a time: the reference the fast
+    // form is measured against. In Poly it is exactly
+    // `float sum = 0; for (auto& v : voices) sum += v.render (p);`, with the voices' filter loops
+    // side by side so that they overlap.
+    float renderPlain (const VoiceParams& p) noexcept
     {
         if (voiceModeIndex != poly)
             return voices[0].render (p);
@@ -170,6 +178,61 @@ struct VoiceManager
         return sum;
     }
 
+    // The fast form: the sounding voices in SIMD lanes for the cutoff coefficient, a gliding
+    // pitch and the filter; note handling, envelopes, glide and oscillators stay per voice and
+    // exact. The output differs from the plain form only by the vector exp2, tan and tanh and the
+    // order of the sum, within the bound the engine tests hold it to.
+    float renderLanes (const VoiceParams& p) noexcept
+    {
+        const int count = voiceModeIndex == poly ? numVoices : 1;
+        uint32_t mask = 0;
+        for (int i = 0; i < numVoices; ++i)
+        {
+            const bool on = i < count && ! voices[static_cast<size_t> (i)].ampEnv.isIdle();
+            lanes.active[i] = on ? 1.0f : 0.0f;
+            mask |= on ? 1u << i : 0u;
+        }
+        if (mask == 0)
+            return 0.0f;
+
+        uint32_t pitchMask = 0;
+        for (int i = 0; i < count; ++i)
+            if ((mask >> i) & 1u)
+                pitchMask |= voices[static_cast<size_t> (i)].beginLanes (p, lanes, i) ? 1u << i : 0u;
+
+        if (pitchMask != 0)
+            kernels->pitches (lanes, pitchMask);
+
+        for (int i = 0; i < count; ++i)
+            if ((mask >> i) & 1u)
+                voices[static_cast<size_t> (i)].finishLanes (p, lanes, i, ((pitchMask >> i) & 1u) != 0);
+
+        kernels->cutoffCoefficients (lanes, mask, static_cast<float> (voices[0].sampleRate));
+        const float sum = kernels->filterAndSum (lanes, mask, p.filterModeIndex,
+                                                 std::clamp (p.filterResonance, 0.0f, 1.0f));
+
+        for (int i = 0; i < count; ++i)
+            if ((mask >> i) & 1u)
+                voices[static_cast<size_t> (i)].storeLanes (p, lanes, i);
+        return sum;
+    }
+
+    // false (the default): render in the fast form; true: in the plain form.
+    void setUsePlainForms (bool plain) noexcept
+    {
+        if (plain == usePlainForms)
+            return;
+        usePlainForms = plain;
+        for (auto& v : voices)
+            v.forgetKeptWork();
+    }
+
+    bool usesPlainForms() const noexcept { return usePlainForms; }
+
+    // The vectorised kernels the fast form uses: the best for this CPU unless a test asks for the
+    // baseline ones.
+    void setKernels (const VoiceKernels& k) noexcept { kernels = &k; }
+
     int countSounding() const noexcept
     {
         return static_cast<int> (std::count_if (voices.begin(), voices.end(),
@@ -180,6 +243,10 @@ struct VoiceManager
     static bool isAccented (float velocity) noexcept { return velocity >= 0.75f; }
 
 private:
+    bool usePlainForms = false;
+    const VoiceKernels* kernels = &VoiceKernels::forThisCpu();
+    VoiceLanes lanes;
+
     static bool isValidNote (int note) noexcept { return note >= 0 && note < numNotes; }
 
     bool glideAllowed (int note, float from, bool allowed) const noexcept

@@ -1,0 +1,9 @@
+# Vector maths: xsimd (header-only). Files named *Avx2.cpp hold the AVX2+FMA versions of kernels that
+# are chosen at run time; everything else stays baseline for the target CPU.
+pkg_check_modules(XSIMD REQUIRED IMPORTED_TARGET xsimd>=8.1)
+target_link_libraries(Brelvanix PUBLIC PkgConfig::XSIMD)
+
+file(GLOB_RECURSE BRELVANIX_AVX2_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*Avx2.cpp")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set_source_files_properties(${BRELVANIX_AVX2_SOURCES} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+endif()
