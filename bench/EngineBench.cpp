@@ -173,6 +173,31 @@ BENCHMARK (BM_PolyEightVoices)->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 }
 
 namespace
 {
+// Blocks of the engine's output with the cutoff sweeping every sample (the processor's smoother
+// and LFO), rendered through renderBlock as the processor does between note events. The timing
+// per sample is the same at any rate: the rate's own figure is its cost per sample.
+void renderBlocks (benchmark::State& state, VoiceManager& vm, VoiceParams& p, bool envelopesPerBlock)
+{
+    float cutoff[blockSize], resonance[blockSize], out[blockSize];
+    int position = 0;
+    float sum = 0.0f;
+    for (auto _ : state)
+    {
+        if (envelopesPerBlock)
+            setUpEnvelopes (vm, p);
+        for (int i = 0; i < blockSize; ++i, ++position)
+        {
+            cutoff[i] = 8.7f + 0.5f * std::sin (static_cast<float> (position % 48000) * 1.3e-4f);
+            resonance[i] = p.filterResonance;
+        }
+        vm.renderBlock (p, cutoff, resonance, out, blockSize);
+        for (float y : out)
+            sum += y;
+        benchmark::DoNotOptimize (sum);
+    }
+    setCounters (state, state.iterations() * blockSize);
+}
+
 // The engine as the processor drives it, in its fast form (arg "fast" 1) and its plain form (0)
 // in the same run: one Mono voice with the cutoff sweeping every sample, and Poly with 1, 2, 4 or
 // 8 voices sounding, at 48 or 96 kHz.
@@ -187,18 +212,7 @@ void BM_EngineMonoSweep (benchmark::State& state)
     setUpEnvelopes (vm, p);
     vm.noteOn (45, 100.0f / 127.0f);
 
-    int position = 0;
-    float sum = 0.0f;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < blockSize; ++i, ++position)
-        {
-            p.cutoffLog2 = 8.7f + 0.5f * std::sin (static_cast<float> (position % 48000) * 1.3e-4f);
-            sum += vm.render (p);
-        }
-        benchmark::DoNotOptimize (sum);
-    }
-    setCounters (state, state.iterations() * blockSize);
+    renderBlocks (state, vm, p, false);
 }
 
 void BM_EnginePolyVoices (benchmark::State& state)
@@ -214,19 +228,7 @@ void BM_EnginePolyVoices (benchmark::State& state)
     for (int n = 0; n < state.range (1); ++n)
         vm.noteOn (40 + 3 * n, n % 2 == 0 ? 1.0f : 0.6f);
 
-    int position = 0;
-    float sum = 0.0f;
-    for (auto _ : state)
-    {
-        setUpEnvelopes (vm, p);
-        for (int i = 0; i < blockSize; ++i, ++position)
-        {
-            p.cutoffLog2 = 8.7f + 0.5f * std::sin (static_cast<float> (position % 48000) * 1.3e-4f);
-            sum += vm.render (p);
-        }
-        benchmark::DoNotOptimize (sum);
-    }
-    setCounters (state, state.iterations() * blockSize);
+    renderBlocks (state, vm, p, true);
 }
 } // namespace
 

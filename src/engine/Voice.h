@@ -56,8 +56,8 @@ struct Voice
     float sampleCoefficient = 0.0f;
     float sampleResonance = 0.0f;
     float sampleAmp = 0.0f;
-    float laneFilterEnvelope = 0.0f;    // handed from beginLanes to finishLanes
     bool pitchIncrementRounded = false; // pitchIncrement came from the vector exp2 (gliding)
+    enum PitchStep : uint8_t { pitchKeep = 0, pitchExact = 1, pitchFromVector = 2 };
 
     void prepare (double newSampleRate, int voiceIndex) noexcept
     {
@@ -191,88 +191,107 @@ struct Voice
         return (p.velocityToLevel * velocity + 1.0f - p.velocityToLevel) * y * sampleAmp * (1.0f + 0.6f * accentLevel);
     }
 
-    // The fast form of a sample, for voices rendered in lanes (VoiceManager). The same steps as
-    // beginSample/finishSample in the same arithmetic, except that the cutoff coefficient, a
-    // gliding pitch and the filter run vectorised over all lanes between the halves:
-    // beginLanes  glide, envelopes, accent, pitch (exactly, unless the pitch is between notes),
-    //             cutoff exponent; returns true when the lane needs its pitch from the vector;
-    // then        VoiceKernels::pitches for the lanes that asked;
-    // finishLanes the pitch increment, the oscillators, the amplitude and the filter states in;
-    // then        VoiceKernels::cutoffCoefficients and filterAndSum;
-    // storeLanes  the filter states back.
-    bool beginLanes (const VoiceParams& p, VoiceLanes& lanes, int lane) noexcept
+    // The fast form, a chunk of samples at a time with the voices side by side in VoiceLanes
+    // (VoiceManager::renderLanes). The same steps as beginSample/finishSample in the same
+    // arithmetic, in passes over the chunk; only the cutoff coefficient, a gliding pitch and the
+    // filter's tanh are computed by vector code between them.
+    //
+    // controlChunk: glide, envelopes, accent, pitch changes and the cutoff exponent for samples
+    // j < n (p.cutoffLog2 from cutoffLog2[j]); stops at the first sample whose start finds the
+    // voice silent and returns the number of samples it sounds. Sets needsPitches when a pitch
+    // between notes (a glide) wants the vector exp2.
+    int controlChunk (VoiceParams& p, const float* cutoffLog2, VoiceLanes& l, int lane, int laneCount, int n,
+                      bool& needsPitches) noexcept
     {
-        advanceGlide (p);
-
-        laneFilterEnvelope = filterEnv.tick();
-        lanes.envelope[lane] = ampEnv.tick();
-
-        accentLevel += accentCoefficient * ((accented ? p.accentAmount : 0.0f) - accentLevel);
-
-        bool pitchFromLanes = false;
-        const float semitones = currentPitch + p.pitchOffset + p.bendSemitones - 69.0f;
-        const bool onNote = currentPitch == static_cast<float> (targetNote);
-        if (semitones != pitchSemitonesSeen || (onNote && pitchIncrementRounded))
+        for (int j = 0; j < n; ++j)
         {
-            pitchSemitonesSeen = semitones;
-            pitchIncrementRounded = ! onNote;
-            if (onNote)
+            if (ampEnv.stage == EnvelopeStage::Idle)
+                return j;
+
+            const int e = j * laneCount + lane;
+            p.cutoffLog2 = cutoffLog2[j];
+            advanceGlide (p);
+
+            const float fenv = filterEnv.tick();
+            l.filterEnvelope[e] = fenv;
+            l.envelope[e] = ampEnv.tick();
+
+            accentLevel += accentCoefficient * ((accented ? p.accentAmount : 0.0f) - accentLevel);
+            l.accentGain[e] = 1.0f + 0.6f * accentLevel;
+
+            const float semitones = currentPitch + p.pitchOffset + p.bendSemitones - 69.0f;
+            const bool onNote = currentPitch == static_cast<float> (targetNote);
+            uint8_t step = pitchKeep;
+            if (semitones != pitchSemitonesSeen || (onNote && pitchIncrementRounded))
             {
                 // On its note the pitch is the plain one to the bit.
-                const float hz = 440.0f * std::exp2 (semitones / 12.0f);
-                pitchIncrement = static_cast<double> (hz) / sampleRate;
+                pitchSemitonesSeen = semitones;
+                pitchIncrementRounded = ! onNote;
+                l.semitones[e] = semitones;
+                step = onNote ? pitchExact : pitchFromVector;
+                needsPitches = needsPitches || ! onNote;
             }
-            else
-            {
-                lanes.semitones[lane] = semitones;
-                pitchFromLanes = true;
-            }
+            l.pitchStep[e] = step;
+
+            const float sweepTarget = accented ? fenv : 0.0f;
+            accentSweep += (sweepTarget - accentSweep)
+                           * (sweepTarget > accentSweep ? sweepRiseCoefficient : sweepFallCoefficient);
+
+            l.exponent[e] = cutoffExponent (p, fenv);
         }
-
-        const float sweepTarget = accented ? laneFilterEnvelope : 0.0f;
-        accentSweep += (sweepTarget - accentSweep)
-                       * (sweepTarget > accentSweep ? sweepRiseCoefficient : sweepFallCoefficient);
-
-        lanes.exponent[lane] = cutoffExponent (p, laneFilterEnvelope);
-        return pitchFromLanes;
+        return n;
     }
 
-    void finishLanes (const VoiceParams& p, VoiceLanes& lanes, int lane, bool pitchFromLanes) noexcept
+    // The oscillators for the n samples the voice sounds, after the vector pitches.
+    void oscillatorChunk (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
     {
-        if (pitchFromLanes)
-            pitchIncrement = static_cast<double> (lanes.hz[lane]) / sampleRate;
-
-        lanes.input[lane] = oscillatorMix (mainOsc, subOsc, pitchIncrement, laneFilterEnvelope, p);
-        lanes.level[lane] = p.velocityToLevel * velocity + 1.0f - p.velocityToLevel;
-        lanes.accentGain[lane] = 1.0f + 0.6f * accentLevel;
-
-        if (p.filterModeIndex == filterLp24 || p.filterModeIndex == filterLp18)
+        for (int j = 0; j < n; ++j)
         {
-            lanes.z1[lane] = filter.ladder.z1;
-            lanes.z2[lane] = filter.ladder.z2;
-            lanes.z3[lane] = filter.ladder.z3;
-            lanes.z4[lane] = filter.ladder.z4;
+            const int e = j * laneCount + lane;
+            if (l.pitchStep[e] == pitchExact)
+            {
+                const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
+                pitchIncrement = static_cast<double> (hz) / sampleRate;
+            }
+            else if (l.pitchStep[e] == pitchFromVector)
+            {
+                pitchIncrement = static_cast<double> (l.hz[e]) / sampleRate;
+            }
+            l.input[e] = oscillatorMix (mainOsc, subOsc, pitchIncrement, l.filterEnvelope[e], p);
+        }
+        l.level[lane] = p.velocityToLevel * velocity + 1.0f - p.velocityToLevel;
+    }
+
+    // The filter state of the structure the mode uses, into its lane and back.
+    void filterStateToLane (int32_t mode, VoiceLanes& l, int lane) const noexcept
+    {
+        if (mode == filterLp24 || mode == filterLp18)
+        {
+            l.z1[lane] = filter.ladder.z1;
+            l.z2[lane] = filter.ladder.z2;
+            l.z3[lane] = filter.ladder.z3;
+            l.z4[lane] = filter.ladder.z4;
         }
         else
         {
-            lanes.s1[lane] = filter.svf.s1;
-            lanes.s2[lane] = filter.svf.s2;
+            l.s1[lane] = filter.svf.s1;
+            l.s2[lane] = filter.svf.s2;
         }
     }
 
-    void storeLanes (const VoiceParams& p, const VoiceLanes& lanes, int lane) noexcept
+    void filterStateFromLane (int32_t mode, const VoiceLanes& l, int lane) noexcept
     {
-        if (p.filterModeIndex == filterLp24 || p.filterModeIndex == filterLp18)
+        if (mode == filterLp24 || mode == filterLp18)
         {
-            filter.ladder.z1 = lanes.z1[lane];
-            filter.ladder.z2 = lanes.z2[lane];
-            filter.ladder.z3 = lanes.z3[lane];
-            filter.ladder.z4 = lanes.z4[lane];
+            filter.ladder.z1 = l.z1[lane];
+            filter.ladder.z2 = l.z2[lane];
+            filter.ladder.z3 = l.z3[lane];
+            filter.ladder.z4 = l.z4[lane];
         }
-        else if (p.filterModeIndex >= filterLp12 && p.filterModeIndex <= filterHp)
+        else if (mode >= filterLp12 && mode <= filterHp)
         {
-            filter.svf.s1 = lanes.s1[lane];
-            filter.svf.s2 = lanes.s2[lane];
+            filter.svf.s1 = l.s1[lane];
+            filter.svf.s2 = l.s2[lane];
         }
     }
 

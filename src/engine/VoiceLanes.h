@@ -2,37 +2,47 @@
 
 #include <cstdint>
 
-// The eight voices side by side, one lane each (structure of arrays), for the engine's fast form:
-// what each voice hands to the vectorised work of a sample and what it gets back. Lanes of voices
-// that do not sound are skipped where a whole group of lanes is silent and masked where it is not.
+// The voices side by side for the engine's fast form, in structure-of-arrays form: a chunk of
+// samples at a time, each quantity stored sample-major with one lane per voice (entry
+// j x laneCount + lane), so that the vector work runs over whole chunks and the filters over all
+// sounding voices at once. Lanes of voices that are silent are masked, and skipped where a whole
+// group of lanes is silent.
 struct VoiceLanes
 {
-    static constexpr int count = 8;
+    static constexpr int maxLanes = 8;
+    static constexpr int chunk = 64;
+    static constexpr int padding = 8; // a batch may read past the last lane of the last sample
+    static constexpr int entries = chunk * maxLanes + padding;
 
-    alignas (32) float active[count] {};      // 1 for a sounding voice, else 0
-    alignas (32) float exponent[count] {};    // cutoff as log2 of hertz, before its clamp
-    alignas (32) float coefficient[count] {}; // back: g = tan(pi fc / sr)
-    alignas (32) float semitones[count] {};   // gliding pitch relative to A 440
-    alignas (32) float hz[count] {};          // back: its frequency
-    alignas (32) float input[count] {};       // oscillator mix
-    alignas (32) float level[count] {};       // velocity's share of the level
-    alignas (32) float envelope[count] {};    // amplitude envelope
-    alignas (32) float accentGain[count] {};  // 1 + 0.6 x accent
-    alignas (32) float z1[count] {}, z2[count] {}, z3[count] {}, z4[count] {}; // ladder states
-    alignas (32) float s1[count] {}, s2[count] {};                             // state-variable states
+    alignas (32) float exponent[entries] {};    // cutoff as log2 of hertz, before its clamp
+    alignas (32) float coefficient[entries] {}; // g = tan(pi fc / sr)
+    alignas (32) float semitones[entries] {};   // gliding pitch relative to A 440
+    alignas (32) float hz[entries] {};          // its frequency
+    alignas (32) float input[entries] {};       // oscillator mix
+    alignas (32) float envelope[entries] {};    // amplitude envelope
+    alignas (32) float accentGain[entries] {};  // 1 + 0.6 x accent
+    alignas (32) float filterEnvelope[entries] {};
+    alignas (32) uint8_t pitchStep[entries] {}; // what the pitch increment does at this sample
+
+    // Per lane, for the whole chunk.
+    alignas (32) float level[maxLanes] {};       // velocity's share of the level
+    alignas (32) float activeUntil[maxLanes] {}; // the lane sounds for samples j < activeUntil
+    alignas (32) float z1[maxLanes] {}, z2[maxLanes] {}, z3[maxLanes] {}, z4[maxLanes] {}; // ladder
+    alignas (32) float s1[maxLanes] {}, s2[maxLanes] {}; // state-variable filter
 };
 
-// The vectorised halves of a sample, chosen once for the CPU the instrument runs on. mask has bit i
-// set for each lane i that takes part.
+// The vectorised parts of a chunk, chosen once for the CPU the instrument runs on.
 struct VoiceKernels
 {
-    // coefficient = tan(pi x clamp(2^exponent, 15, 0.45 sr) / sr).
-    void (*cutoffCoefficients) (VoiceLanes&, uint32_t mask, float sampleRate) noexcept;
-    // hz = 440 x 2^(semitones / 12).
-    void (*pitches) (VoiceLanes&, uint32_t mask) noexcept;
-    // Filters every lane's input in the given mode, advances the lanes' filter states, applies
-    // the amplitude and returns the sum over the lanes.
-    float (*filterAndSum) (VoiceLanes&, uint32_t mask, int32_t mode, float resonance) noexcept;
+    // coefficient[i] = tan(pi x clamp(2^exponent[i], 15, 0.45 sr) / sr) for i < count.
+    void (*cutoffCoefficients) (const float* exponent, float* coefficient, int count, float sampleRate) noexcept;
+    // hz[i] = 440 x 2^(semitones[i] / 12) for i < count.
+    void (*pitches) (const float* semitones, float* hz, int count) noexcept;
+    // Filters numSamples samples of laneCount lanes (1, 4 or 8) in the given mode with the
+    // resonance of each sample, advances the lanes' filter states, applies the amplitude and
+    // writes the sum over the lanes.
+    void (*filterAndSum) (VoiceLanes&, int laneCount, int numSamples, int32_t mode, const float* resonance,
+                          float* out) noexcept;
 
     static const VoiceKernels& forThisCpu() noexcept;
     static const VoiceKernels& baseline() noexcept;

@@ -152,7 +152,11 @@ struct VoiceManager
     // One output sample of the engine: voice 0 alone in Mono; in Poly the sum of all eight.
     float render (const VoiceParams& p) noexcept
     {
-        return usePlainForms ? renderPlain (p) : renderLanes (p);
+        if (usePlainForms)
+            return renderPlain (p);
+        float out = 0.0f;
+        renderLanes (p, &p.cutoffLog2, &p.filterResonance, &out, 1);
+        return out;
     }
 
     // The plain form, each part's arithmetic one scalar step at a time: the reference the fast
@@ -178,43 +182,86 @@ struct VoiceManager
         return sum;
     }
 
-    // The fast form: the sounding voices in SIMD lanes for the cutoff coefficient, a gliding
-    // pitch and the filter; note handling, envelopes, glide and oscillators stay per voice and
-    // exact. The output differs from the plain form only by the vector exp2, tan and tanh and the
-    // order of the sum, within the bound the engine tests hold it to.
-    float renderLanes (const VoiceParams& p) noexcept
+    // A run of samples with no note event inside it: the processor's per-sample cutoff and
+    // resonance come as arrays (p's own fields are ignored and left at the last sample's values).
+    void renderBlock (VoiceParams& p, const float* cutoffLog2, const float* resonance, float* out,
+                      int numSamples) noexcept
+    {
+        if (usePlainForms)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                p.cutoffLog2 = cutoffLog2[i];
+                p.filterResonance = resonance[i];
+                out[i] = renderPlain (p);
+            }
+            return;
+        }
+
+        for (int done = 0; done < numSamples; done += VoiceLanes::chunk)
+            renderLanes (p, cutoffLog2 + done, resonance + done, out + done,
+                         std::min (VoiceLanes::chunk, numSamples - done));
+        if (numSamples > 0)
+        {
+            p.cutoffLog2 = cutoffLog2[numSamples - 1];
+            p.filterResonance = resonance[numSamples - 1];
+        }
+    }
+
+    // The fast form over up to VoiceLanes::chunk samples: the sounding voices side by side in
+    // SIMD lanes. Note handling, envelopes, glide and oscillators keep their exact per-voice
+    // arithmetic; the cutoff coefficients and gliding pitches of the whole chunk are computed by
+    // vector exp2 and tan, and the filters run over all voices at once with the vector tanh. The
+    // output differs from the plain form only by those functions' rounding and the order of the
+    // sum over the voices, within the bound the engine tests hold it to.
+    void renderLanes (const VoiceParams& params, const float* cutoffLog2, const float* resonance, float* out,
+                      int n) noexcept
     {
         const int count = voiceModeIndex == poly ? numVoices : 1;
         uint32_t mask = 0;
-        for (int i = 0; i < numVoices; ++i)
-        {
-            const bool on = i < count && ! voices[static_cast<size_t> (i)].ampEnv.isIdle();
-            lanes.active[i] = on ? 1.0f : 0.0f;
-            mask |= on ? 1u << i : 0u;
-        }
+        for (int i = 0; i < count; ++i)
+            mask |= voices[static_cast<size_t> (i)].ampEnv.isIdle() ? 0u : 1u << i;
         if (mask == 0)
-            return 0.0f;
+        {
+            std::fill (out, out + n, 0.0f);
+            return;
+        }
 
-        uint32_t pitchMask = 0;
-        for (int i = 0; i < count; ++i)
+        // One lane for Mono, four while only the first four voices sound, else eight.
+        const int laneCount = count == 1 ? 1 : ((mask & 0xF0u) != 0 ? 8 : 4);
+        const int32_t mode = params.filterModeIndex;
+        VoiceParams p = params;
+        bool needsPitches = false;
+        for (int i = 0; i < VoiceLanes::maxLanes; ++i)
+        {
+            lanes.activeUntil[i] = 0.0f;
             if ((mask >> i) & 1u)
-                pitchMask |= voices[static_cast<size_t> (i)].beginLanes (p, lanes, i) ? 1u << i : 0u;
+            {
+                Voice& v = voices[static_cast<size_t> (i)];
+                lanes.activeUntil[i] = static_cast<float> (v.controlChunk (p, cutoffLog2, lanes, i, laneCount, n,
+                                                                           needsPitches));
+            }
+        }
 
-        if (pitchMask != 0)
-            kernels->pitches (lanes, pitchMask);
+        const int entries = n * laneCount;
+        if (needsPitches)
+            kernels->pitches (lanes.semitones, lanes.hz, entries);
 
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < laneCount; ++i)
             if ((mask >> i) & 1u)
-                voices[static_cast<size_t> (i)].finishLanes (p, lanes, i, ((pitchMask >> i) & 1u) != 0);
+            {
+                Voice& v = voices[static_cast<size_t> (i)];
+                v.oscillatorChunk (p, lanes, i, laneCount, static_cast<int> (lanes.activeUntil[i]));
+                v.filterStateToLane (mode, lanes, i);
+            }
 
-        kernels->cutoffCoefficients (lanes, mask, static_cast<float> (voices[0].sampleRate));
-        const float sum = kernels->filterAndSum (lanes, mask, p.filterModeIndex,
-                                                 std::clamp (p.filterResonance, 0.0f, 1.0f));
+        kernels->cutoffCoefficients (lanes.exponent, lanes.coefficient, entries,
+                                     static_cast<float> (voices[0].sampleRate));
+        kernels->filterAndSum (lanes, laneCount, n, mode, resonance, out);
 
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < laneCount; ++i)
             if ((mask >> i) & 1u)
-                voices[static_cast<size_t> (i)].storeLanes (p, lanes, i);
-        return sum;
+                voices[static_cast<size_t> (i)].filterStateFromLane (mode, lanes, i);
     }
 
     // false (the default): render in the fast form; true: in the plain form.

@@ -4,6 +4,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -214,23 +215,37 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         for (; event != end && (*event).samplePosition <= i; ++event)
             handleMidiMessage ((*event).getMessage());
 
-        const float lfoValue = lfo.step();
-        voiceParams.cutoffLog2 = cutoffSmoother.getNextValue() + routing.cutoffDepth * lfoValue;
-        voiceParams.filterResonance =
-            juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue() + routing.resoDepth * lfoValue);
+        // The voices render runs of samples up to the next note event, so that the engine can
+        // work on a stretch of cutoff and resonance values at once.
+        int runEnd = std::min (numSamples, i + VoiceLanes::chunk);
+        if (event != end)
+            runEnd = std::min (runEnd, (*event).samplePosition);
+        const int run = runEnd - i;
 
-        // Voice 0 alone in Mono; in Poly the eight voices summed from voice 0 up.
-        const float sample = voiceManager.render (voiceParams);
+        float cutoffLog2[VoiceLanes::chunk], resonance[VoiceLanes::chunk], voices[VoiceLanes::chunk];
+        for (int j = 0; j < run; ++j)
+        {
+            const float lfoValue = lfo.step();
+            cutoffLog2[j] = cutoffSmoother.getNextValue() + routing.cutoffDepth * lfoValue;
+            resonance[j] = juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue() + routing.resoDepth * lfoValue);
+        }
 
-        if (left != nullptr)
-            left[i] = sample * 0.5f;
-        if (right != nullptr)
-            right[i] = sample * 0.5f;
+        // Voice 0 alone in Mono; in Poly the eight voices summed.
+        voiceManager.renderBlock (voiceParams, cutoffLog2, resonance, voices, run);
+
+        for (int j = 0; j < run; ++j)
+        {
+            if (left != nullptr)
+                left[i + j] = voices[j] * 0.5f;
+            if (right != nullptr)
+                right[i + j] = voices[j] * 0.5f;
+        }
+        i = runEnd;
     }
     for (; event != end; ++event)
         handleMidiMessage ((*event).getMessage());
