@@ -56,8 +56,7 @@ struct Voice
     float sampleCoefficient = 0.0f;
     float sampleResonance = 0.0f;
     float sampleAmp = 0.0f;
-    bool pitchIncrementRounded = false; // pitchIncrement came from the vector exp2 (gliding)
-    enum PitchStep : uint8_t { pitchKeep = 0, pitchExact = 1, pitchFromVector = 2 };
+    enum PitchStep : uint8_t { pitchKeep = 0, pitchExact = 1 };
 
     void prepare (double newSampleRate, int voiceIndex) noexcept
     {
@@ -193,15 +192,13 @@ struct Voice
 
     // The fast form, a chunk of samples at a time with the voices side by side in VoiceLanes
     // (VoiceManager::renderLanes). The same steps as beginSample/finishSample in the same
-    // arithmetic, in passes over the chunk; only the cutoff coefficient, a gliding pitch and the
+    // arithmetic, in passes over the chunk; only the cutoff coefficient (exp2 and tan) and the
     // filter's tanh are computed by vector code between them.
     //
     // controlChunk: glide, envelopes, accent, pitch changes and the cutoff exponent for samples
     // j < n (p.cutoffLog2 from cutoffLog2[j]); stops at the first sample whose start finds the
-    // voice silent and returns the number of samples it sounds. Sets needsPitches when a pitch
-    // between notes (a glide) wants the vector exp2.
-    int controlChunk (VoiceParams& p, const float* cutoffLog2, VoiceLanes& l, int lane, int laneCount, int n,
-                      bool& needsPitches) noexcept
+    // voice silent and returns the number of samples it sounds.
+    int controlChunk (VoiceParams& p, const float* cutoffLog2, VoiceLanes& l, int lane, int laneCount, int n) noexcept
     {
         for (int j = 0; j < n; ++j)
         {
@@ -219,17 +216,15 @@ struct Voice
             accentLevel += accentCoefficient * ((accented ? p.accentAmount : 0.0f) - accentLevel);
             l.accentGain[e] = 1.0f + 0.6f * accentLevel;
 
+            // The pitch stays exact, gliding too: any rounding of the increment would shift the
+            // free-running oscillator's phase for good.
             const float semitones = currentPitch + p.pitchOffset + p.bendSemitones - 69.0f;
-            const bool onNote = currentPitch == static_cast<float> (targetNote);
             uint8_t step = pitchKeep;
-            if (semitones != pitchSemitonesSeen || (onNote && pitchIncrementRounded))
+            if (semitones != pitchSemitonesSeen)
             {
-                // On its note the pitch is the plain one to the bit.
                 pitchSemitonesSeen = semitones;
-                pitchIncrementRounded = ! onNote;
                 l.semitones[e] = semitones;
-                step = onNote ? pitchExact : pitchFromVector;
-                needsPitches = needsPitches || ! onNote;
+                step = pitchExact;
             }
             l.pitchStep[e] = step;
 
@@ -242,7 +237,7 @@ struct Voice
         return n;
     }
 
-    // The oscillators for the n samples the voice sounds, after the vector pitches.
+    // The oscillators for the n samples the voice sounds.
     void oscillatorChunk (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
     {
         for (int j = 0; j < n; ++j)
@@ -252,10 +247,6 @@ struct Voice
             {
                 const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
                 pitchIncrement = static_cast<double> (hz) / sampleRate;
-            }
-            else if (l.pitchStep[e] == pitchFromVector)
-            {
-                pitchIncrement = static_cast<double> (l.hz[e]) / sampleRate;
             }
             l.input[e] = oscillatorMix (mainOsc, subOsc, pitchIncrement, l.filterEnvelope[e], p);
         }
@@ -296,12 +287,11 @@ struct Voice
     }
 
     // Forgets the work kept between samples, so that the next sample recomputes it (after the
-    // engine switches between its plain and fast forms, which may round a gliding pitch apart).
+    // engine switches between its plain and fast forms).
     void forgetKeptWork() noexcept
     {
         pitchSemitonesSeen = NAN;
         exponentSeen = NAN;
-        pitchIncrementRounded = false;
     }
 
     // The cutoff law, from this sample's filter envelope value and the voice's current accent

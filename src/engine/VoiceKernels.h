@@ -38,12 +38,6 @@ struct Lanes
         }
     }
 
-    static void pitches (const float* semitones, float* hz, int count) noexcept
-    {
-        for (int i = 0; i < count; i += width)
-            (Batch (440.0f) * xsimd::exp2 (loadU (semitones + i) / Batch (12.0f))).store_unaligned (hz + i);
-    }
-
     // The ladder and the state-variable filter as the plain VoiceFilter computes them, lane by
     // lane, with the vector tanh; the states stay in registers for the whole chunk. Lanes that do
     // not sound at a sample keep their states and add nothing.
@@ -164,7 +158,7 @@ struct KernelSet
 
     static VoiceKernels table() noexcept
     {
-        return { &Lanes<Arch>::cutoffCoefficients, &Lanes<Arch>::pitches, &filterAndSum };
+        return { &Lanes<Arch>::cutoffCoefficients, &filterAndSum };
     }
 };
 } // namespace voice_kernels

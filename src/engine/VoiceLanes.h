@@ -16,8 +16,7 @@ struct VoiceLanes
 
     alignas (32) float exponent[entries] {};    // cutoff as log2 of hertz, before its clamp
     alignas (32) float coefficient[entries] {}; // g = tan(pi fc / sr)
-    alignas (32) float semitones[entries] {};   // gliding pitch relative to A 440
-    alignas (32) float hz[entries] {};          // its frequency
+    alignas (32) float semitones[entries] {};   // pitch relative to A 440 where it changes
     alignas (32) float input[entries] {};       // oscillator mix
     alignas (32) float envelope[entries] {};    // amplitude envelope
     alignas (32) float accentGain[entries] {};  // 1 + 0.6 x accent
@@ -36,8 +35,6 @@ struct VoiceKernels
 {
     // coefficient[i] = tan(pi x clamp(2^exponent[i], 15, 0.45 sr) / sr) for i < count.
     void (*cutoffCoefficients) (const float* exponent, float* coefficient, int count, float sampleRate) noexcept;
-    // hz[i] = 440 x 2^(semitones[i] / 12) for i < count.
-    void (*pitches) (const float* semitones, float* hz, int count) noexcept;
     // Filters numSamples samples of laneCount lanes (1, 4 or 8) in the given mode with the
     // resonance of each sample, advances the lanes' filter states, applies the amplitude and
     // writes the sum over the lanes.

@@ -209,9 +209,9 @@ struct VoiceManager
     }
 
     // The fast form over up to VoiceLanes::chunk samples: the sounding voices side by side in
-    // SIMD lanes. Note handling, envelopes, glide and oscillators keep their exact per-voice
-    // arithmetic; the cutoff coefficients and gliding pitches of the whole chunk are computed by
-    // vector exp2 and tan, and the filters run over all voices at once with the vector tanh. The
+    // SIMD lanes. Note handling, envelopes, glide, pitch and oscillators keep their exact
+    // per-voice arithmetic; the cutoff coefficients of the whole chunk are computed by vector exp2
+    // and tan, and the filters run over all voices at once with the vector tanh. The
     // output differs from the plain form only by those functions' rounding and the order of the
     // sum over the voices, within the bound the engine tests hold it to.
     void renderLanes (const VoiceParams& params, const float* cutoffLog2, const float* resonance, float* out,
@@ -231,21 +231,17 @@ struct VoiceManager
         const int laneCount = count == 1 ? 1 : ((mask & 0xF0u) != 0 ? 8 : 4);
         const int32_t mode = params.filterModeIndex;
         VoiceParams p = params;
-        bool needsPitches = false;
         for (int i = 0; i < VoiceLanes::maxLanes; ++i)
         {
             lanes.activeUntil[i] = 0.0f;
             if ((mask >> i) & 1u)
             {
                 Voice& v = voices[static_cast<size_t> (i)];
-                lanes.activeUntil[i] = static_cast<float> (v.controlChunk (p, cutoffLog2, lanes, i, laneCount, n,
-                                                                           needsPitches));
+                lanes.activeUntil[i] = static_cast<float> (v.controlChunk (p, cutoffLog2, lanes, i, laneCount, n));
             }
         }
 
         const int entries = n * laneCount;
-        if (needsPitches)
-            kernels->pitches (lanes.semitones, lanes.hz, entries);
 
         for (int i = 0; i < laneCount; ++i)
             if ((mask >> i) & 1u)
