@@ -84,28 +84,31 @@ struct Lanes
                 {
                     const Batch k (mode == 0 ? 4.1f * res : 4.1f * 0.97f * res);
                     const Batch G = c / (one + c);
+                    const Batch H = one - G;
                     const Batch G2 = G * G;
                     const Batch G3 = G2 * G;
                     const Batch G4 = G2 * G2;
                     const Batch z1 = a1[g], z2 = a2[g], z3 = a3[g], z4 = a4[g];
 
+                    // Each stage output is G^i u plus a part that the states alone determine
+                    // (c4 is the plain form's S), so that once the tanh is known the four stages
+                    // follow at once instead of one after the other.
+                    const Batch c1 = H * z1;
+                    const Batch c2 = H * (G * z1 + z2);
+                    const Batch c3 = H * (G2 * z1 + G * z2 + z3);
+                    const Batch S = H * (G3 * z1 + G2 * z2 + G * z3 + z4);
                     const Batch in = Batch (0.22f) * x;
-                    const Batch S = (one - G) * (G3 * z1 + G2 * z2 + G * z3 + z4);
-                    const Batch u = xsimd::tanh (((one + Batch (0.5f) * k) * in - k * S) / (one + k * G4));
+                    const Batch u = xsimd::tanh (((one + Batch (0.5f) * k) * in - k * S) * (one / (one + k * G4)));
 
-                    const Batch v1 = G * (u - z1);
-                    const Batch y1 = z1 + v1;
-                    const Batch v2 = G * (y1 - z2);
-                    const Batch y2 = z2 + v2;
-                    const Batch v3 = G * (y2 - z3);
-                    const Batch y3 = z3 + v3;
-                    const Batch v4 = G * (y3 - z4);
-                    const Batch y4 = z4 + v4;
+                    const Batch y1 = G * u + c1;
+                    const Batch y2 = G2 * u + c2;
+                    const Batch y3 = G3 * u + c3;
+                    const Batch y4 = G4 * u + S;
 
-                    a1[g] = xsimd::select (on, y1 + v1, z1);
-                    a2[g] = xsimd::select (on, y2 + v2, z2);
-                    a3[g] = xsimd::select (on, y3 + v3, z3);
-                    a4[g] = xsimd::select (on, y4 + v4, z4);
+                    a1[g] = xsimd::select (on, y1 + y1 - z1, z1);
+                    a2[g] = xsimd::select (on, y2 + y2 - z2, z2);
+                    a3[g] = xsimd::select (on, y3 + y3 - z3, z3);
+                    a4[g] = xsimd::select (on, y4 + y4 - z4, z4);
                     y = (mode == 0 ? y4 : y3) / Batch (0.22f);
                 }
                 else
