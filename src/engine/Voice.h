@@ -56,7 +56,6 @@ struct Voice
     float sampleCoefficient = 0.0f;
     float sampleResonance = 0.0f;
     float sampleAmp = 0.0f;
-    enum PitchStep : uint8_t { pitchKeep = 0, pitchExact = 1 };
 
     void prepare (double newSampleRate, int voiceIndex) noexcept
     {
@@ -219,14 +218,13 @@ struct Voice
             // The pitch stays exact, gliding too: any rounding of the increment would shift the
             // free-running oscillator's phase for good.
             const float semitones = currentPitch + p.pitchOffset + p.bendSemitones - 69.0f;
-            uint8_t step = pitchKeep;
+            l.pitchChanged[e] = 0.0f;
             if (semitones != pitchSemitonesSeen)
             {
                 pitchSemitonesSeen = semitones;
                 l.semitones[e] = semitones;
-                step = pitchExact;
+                l.pitchChanged[e] = 1.0f;
             }
-            l.pitchStep[e] = step;
 
             const float sweepTarget = accented ? fenv : 0.0f;
             accentSweep += (sweepTarget - accentSweep)
@@ -237,13 +235,78 @@ struct Voice
         return n;
     }
 
+    // The voice's control state into its lane for VoiceKernels::controlLanes, after the glide's
+    // set-up that advanceGlide does at the start of a sample (a new glide time, or a new start or
+    // target from note handling); and back.
+    void controlToLanes (const VoiceParams& p, VoiceLanes& l, int lane) noexcept
+    {
+        const float target = static_cast<float> (targetNote);
+        const bool glideOn = gliding && p.glideSeconds > 0.0005f;
+        if (glideOn)
+        {
+            if (p.glideSeconds != glideSecondsSeen)
+            {
+                glideSecondsSeen = p.glideSeconds;
+                glideCoefficient = std::exp (-4.0f / (static_cast<float> (sampleRate) * p.glideSeconds));
+            }
+            if (currentPitch != glidePitchSeen || targetNote != glideTargetSeen)
+            {
+                glideDistance = currentPitch - target;
+                glideTargetSeen = targetNote;
+            }
+        }
+
+        auto& c = l.control;
+        c.filterLevel[lane] = filterEnv.level;
+        c.filterStage[lane] = static_cast<float> (filterEnv.stage);
+        c.filterAttack[lane] = filterEnv.attackCoefficient;
+        c.filterDecay[lane] = filterEnv.decayCoefficient;
+        c.filterRelease[lane] = filterEnv.releaseCoefficient;
+        c.filterSustain[lane] = filterEnv.sustain;
+        c.ampLevel[lane] = ampEnv.level;
+        c.ampStage[lane] = static_cast<float> (ampEnv.stage);
+        c.ampAttack[lane] = ampEnv.attackCoefficient;
+        c.ampDecay[lane] = ampEnv.decayCoefficient;
+        c.ampRelease[lane] = ampEnv.releaseCoefficient;
+        c.ampSustain[lane] = ampEnv.sustain;
+        c.pitch[lane] = currentPitch;
+        c.target[lane] = target;
+        c.glideDistance[lane] = glideDistance;
+        c.glideCoefficient[lane] = glideCoefficient;
+        c.glideOn[lane] = glideOn ? 1.0f : 0.0f;
+        c.accent[lane] = accentLevel;
+        c.accentCoefficient[lane] = accentCoefficient;
+        c.accentTarget[lane] = accented ? p.accentAmount : 0.0f;
+        c.sweep[lane] = accentSweep;
+        c.sweepRise[lane] = sweepRiseCoefficient;
+        c.sweepFall[lane] = sweepFallCoefficient;
+        c.accented[lane] = accented ? 1.0f : 0.0f;
+        c.keyTrack[lane] = (target + p.pitchOffset - 48.0f) * p.keyTrackAmount / 12.0f;
+        c.semitonesSeen[lane] = pitchSemitonesSeen;
+    }
+
+    void controlFromLanes (const VoiceLanes& l, int lane) noexcept
+    {
+        const auto& c = l.control;
+        filterEnv.level = c.filterLevel[lane];
+        filterEnv.stage = static_cast<EnvelopeStage> (static_cast<int32_t> (c.filterStage[lane]));
+        ampEnv.level = c.ampLevel[lane];
+        ampEnv.stage = static_cast<EnvelopeStage> (static_cast<int32_t> (c.ampStage[lane]));
+        currentPitch = c.pitch[lane];
+        glideDistance = c.glideDistance[lane];
+        glidePitchSeen = c.glideOn[lane] != 0.0f ? currentPitch : NAN;
+        accentLevel = c.accent[lane];
+        accentSweep = c.sweep[lane];
+        pitchSemitonesSeen = c.semitonesSeen[lane];
+    }
+
     // The oscillators for the n samples the voice sounds.
     void oscillatorChunk (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
     {
         for (int j = 0; j < n; ++j)
         {
             const int e = j * laneCount + lane;
-            if (l.pitchStep[e] == pitchExact)
+            if (l.pitchChanged[e] != 0.0f)
             {
                 const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
                 pitchIncrement = static_cast<double> (hz) / sampleRate;

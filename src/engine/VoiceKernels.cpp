@@ -1,3 +1,10 @@
+// The control pass must round exactly as the scalar voice does: no multiply-add contraction.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC optimize ("fp-contract=off")
+#elif defined(__clang__)
+ #pragma clang fp contract (off)
+#endif
+
 #include "engine/VoiceKernels.h"
 
 #if XSIMD_WITH_SSE2 && defined(__x86_64__)

@@ -38,6 +38,116 @@ struct Lanes
         }
     }
 
+    // The voices' control arithmetic, operation for operation as Voice and Envelope do it, so
+    // that stages, levels, pitch and accent stay exact (this is built without contracting a
+    // multiply and an add into one rounding).
+    static void controlLanes (VoiceLanes& l, int laneCount, int numSamples, const float* cutoffLog2,
+                              const VoiceLanes::Settings& s) noexcept
+    {
+        auto& c = l.control;
+        const Batch zero (0.0f), one (1.0f), two (2.0f), three (3.0f);
+        const Batch attackTarget (1.3f), silentLevel (0.0001f), snap (0.001f);
+        const Batch pitchOffset (s.pitchOffset), bend (s.bendSemitones), a440 (69.0f);
+        const Batch envOctaves (s.envOctaves), accentAmount (s.accentAmount), wheel (s.wheelOctaves);
+
+        for (int o = 0; o < laneCount; o += width)
+        {
+            Batch fl = Batch::load_aligned (c.filterLevel + o), fs = Batch::load_aligned (c.filterStage + o);
+            Batch al = Batch::load_aligned (c.ampLevel + o), as = Batch::load_aligned (c.ampStage + o);
+            Batch pitch = Batch::load_aligned (c.pitch + o), distance = Batch::load_aligned (c.glideDistance + o);
+            Batch accent = Batch::load_aligned (c.accent + o), sweep = Batch::load_aligned (c.sweep + o);
+            Batch seen = Batch::load_aligned (c.semitonesSeen + o);
+            Batch until (0.0f);
+            const Batch fa = Batch::load_aligned (c.filterAttack + o), fd = Batch::load_aligned (c.filterDecay + o);
+            const Batch fr = Batch::load_aligned (c.filterRelease + o), fsus = Batch::load_aligned (c.filterSustain + o);
+            const Batch aa = Batch::load_aligned (c.ampAttack + o), ad = Batch::load_aligned (c.ampDecay + o);
+            const Batch ar = Batch::load_aligned (c.ampRelease + o), asus = Batch::load_aligned (c.ampSustain + o);
+            const Batch target = Batch::load_aligned (c.target + o);
+            const Batch glideCoefficient = Batch::load_aligned (c.glideCoefficient + o);
+            const auto glideOn = Batch::load_aligned (c.glideOn + o) != zero;
+            const Batch accentCoefficient = Batch::load_aligned (c.accentCoefficient + o);
+            const Batch accentTarget = Batch::load_aligned (c.accentTarget + o);
+            const Batch rise = Batch::load_aligned (c.sweepRise + o), fall = Batch::load_aligned (c.sweepFall + o);
+            const auto accented = Batch::load_aligned (c.accented + o) != zero;
+            const Batch keyTrack = Batch::load_aligned (c.keyTrack + o);
+
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const auto on = as != zero;
+                if (! xsimd::any (on))
+                    break; // silent lanes stay silent for the rest of the chunk
+                until = xsimd::select (on, Batch (static_cast<float> (j + 1)), until);
+
+                Batch d = distance * glideCoefficient;
+                Batch glided = target + d;
+                const auto home = xsimd::abs (d) < snap;
+                d = xsimd::select (home, zero, d);
+                glided = xsimd::select (home, target, glided);
+                distance = xsimd::select (on && glideOn, d, distance);
+                pitch = xsimd::select (on, xsimd::select (glideOn, glided, target), pitch);
+
+                tick (fl, fs, on, fa, fd, fr, fsus, attackTarget, silentLevel, zero, one, two, three);
+                tick (al, as, on, aa, ad, ar, asus, attackTarget, silentLevel, zero, one, two, three);
+
+                accent = xsimd::select (on, accent + accentCoefficient * (accentTarget - accent), accent);
+
+                const Batch semitones = pitch + pitchOffset + bend - a440;
+                // Not 'semitones != seen': vector != is false against NaN (no pitch yet).
+                const auto changed = on && ! (semitones == seen);
+                seen = xsimd::select (changed, semitones, seen);
+
+                const Batch sweepTarget = xsimd::select (accented, fl, zero);
+                const Batch rate = xsimd::select (sweepTarget > sweep, rise, fall);
+                sweep = xsimd::select (on, sweep + (sweepTarget - sweep) * rate, sweep);
+
+                const Batch exponent = (one + Batch (0.5f) * accent) * fl * envOctaves + Batch (cutoffLog2[j])
+                                       + sweep * accentAmount * Batch (2.6f) + wheel + keyTrack;
+
+                const int e = j * laneCount + o;
+                fl.store_unaligned (l.filterEnvelope + e);
+                al.store_unaligned (l.envelope + e);
+                (one + Batch (0.6f) * accent).store_unaligned (l.accentGain + e);
+                semitones.store_unaligned (l.semitones + e);
+                xsimd::select (changed, one, zero).store_unaligned (l.pitchChanged + e);
+                exponent.store_unaligned (l.exponent + e);
+            }
+
+            fl.store_aligned (c.filterLevel + o);
+            fs.store_aligned (c.filterStage + o);
+            al.store_aligned (c.ampLevel + o);
+            as.store_aligned (c.ampStage + o);
+            pitch.store_aligned (c.pitch + o);
+            distance.store_aligned (c.glideDistance + o);
+            accent.store_aligned (c.accent + o);
+            sweep.store_aligned (c.sweep + o);
+            seen.store_aligned (c.semitonesSeen + o);
+            until.store_aligned (l.activeUntil + o);
+        }
+    }
+
+    // One envelope tick per lane (Envelope::tick): Attack 1, Decay 2, Release 3, Idle 0.
+    template <class Mask>
+    static void tick (Batch& level, Batch& stage, const Mask& on, const Batch& attack, const Batch& decay,
+                      const Batch& release, const Batch& sustain, const Batch& attackTarget,
+                      const Batch& silentLevel, const Batch& zero, const Batch& one, const Batch& two,
+                      const Batch& three) noexcept
+    {
+        Batch attacked = (level - attackTarget) * attack + attackTarget;
+        const auto full = attacked >= one;
+        attacked = xsimd::select (full, one, attacked);
+        const Batch decayed = (level - sustain) * decay + sustain;
+        Batch released = level * release;
+        const auto over = released < silentLevel;
+        released = xsimd::select (over, zero, released);
+
+        const auto inAttack = on && (stage == one);
+        const auto inDecay = on && (stage == two);
+        const auto inRelease = on && (stage == three);
+        level = xsimd::select (inAttack, attacked,
+                               xsimd::select (inDecay, decayed, xsimd::select (inRelease, released, level)));
+        stage = xsimd::select (inAttack && full, two, xsimd::select (inRelease && over, zero, stage));
+    }
+
     // The ladder and the state-variable filter as the plain VoiceFilter computes them, lane by
     // lane, with the vector tanh; the states stay in registers for the whole chunk. Lanes that do
     // not sound at a sample keep their states and add nothing.
@@ -159,9 +269,18 @@ struct KernelSet
             Lanes<Arch>::filterAndSum (l, laneCount, numSamples, mode, resonance, out);
     }
 
+    static void controlLanes (VoiceLanes& l, int laneCount, int numSamples, const float* cutoffLog2,
+                              const VoiceLanes::Settings& s) noexcept
+    {
+        if (laneCount <= Lanes<Narrow>::width)
+            Lanes<Narrow>::controlLanes (l, laneCount, numSamples, cutoffLog2, s);
+        else
+            Lanes<Arch>::controlLanes (l, laneCount, numSamples, cutoffLog2, s);
+    }
+
     static VoiceKernels table() noexcept
     {
-        return { &Lanes<Arch>::cutoffCoefficients, &filterAndSum };
+        return { &Lanes<Arch>::cutoffCoefficients, &controlLanes, &filterAndSum };
     }
 };
 } // namespace voice_kernels

@@ -21,13 +21,34 @@ struct VoiceLanes
     alignas (32) float envelope[entries] {};    // amplitude envelope
     alignas (32) float accentGain[entries] {};  // 1 + 0.6 x accent
     alignas (32) float filterEnvelope[entries] {};
-    alignas (32) uint8_t pitchStep[entries] {}; // what the pitch increment does at this sample
+    alignas (32) float pitchChanged[entries] {}; // 1 where the pitch increment must be worked out anew
 
     // Per lane, for the whole chunk.
     alignas (32) float level[maxLanes] {};       // velocity's share of the level
     alignas (32) float activeUntil[maxLanes] {}; // the lane sounds for samples j < activeUntil
     alignas (32) float z1[maxLanes] {}, z2[maxLanes] {}, z3[maxLanes] {}, z4[maxLanes] {}; // ladder
     alignas (32) float s1[maxLanes] {}, s2[maxLanes] {}; // state-variable filter
+
+    // The voices' control state, for the control pass over lanes (Poly): envelopes (stage as
+    // 0..3), glide, accent and its sweep, the key-tracking share of the cutoff and the last pitch.
+    struct Control
+    {
+        alignas (32) float filterLevel[maxLanes] {}, filterStage[maxLanes] {}, filterAttack[maxLanes] {};
+        alignas (32) float filterDecay[maxLanes] {}, filterRelease[maxLanes] {}, filterSustain[maxLanes] {};
+        alignas (32) float ampLevel[maxLanes] {}, ampStage[maxLanes] {}, ampAttack[maxLanes] {};
+        alignas (32) float ampDecay[maxLanes] {}, ampRelease[maxLanes] {}, ampSustain[maxLanes] {};
+        alignas (32) float pitch[maxLanes] {}, target[maxLanes] {}, glideDistance[maxLanes] {};
+        alignas (32) float glideCoefficient[maxLanes] {}, glideOn[maxLanes] {};
+        alignas (32) float accent[maxLanes] {}, accentCoefficient[maxLanes] {}, accentTarget[maxLanes] {};
+        alignas (32) float sweep[maxLanes] {}, sweepRise[maxLanes] {}, sweepFall[maxLanes] {}, accented[maxLanes] {};
+        alignas (32) float keyTrack[maxLanes] {}, semitonesSeen[maxLanes] {};
+    } control;
+
+    // What the control pass takes from the settings.
+    struct Settings
+    {
+        float pitchOffset, bendSemitones, envOctaves, accentAmount, wheelOctaves;
+    };
 };
 
 // The vectorised parts of a chunk, chosen once for the CPU the instrument runs on.
@@ -35,6 +56,12 @@ struct VoiceKernels
 {
     // coefficient[i] = tan(pi x clamp(2^exponent[i], 15, 0.45 sr) / sr) for i < count.
     void (*cutoffCoefficients) (const float* exponent, float* coefficient, int count, float sampleRate) noexcept;
+    // The control pass for numSamples samples of laneCount lanes (4 or 8), exactly as each voice
+    // computes it: glide, both envelopes, accent, sweep, the pitch in semitones where it changes,
+    // and the cutoff exponent (cutoffLog2 per sample). Lanes whose amplitude envelope is idle at a
+    // sample stay as they are from then on; activeUntil says how many samples each lane sounds.
+    void (*controlLanes) (VoiceLanes&, int laneCount, int numSamples, const float* cutoffLog2,
+                          const VoiceLanes::Settings&) noexcept;
     // Filters numSamples samples of laneCount lanes (1, 4 or 8) in the given mode with the
     // resonance of each sample, advances the lanes' filter states, applies the amplitude and
     // writes the sum over the lanes.

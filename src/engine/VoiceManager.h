@@ -231,14 +231,30 @@ struct VoiceManager
         const int laneCount = count == 1 ? 1 : ((mask & 0xF0u) != 0 ? 8 : 4);
         const int32_t mode = params.filterModeIndex;
         VoiceParams p = params;
-        for (int i = 0; i < VoiceLanes::maxLanes; ++i)
+        if (laneCount == 1)
         {
-            lanes.activeUntil[i] = 0.0f;
-            if ((mask >> i) & 1u)
+            // One voice: its own scalar control pass.
+            for (int i = 1; i < VoiceLanes::maxLanes; ++i)
+                lanes.activeUntil[i] = 0.0f;
+            lanes.activeUntil[0] = static_cast<float> (voices[0].controlChunk (p, cutoffLog2, lanes, 0, 1, n));
+        }
+        else
+        {
+            for (int i = 0; i < laneCount; ++i)
             {
-                Voice& v = voices[static_cast<size_t> (i)];
-                lanes.activeUntil[i] = static_cast<float> (v.controlChunk (p, cutoffLog2, lanes, i, laneCount, n));
+                if ((mask >> i) & 1u)
+                    voices[static_cast<size_t> (i)].controlToLanes (p, lanes, i);
+                else
+                    lanes.control.ampStage[i] = 0.0f; // a silent lane stays silent
             }
+            const VoiceLanes::Settings settings { p.pitchOffset, p.bendSemitones, p.envOctaves, p.accentAmount,
+                                                  p.wheelOctaves };
+            kernels->controlLanes (lanes, laneCount, n, cutoffLog2, settings);
+            for (int i = 0; i < laneCount; ++i)
+                if ((mask >> i) & 1u)
+                    voices[static_cast<size_t> (i)].controlFromLanes (lanes, i);
+            for (int i = laneCount; i < VoiceLanes::maxLanes; ++i)
+                lanes.activeUntil[i] = 0.0f;
         }
 
         const int entries = n * laneCount;
