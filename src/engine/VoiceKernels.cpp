@@ -1,10 +1,3 @@
-// The control pass must round exactly as the scalar voice does: no multiply-add contraction.
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC optimize ("fp-contract=off")
-#elif defined(__clang__)
- #pragma clang fp contract (off)
-#endif
-
 #include "engine/VoiceKernels.h"
 
 #if XSIMD_WITH_SSE2 && defined(__x86_64__)
@@ -12,12 +5,14 @@
 const VoiceKernels& voiceKernelsAvx2() noexcept; // VoiceKernelsAvx2.cpp
 #endif
 
+decltype (VoiceKernels::controlLanes) voiceControlBaseline() noexcept; // VoiceControlKernels.cpp
+
 const VoiceKernels& VoiceKernels::baseline() noexcept
 {
     // The instruction set the whole build targets: SSE2 on x86-64, NEON on ARM64. With four lanes
     // to a batch the narrow set is the same.
     using Arch = xsimd::default_arch;
-    static const VoiceKernels kernels = voice_kernels::KernelSet<Arch, Arch>::table();
+    static const VoiceKernels kernels = voice_kernels::KernelSet<Arch, Arch>::table (voiceControlBaseline());
     return kernels;
 }
 

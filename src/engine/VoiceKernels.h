@@ -1,8 +1,9 @@
 #pragma once
 
 // The vectorised parts of the voices' fast form, written once over xsimd batches and compiled for
-// each instruction set the instrument can choose at run time (VoiceKernels.cpp,
-// VoiceKernelsAvx2.cpp). Everything here is a template on the instruction set, so the copies for
+// each instruction set the instrument can choose at run time (VoiceKernels.cpp and
+// VoiceKernelsAvx2.cpp; the exact control pass in VoiceControlKernels.cpp and
+// VoiceControlKernelsAvx2.cpp). Everything here is a template on the instruction set, so the copies for
 // different sets never mix at link time; nothing calls a non-template inline function of a shared
 // header.
 
@@ -39,8 +40,8 @@ struct Lanes
     }
 
     // The voices' control arithmetic, operation for operation as Voice and Envelope do it, so
-    // that stages, levels, pitch and accent stay exact (this is built without contracting a
-    // multiply and an add into one rounding).
+    // that stages, levels, pitch and accent stay exact. Instantiated only in the files built
+    // without contracting a multiply and an add into one rounding (VoiceControlKernels*.cpp).
     static void controlLanes (VoiceLanes& l, int laneCount, int numSamples, const float* cutoffLog2,
                               const VoiceLanes::Settings& s) noexcept
     {
@@ -269,6 +270,8 @@ struct KernelSet
             Lanes<Arch>::filterAndSum (l, laneCount, numSamples, mode, resonance, out);
     }
 
+    // Only in the files built without multiply-add contraction (VoiceControlKernels*.cpp): the
+    // same instantiation compiled elsewhere could be the copy the linker keeps.
     static void controlLanes (VoiceLanes& l, int laneCount, int numSamples, const float* cutoffLog2,
                               const VoiceLanes::Settings& s) noexcept
     {
@@ -278,9 +281,10 @@ struct KernelSet
             Lanes<Arch>::controlLanes (l, laneCount, numSamples, cutoffLog2, s);
     }
 
-    static VoiceKernels table() noexcept
+    // The table without the control pass, which comes from its own file.
+    static VoiceKernels table (decltype (VoiceKernels::controlLanes) control) noexcept
     {
-        return { &Lanes<Arch>::cutoffCoefficients, &controlLanes, &filterAndSum };
+        return { &Lanes<Arch>::cutoffCoefficients, control, &filterAndSum };
     }
 };
 } // namespace voice_kernels
