@@ -27,12 +27,12 @@ void flushDenormals()
 constexpr double benchRate = 48000.0;
 constexpr int blockSize = 256;
 
-void setCounters (benchmark::State& state, int64_t samples)
+void setCounters (benchmark::State& state, int64_t samples, double rate = benchRate)
 {
     state.SetItemsProcessed (samples);
     const auto perSample = static_cast<benchmark::Counter::Flags> (benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["s_per_sample"] = benchmark::Counter (static_cast<double> (samples), perSample);
-    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (samples) / benchRate,
+    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (samples) / rate,
                                                        benchmark::Counter::kIsRate);
 }
 
@@ -174,9 +174,8 @@ BENCHMARK (BM_PolyEightVoices)->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 }
 namespace
 {
 // Blocks of the engine's output with the cutoff sweeping every sample (the processor's smoother
-// and LFO), rendered through renderBlock as the processor does between note events. The timing
-// per sample is the same at any rate: the rate's own figure is its cost per sample.
-void renderBlocks (benchmark::State& state, VoiceManager& vm, VoiceParams& p, bool envelopesPerBlock)
+// and LFO), rendered through renderBlock as the processor does between note events.
+void renderBlocks (benchmark::State& state, VoiceManager& vm, VoiceParams& p, bool envelopesPerBlock, double rate)
 {
     float cutoff[blockSize], resonance[blockSize], out[blockSize];
     int position = 0;
@@ -195,7 +194,7 @@ void renderBlocks (benchmark::State& state, VoiceManager& vm, VoiceParams& p, bo
             sum += y;
         benchmark::DoNotOptimize (sum);
     }
-    setCounters (state, state.iterations() * blockSize);
+    setCounters (state, state.iterations() * blockSize, rate);
 }
 
 // The engine as the processor drives it, in its fast form (arg "fast" 1) and its plain form (0)
@@ -212,7 +211,7 @@ void BM_EngineMonoSweep (benchmark::State& state)
     setUpEnvelopes (vm, p);
     vm.noteOn (45, 100.0f / 127.0f);
 
-    renderBlocks (state, vm, p, false);
+    renderBlocks (state, vm, p, false, rate);
 }
 
 void BM_EnginePolyVoices (benchmark::State& state)
@@ -228,7 +227,7 @@ void BM_EnginePolyVoices (benchmark::State& state)
     for (int n = 0; n < state.range (1); ++n)
         vm.noteOn (40 + 3 * n, n % 2 == 0 ? 1.0f : 0.6f);
 
-    renderBlocks (state, vm, p, true);
+    renderBlocks (state, vm, p, true, rate);
 }
 } // namespace
 

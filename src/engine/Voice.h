@@ -304,16 +304,25 @@ struct Voice
     void oscillatorChunk (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
     {
         for (int j = 0; j < n; ++j)
+            oscillatorSample (p, l, j * laneCount + lane);
+        l.level[lane] = levelFor (p);
+    }
+
+    // One sample of the oscillators, at entry e of the lanes.
+    void oscillatorSample (const VoiceParams& p, VoiceLanes& l, int e) noexcept
+    {
+        if (l.pitchChanged[e] != 0.0f)
         {
-            const int e = j * laneCount + lane;
-            if (l.pitchChanged[e] != 0.0f)
-            {
-                const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
-                pitchIncrement = static_cast<double> (hz) / sampleRate;
-            }
-            l.input[e] = oscillatorMix (mainOsc, subOsc, pitchIncrement, l.filterEnvelope[e], p);
+            const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
+            pitchIncrement = static_cast<double> (hz) / sampleRate;
         }
-        l.level[lane] = p.velocityToLevel * velocity + 1.0f - p.velocityToLevel;
+        l.input[e] = oscillatorMix (mainOsc, subOsc, pitchIncrement, l.filterEnvelope[e], p);
+    }
+
+    // Velocity's share of the level.
+    float levelFor (const VoiceParams& p) const noexcept
+    {
+        return p.velocityToLevel * velocity + 1.0f - p.velocityToLevel;
     }
 
     // The filter state of the structure the mode uses, into its lane and back.

@@ -261,11 +261,11 @@ struct VoiceManager
 
         for (int i = 0; i < laneCount; ++i)
             if ((mask >> i) & 1u)
-            {
-                Voice& v = voices[static_cast<size_t> (i)];
-                v.oscillatorChunk (p, lanes, i, laneCount, static_cast<int> (lanes.activeUntil[i]));
-                v.filterStateToLane (mode, lanes, i);
-            }
+                voices[static_cast<size_t> (i)].oscillatorChunk (p, lanes, i, laneCount,
+                                                                 static_cast<int> (lanes.activeUntil[i]));
+        for (int i = 0; i < laneCount; ++i)
+            if ((mask >> i) & 1u)
+                voices[static_cast<size_t> (i)].filterStateToLane (mode, lanes, i);
 
         kernels->cutoffCoefficients (lanes.exponent, lanes.coefficient, entries,
                                      static_cast<float> (voices[0].sampleRate));
