@@ -319,6 +319,64 @@ struct Voice
         l.input[e] = oscillatorMix (mainOsc, subOsc, pitchIncrement, l.filterEnvelope[e], p);
     }
 
+    // The oscillators through VoiceKernels::phaseLanes, for a sub that is silent and modulates
+    // nothing: the sub's phase lock and the exact pitch increments in, and afterwards the
+    // single-precision rest of MainOscillator::process for each sample.
+    void phasesToLanes (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
+    {
+        if (subOsc.lockPhase)
+        {
+            const double locked = static_cast<double> (p.subRatio) * mainOsc.phase;
+            subOsc.phase = locked - std::floor (locked);
+            subOsc.lockPhase = false;
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            const int e = j * laneCount + lane;
+            if (l.pitchChanged[e] != 0.0f)
+            {
+                const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
+                pitchIncrement = static_cast<double> (hz) / sampleRate;
+            }
+            l.phases.increment[e] = pitchIncrement;
+        }
+        l.phases.mainPhase[lane] = mainOsc.phase;
+        l.phases.subPhase[lane] = subOsc.phase;
+        l.phases.activeUntil[lane] = static_cast<double> (n);
+        l.level[lane] = levelFor (p);
+    }
+
+    void phasesFromLanes (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
+    {
+        const bool square = p.squareWave != 0;
+        const auto& ph = l.phases;
+        for (int j = 0; j < n; ++j)
+        {
+            const int e = j * laneCount + lane;
+            float correctionNow = 0.0f;
+            float correctionNext = 0.0f;
+            if (ph.wraps[e] != 0.0)
+            {
+                const float f = static_cast<float> (ph.wrapFraction[e]);
+                const float h = square ? 1.0f : -1.0f;
+                correctionNow = h * f * f;
+                correctionNext = -h * (1.0f - f) * (1.0f - f);
+            }
+            if (ph.edges[e] != 0.0)
+            {
+                const float f = static_cast<float> (ph.edgeFraction[e]);
+                correctionNow -= f * f;
+                correctionNext += (1.0f - f) * (1.0f - f);
+            }
+            const double phase = ph.phase[e];
+            l.input[e] = mainOsc.pending + correctionNow;
+            const float naive = square ? (phase < 0.5 ? 1.0f : -1.0f) : 2.0f * static_cast<float> (phase) - 1.0f;
+            mainOsc.pending = naive + correctionNext;
+        }
+        mainOsc.phase = ph.mainPhase[lane];
+        subOsc.phase = ph.subPhase[lane];
+    }
+
     // Velocity's share of the level.
     float levelFor (const VoiceParams& p) const noexcept
     {

@@ -13,3 +13,8 @@ decltype (VoiceKernels::controlLanes) voiceControlBaseline() noexcept
     using Arch = xsimd::default_arch;
     return &voice_kernels::KernelSet<Arch, Arch>::controlLanes;
 }
+
+decltype (VoiceKernels::phaseLanes) voicePhasesBaseline() noexcept
+{
+    return &voice_kernels::KernelSet<xsimd::default_arch, xsimd::default_arch>::phaseLanes;
+}

@@ -13,4 +13,9 @@ decltype (VoiceKernels::controlLanes) voiceControlAvx2() noexcept
 {
     return &voice_kernels::KernelSet<xsimd::fma3<xsimd::avx2>, xsimd::sse4_2>::controlLanes;
 }
+
+decltype (VoiceKernels::phaseLanes) voicePhasesAvx2() noexcept
+{
+    return &voice_kernels::KernelSet<xsimd::fma3<xsimd::avx2>, xsimd::sse4_2>::phaseLanes;
+}
 #endif

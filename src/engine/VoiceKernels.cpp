@@ -6,13 +6,14 @@ const VoiceKernels& voiceKernelsAvx2() noexcept; // VoiceKernelsAvx2.cpp
 #endif
 
 decltype (VoiceKernels::controlLanes) voiceControlBaseline() noexcept; // VoiceControlKernels.cpp
+decltype (VoiceKernels::phaseLanes) voicePhasesBaseline() noexcept;
 
 const VoiceKernels& VoiceKernels::baseline() noexcept
 {
     // The instruction set the whole build targets: SSE2 on x86-64, NEON on ARM64. With four lanes
     // to a batch the narrow set is the same.
     using Arch = xsimd::default_arch;
-    static const VoiceKernels kernels = voice_kernels::KernelSet<Arch, Arch>::table (voiceControlBaseline());
+    static const VoiceKernels kernels = voice_kernels::KernelSet<Arch, Arch>::table (voiceControlBaseline(), voicePhasesBaseline());
     return kernels;
 }
 

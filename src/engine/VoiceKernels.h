@@ -126,6 +126,72 @@ struct Lanes
         }
     }
 
+    using Doubles = xsimd::batch<double, Arch>;
+    static constexpr int doubleWidth = static_cast<int> (Doubles::size);
+
+    static Doubles limited (const Doubles& increment) noexcept
+    {
+        // limitedIncrement: never backwards, never above 0.45; std::min (x, 0.45) keeps x unless
+        // 0.45 < x.
+        const Doubles top (0.45);
+        return xsimd::select (increment > Doubles (0.0), xsimd::select (top < increment, top, increment),
+                              Doubles (0.0));
+    }
+
+    static Doubles clampUnit (const Doubles& v) noexcept
+    {
+        // std::clamp (v, 0, 1)
+        const Doubles zero (0.0), one (1.0);
+        return xsimd::select (v < zero, zero, xsimd::select (one < v, one, v));
+    }
+
+    static void phaseLanes (VoiceLanes& l, int laneCount, int numSamples, double subRatio, bool square) noexcept
+    {
+        auto& ph = l.phases;
+        const Doubles zero (0.0), one (1.0), half (0.5), ratio (subRatio);
+        for (int o = 0; o < laneCount; o += doubleWidth)
+        {
+            Doubles mainPhase = Doubles::load_aligned (ph.mainPhase + o);
+            Doubles subPhase = Doubles::load_aligned (ph.subPhase + o);
+            const Doubles until = Doubles::load_aligned (ph.activeUntil + o);
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const auto on = Doubles (static_cast<double> (j)) < until;
+                if (! xsimd::any (on))
+                    break;
+                const int e = j * laneCount + o;
+                const Doubles increment = Doubles::load_unaligned (ph.increment + e);
+
+                // SubOscillator::advance
+                const Doubles next = subPhase + limited (ratio * increment);
+                subPhase = xsimd::select (on, next - xsimd::floor (next), subPhase);
+
+                // MainOscillator::process, double-precision part
+                const Doubles dt = limited (increment);
+                const Doubles p = mainPhase;
+                const Doubles end = p + dt;
+                const auto moving = dt > zero;
+                const auto wraps = moving && (end >= one);
+                const auto edge = square ? (moving && (p < half) && (half <= end)) : (zero != zero);
+                Doubles wrapFraction = zero, edgeFraction = zero;
+                if (xsimd::any (wraps))
+                    wrapFraction = clampUnit (one - (one - p) / dt);
+                if (xsimd::any (edge))
+                    edgeFraction = clampUnit (one - (half - p) / dt);
+                const Doubles phase = end - xsimd::floor (end);
+                mainPhase = xsimd::select (on, phase, mainPhase);
+
+                xsimd::select (wraps, one, zero).store_unaligned (ph.wraps + e);
+                wrapFraction.store_unaligned (ph.wrapFraction + e);
+                xsimd::select (edge, one, zero).store_unaligned (ph.edges + e);
+                edgeFraction.store_unaligned (ph.edgeFraction + e);
+                phase.store_unaligned (ph.phase + e);
+            }
+            mainPhase.store_aligned (ph.mainPhase + o);
+            subPhase.store_aligned (ph.subPhase + o);
+        }
+    }
+
     // One envelope tick per lane (Envelope::tick): Attack 1, Decay 2, Release 3, Idle 0.
     template <class Mask>
     static void tick (Batch& level, Batch& stage, const Mask& on, const Batch& attack, const Batch& decay,
@@ -281,10 +347,17 @@ struct KernelSet
             Lanes<Arch>::controlLanes (l, laneCount, numSamples, cutoffLog2, s);
     }
 
-    // The table without the control pass, which comes from its own file.
-    static VoiceKernels table (decltype (VoiceKernels::controlLanes) control) noexcept
+    // Also only in VoiceControlKernels*.cpp.
+    static void phaseLanes (VoiceLanes& l, int laneCount, int numSamples, double subRatio, bool square) noexcept
     {
-        return { &Lanes<Arch>::cutoffCoefficients, control, &filterAndSum };
+        Lanes<Arch>::phaseLanes (l, laneCount, numSamples, subRatio, square);
+    }
+
+    // The table without the control and phase passes, which come from their own files.
+    static VoiceKernels table (decltype (VoiceKernels::controlLanes) control,
+                               decltype (VoiceKernels::phaseLanes) phases) noexcept
+    {
+        return { &Lanes<Arch>::cutoffCoefficients, control, phases, &filterAndSum };
     }
 };
 } // namespace voice_kernels

@@ -44,6 +44,18 @@ struct VoiceLanes
         alignas (32) float keyTrack[maxLanes] {}, semitonesSeen[maxLanes] {};
     } control;
 
+    // The oscillators' phases for the phase pass over lanes (Poly, silent sub): per entry the
+    // increment in, and back whether the cycle wraps or the square's middle edge falls inside the
+    // sample (1 or 0), the part of the sample period after it, and the new phase.
+    struct Phases
+    {
+        alignas (32) double increment[entries] {};
+        alignas (32) double wraps[entries] {}, wrapFraction[entries] {};
+        alignas (32) double edges[entries] {}, edgeFraction[entries] {};
+        alignas (32) double phase[entries] {};
+        alignas (32) double mainPhase[maxLanes] {}, subPhase[maxLanes] {}, activeUntil[maxLanes] {};
+    } phases;
+
     // What the control pass takes from the settings.
     struct Settings
     {
@@ -62,6 +74,11 @@ struct VoiceKernels
     // sample stay as they are from then on; activeUntil says how many samples each lane sounds.
     void (*controlLanes) (VoiceLanes&, int laneCount, int numSamples, const float* cutoffLog2,
                           const VoiceLanes::Settings&) noexcept;
+    // The phase pass for numSamples samples of laneCount lanes (4 or 8) while the sub is silent
+    // and modulates nothing: the main oscillator's step, wrap and edge tests and the sub's step,
+    // exactly as MainOscillator and SubOscillator compute them in double precision. The single-
+    // precision rest of each sample stays with the voice (Voice::finishOscillatorSample).
+    void (*phaseLanes) (VoiceLanes&, int laneCount, int numSamples, double subRatio, bool square) noexcept;
     // Filters numSamples samples of laneCount lanes (1, 4 or 8) in the given mode with the
     // resonance of each sample, advances the lanes' filter states, applies the amplitude and
     // writes the sum over the lanes.

@@ -259,10 +259,30 @@ struct VoiceManager
 
         const int entries = n * laneCount;
 
-        for (int i = 0; i < laneCount; ++i)
-            if ((mask >> i) & 1u)
-                voices[static_cast<size_t> (i)].oscillatorChunk (p, lanes, i, laneCount,
-                                                                 static_cast<int> (lanes.activeUntil[i]));
+        if (laneCount > 1 && p.subGain == 0.0f && p.subFmDepth == 0.0f)
+        {
+            // A silent sub that modulates nothing: the oscillators' phases in lanes.
+            for (int i = 0; i < laneCount; ++i)
+            {
+                const int until = ((mask >> i) & 1u) != 0 ? static_cast<int> (lanes.activeUntil[i]) : 0;
+                if (until > 0)
+                    voices[static_cast<size_t> (i)].phasesToLanes (p, lanes, i, laneCount, until);
+                else
+                    lanes.phases.activeUntil[i] = 0.0;
+            }
+            kernels->phaseLanes (lanes, laneCount, n, static_cast<double> (p.subRatio), p.squareWave != 0);
+            for (int i = 0; i < laneCount; ++i)
+                if ((mask >> i) & 1u)
+                    voices[static_cast<size_t> (i)].phasesFromLanes (p, lanes, i, laneCount,
+                                                                     static_cast<int> (lanes.activeUntil[i]));
+        }
+        else
+        {
+            for (int i = 0; i < laneCount; ++i)
+                if ((mask >> i) & 1u)
+                    voices[static_cast<size_t> (i)].oscillatorChunk (p, lanes, i, laneCount,
+                                                                     static_cast<int> (lanes.activeUntil[i]));
+        }
         for (int i = 0; i < laneCount; ++i)
             if ((mask >> i) & 1u)
                 voices[static_cast<size_t> (i)].filterStateToLane (mode, lanes, i);

@@ -70,6 +70,8 @@ const Sound sounds[] = {
     { "LP24 full accent, deep envelope, bend", VoiceManager::mono, filterLp24, 0.7f, 0, subSquare, 0.5f, 0.0f,
       0.0f, 0.0f, VoiceManager::glideDown, 0.03f, true, 1.0f, 6.0f, 8.0f, 2.0f, 0.2f, -1.5f },
     { "Poly LP24", VoiceManager::poly },
+    { "Poly LP24 square, glide up", VoiceManager::poly, filterLp24, 0.8f, 1, subSquare, 0.25f, 0.0f, 0.0f, 0.0f,
+      VoiceManager::glideUp, 0.08f },
     { "Poly LP18 square sub FM", VoiceManager::poly, filterLp18, 0.9f, 1, subSine, 0.5f, 0.5f, 0.7f, 0.3f },
     { "Poly LP12 glide both", VoiceManager::poly, filterLp12, 0.6f, 0, subSaw, 0.25f, 0.4f, 0.0f, 0.0f,
       VoiceManager::glideBoth, 0.1f },
