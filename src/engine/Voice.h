@@ -304,19 +304,16 @@ struct Voice
     void oscillatorChunk (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
     {
         for (int j = 0; j < n; ++j)
-            oscillatorSample (p, l, j * laneCount + lane);
-        l.level[lane] = levelFor (p);
-    }
-
-    // One sample of the oscillators, at entry e of the lanes.
-    void oscillatorSample (const VoiceParams& p, VoiceLanes& l, int e) noexcept
-    {
-        if (l.pitchChanged[e] != 0.0f)
         {
-            const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
-            pitchIncrement = static_cast<double> (hz) / sampleRate;
+            const int e = j * laneCount + lane;
+            if (l.pitchChanged[e] != 0.0f)
+            {
+                const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
+                pitchIncrement = static_cast<double> (hz) / sampleRate;
+            }
+            l.input[e] = oscillatorMix (mainOsc, subOsc, pitchIncrement, l.filterEnvelope[e], p);
         }
-        l.input[e] = oscillatorMix (mainOsc, subOsc, pitchIncrement, l.filterEnvelope[e], p);
+        l.level[lane] = levelFor (p);
     }
 
     // The oscillators through VoiceKernels::phaseLanes, for a sub that is silent and modulates
