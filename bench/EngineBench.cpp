@@ -237,3 +237,28 @@ BENCHMARK (BM_EngineMonoSweep)
 BENCHMARK (BM_EnginePolyVoices)
     ->ArgNames ({ "sound", "voices", "fast", "rate" })
     ->ArgsProduct ({ { 0, 1 }, { 1, 2, 4, 8 }, { 0, 1 }, { 48000, 96000 } });
+
+namespace
+{
+// The same with the baseline kernels (SSE2 on x86-64), as a CPU without AVX2 and FMA runs them:
+// arg 0 = Mono, one voice; 1 = Poly, eight voices.
+void BM_EngineBaselineKernels (benchmark::State& state)
+{
+    flushDenormals();
+    VoiceManager vm;
+    vm.prepare (benchRate);
+    vm.setKernels (VoiceKernels::baseline());
+    VoiceParams p = paramsFor (0);
+    const bool poly = state.range (0) != 0;
+    vm.voiceModeIndex = poly ? VoiceManager::poly : VoiceManager::mono;
+    setUpEnvelopes (vm, p);
+    if (poly)
+        for (int n = 0; n < VoiceManager::numVoices; ++n)
+            vm.noteOn (40 + 3 * n, n % 2 == 0 ? 1.0f : 0.6f);
+    else
+        vm.noteOn (45, 100.0f / 127.0f);
+    renderBlocks (state, vm, p, poly, benchRate);
+}
+} // namespace
+
+BENCHMARK (BM_EngineBaselineKernels)->ArgName ("poly")->Arg (0)->Arg (1);
