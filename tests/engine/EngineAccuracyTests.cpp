@@ -29,6 +29,9 @@ struct FlushDenormals
     unsigned int saved = _mm_getcsr();
     FlushDenormals() { _mm_setcsr (saved | 0x8040u); }
     ~FlushDenormals() { _mm_setcsr (saved); }
+#else
+    FlushDenormals() {}
+    ~FlushDenormals() {}
 #endif
 };
 
