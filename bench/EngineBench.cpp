@@ -27,12 +27,12 @@ void flushDenormals()
 constexpr double benchRate = 48000.0;
 constexpr int blockSize = 256;
 
-void setCounters (benchmark::State& state, int64_t samples)
+void setCounters (benchmark::State& state, int64_t samples, double rate = benchRate)
 {
     state.SetItemsProcessed (samples);
     const auto perSample = static_cast<benchmark::Counter::Flags> (benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["s_per_sample"] = benchmark::Counter (static_cast<double> (samples), perSample);
-    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (samples) / benchRate,
+    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (samples) / rate,
                                                        benchmark::Counter::kIsRate);
 }
 
@@ -170,3 +170,95 @@ void BM_PolyEightVoices (benchmark::State& state)
 BENCHMARK (BM_MonoVoiceSample)->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 0, 0 })->Args ({ 1, 0 });
 BENCHMARK (BM_MonoRendering)->Arg (0)->Arg (1);
 BENCHMARK (BM_PolyEightVoices)->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 })->Args ({ 1, 1 });
+
+namespace
+{
+// Blocks of the engine's output with the cutoff sweeping every sample (the processor's smoother
+// and LFO), rendered through renderBlock as the processor does between note events.
+void renderBlocks (benchmark::State& state, VoiceManager& vm, VoiceParams& p, bool envelopesPerBlock, double rate)
+{
+    float cutoff[blockSize], resonance[blockSize], out[blockSize];
+    int position = 0;
+    float sum = 0.0f;
+    for (auto _ : state)
+    {
+        if (envelopesPerBlock)
+            setUpEnvelopes (vm, p);
+        for (int i = 0; i < blockSize; ++i, ++position)
+        {
+            cutoff[i] = 8.7f + 0.5f * std::sin (static_cast<float> (position % 48000) * 1.3e-4f);
+            resonance[i] = p.filterResonance;
+        }
+        vm.renderBlock (p, cutoff, resonance, out, blockSize);
+        for (float y : out)
+            sum += y;
+        benchmark::DoNotOptimize (sum);
+    }
+    setCounters (state, state.iterations() * blockSize, rate);
+}
+
+// The engine as the processor drives it, in its fast form (arg "fast" 1) and its plain form (0)
+// in the same run: one Mono voice with the cutoff sweeping every sample, and Poly with 1, 2, 4 or
+// 8 voices sounding, at 48 or 96 kHz.
+void BM_EngineMonoSweep (benchmark::State& state)
+{
+    flushDenormals();
+    const double rate = static_cast<double> (state.range (2));
+    VoiceManager vm;
+    vm.prepare (rate);
+    vm.setUsePlainForms (state.range (1) == 0);
+    VoiceParams p = paramsFor (state.range (0));
+    setUpEnvelopes (vm, p);
+    vm.noteOn (45, 100.0f / 127.0f);
+
+    renderBlocks (state, vm, p, false, rate);
+}
+
+void BM_EnginePolyVoices (benchmark::State& state)
+{
+    flushDenormals();
+    const double rate = static_cast<double> (state.range (3));
+    VoiceManager vm;
+    vm.prepare (rate);
+    vm.voiceModeIndex = VoiceManager::poly;
+    vm.setUsePlainForms (state.range (2) == 0);
+    VoiceParams p = paramsFor (state.range (0));
+    setUpEnvelopes (vm, p);
+    for (int n = 0; n < state.range (1); ++n)
+        vm.noteOn (40 + 3 * n, n % 2 == 0 ? 1.0f : 0.6f);
+
+    renderBlocks (state, vm, p, true, rate);
+}
+} // namespace
+
+BENCHMARK (BM_EngineMonoSweep)
+    ->ArgNames ({ "sound", "fast", "rate" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { 48000, 96000 } });
+BENCHMARK (BM_EnginePolyVoices)
+    ->ArgNames ({ "sound", "voices", "fast", "rate" })
+    ->ArgsProduct ({ { 0, 1 }, { 1, 2, 4, 8 }, { 0, 1 }, { 48000, 96000 } });
+
+namespace
+{
+// The same with the baseline kernels (SSE2 on x86-64), as a CPU without AVX2 and FMA runs them:
+// arg 0 = Mono, one voice; 1 = Poly, eight voices.
+void BM_EngineBaselineKernels (benchmark::State& state)
+{
+    flushDenormals();
+    VoiceManager vm;
+    vm.prepare (benchRate);
+    vm.setKernels (VoiceKernels::baseline());
+    VoiceParams p = paramsFor (0);
+    const bool poly = state.range (0) != 0;
+    vm.voiceModeIndex = poly ? VoiceManager::poly : VoiceManager::mono;
+    setUpEnvelopes (vm, p);
+    if (poly)
+        for (int n = 0; n < VoiceManager::numVoices; ++n)
+            vm.noteOn (40 + 3 * n, n % 2 == 0 ? 1.0f : 0.6f);
+    else
+        vm.noteOn (45, 100.0f / 127.0f);
+    renderBlocks (state, vm, p, poly, benchRate);
+}
+} // namespace
+
+BENCHMARK (BM_EngineBaselineKernels)->ArgName ("poly")->Arg (0)->Arg (1);

@@ -7,3 +7,10 @@ file(GLOB_RECURSE BRELVANIX_AVX2_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     set_source_files_properties(${BRELVANIX_AVX2_SOURCES} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
 endif()
+
+# Where the compiler may contract a multiply and an add into one rounding (GCC and Clang do by
+# default on ARM64), the voices' scalar reference and their exact vector passes must both be built
+# without it. On x86-64 the baseline has no FMA, and the exact passes say so in their own files.
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT MSVC)
+    target_compile_options(Brelvanix PUBLIC -ffp-contract=off)
+endif()

@@ -36,6 +36,13 @@ function(brelvanix_add_juce_tests name)
 endfunction()
 
 brelvanix_add_plain_tests(engine)
+# The engine's vector kernels are its only compiled sources.
+file(GLOB BRELVANIX_ENGINE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/engine/*.cpp")
+target_sources(brelvanix_engine_tests PRIVATE ${BRELVANIX_ENGINE_SOURCES})
+target_link_libraries(brelvanix_engine_tests PRIVATE PkgConfig::XSIMD)
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT MSVC)
+    target_compile_options(brelvanix_engine_tests PRIVATE -ffp-contract=off) # as cmake/Simd.cmake says
+endif()
 brelvanix_add_plain_tests(sequencer)
 foreach(subsystem plugin fx presets)
     brelvanix_add_juce_tests(${subsystem})

@@ -2,6 +2,7 @@
 
 #include "engine/Envelope.h"
 #include "engine/Oscillators.h"
+#include "engine/VoiceLanes.h"
 #include "engine/VoiceParams.h"
 #include "fx/VoiceFilter.h"
 
@@ -107,39 +108,7 @@ struct Voice
     void beginSample (const VoiceParams& p) noexcept
     {
         const float sr = static_cast<float> (sampleRate);
-        const float target = static_cast<float> (targetNote);
-
-        // Exponential glide with time constant glideSeconds / 4, snapping home within 0.001.
-        // The remaining distance is kept on its own: stepping the absolute pitch would stall
-        // short of the target once a step falls below half a float ulp of the pitch (long glides,
-        // high rates), leaving the note off by up to about a third of a semitone for good.
-        if (gliding && p.glideSeconds > 0.0005f)
-        {
-            if (p.glideSeconds != glideSecondsSeen)
-            {
-                glideSecondsSeen = p.glideSeconds;
-                glideCoefficient = std::exp (-4.0f / (sr * p.glideSeconds));
-            }
-            if (currentPitch != glidePitchSeen || targetNote != glideTargetSeen)
-            {
-                // Note handling has set a new start or target since the last sample.
-                glideDistance = currentPitch - target;
-                glideTargetSeen = targetNote;
-            }
-            glideDistance *= glideCoefficient;
-            currentPitch = target + glideDistance;
-            if (std::abs (glideDistance) < 0.001f)
-            {
-                glideDistance = 0.0f;
-                currentPitch = target;
-            }
-            glidePitchSeen = currentPitch;
-        }
-        else
-        {
-            currentPitch = target;
-            glidePitchSeen = NAN;
-        }
+        advanceGlide (p);
 
         const float fenv = filterEnv.tick();
         const float aenv = ampEnv.tick();
@@ -176,10 +145,280 @@ struct Voice
         sampleAmp = aenv;
     }
 
+    // Exponential glide with time constant glideSeconds / 4, snapping home within 0.001.
+    void advanceGlide (const VoiceParams& p) noexcept
+    {
+        const float sr = static_cast<float> (sampleRate);
+        const float target = static_cast<float> (targetNote);
+
+        // The remaining distance is kept on its own: stepping the absolute pitch would stall
+        // short of the target once a step falls below half a float ulp of the pitch (long glides,
+        // high rates), leaving the note off by up to about a third of a semitone for good.
+        if (gliding && p.glideSeconds > 0.0005f)
+        {
+            if (p.glideSeconds != glideSecondsSeen)
+            {
+                glideSecondsSeen = p.glideSeconds;
+                glideCoefficient = std::exp (-4.0f / (sr * p.glideSeconds));
+            }
+            if (currentPitch != glidePitchSeen || targetNote != glideTargetSeen)
+            {
+                // Note handling has set a new start or target since the last sample.
+                glideDistance = currentPitch - target;
+                glideTargetSeen = targetNote;
+            }
+            glideDistance *= glideCoefficient;
+            currentPitch = target + glideDistance;
+            if (std::abs (glideDistance) < 0.001f)
+            {
+                glideDistance = 0.0f;
+                currentPitch = target;
+            }
+            glidePitchSeen = currentPitch;
+        }
+        else
+        {
+            currentPitch = target;
+            glidePitchSeen = NAN;
+        }
+    }
+
     float finishSample (const VoiceParams& p) noexcept
     {
         const float y = filter.process (sampleInput, sampleCoefficient, sampleResonance, p.filterModeIndex);
         return (p.velocityToLevel * velocity + 1.0f - p.velocityToLevel) * y * sampleAmp * (1.0f + 0.6f * accentLevel);
+    }
+
+    // The fast form, a chunk of samples at a time with the voices side by side in VoiceLanes
+    // (VoiceManager::renderLanes). The same steps as beginSample/finishSample in the same
+    // arithmetic, in passes over the chunk; only the cutoff coefficient (exp2 and tan) and the
+    // filter's tanh are computed by vector code between them.
+    //
+    // controlChunk: glide, envelopes, accent, pitch changes and the cutoff exponent for samples
+    // j < n (p.cutoffLog2 from cutoffLog2[j]); stops at the first sample whose start finds the
+    // voice silent and returns the number of samples it sounds.
+    int controlChunk (VoiceParams& p, const float* cutoffLog2, VoiceLanes& l, int lane, int laneCount, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            if (ampEnv.stage == EnvelopeStage::Idle)
+                return j;
+
+            const int e = j * laneCount + lane;
+            p.cutoffLog2 = cutoffLog2[j];
+            advanceGlide (p);
+
+            const float fenv = filterEnv.tick();
+            l.filterEnvelope[e] = fenv;
+            l.envelope[e] = ampEnv.tick();
+
+            accentLevel += accentCoefficient * ((accented ? p.accentAmount : 0.0f) - accentLevel);
+            l.accentGain[e] = 1.0f + 0.6f * accentLevel;
+
+            // The pitch stays exact, gliding too: any rounding of the increment would shift the
+            // free-running oscillator's phase for good.
+            const float semitones = currentPitch + p.pitchOffset + p.bendSemitones - 69.0f;
+            l.pitchChanged[e] = 0.0f;
+            if (semitones != pitchSemitonesSeen)
+            {
+                pitchSemitonesSeen = semitones;
+                l.semitones[e] = semitones;
+                l.pitchChanged[e] = 1.0f;
+            }
+
+            const float sweepTarget = accented ? fenv : 0.0f;
+            accentSweep += (sweepTarget - accentSweep)
+                           * (sweepTarget > accentSweep ? sweepRiseCoefficient : sweepFallCoefficient);
+
+            l.exponent[e] = cutoffExponent (p, fenv);
+        }
+        return n;
+    }
+
+    // The voice's control state into its lane for VoiceKernels::controlLanes, after the glide's
+    // set-up that advanceGlide does at the start of a sample (a new glide time, or a new start or
+    // target from note handling); and back.
+    void controlToLanes (const VoiceParams& p, VoiceLanes& l, int lane) noexcept
+    {
+        const float target = static_cast<float> (targetNote);
+        const bool glideOn = gliding && p.glideSeconds > 0.0005f;
+        if (glideOn)
+        {
+            if (p.glideSeconds != glideSecondsSeen)
+            {
+                glideSecondsSeen = p.glideSeconds;
+                glideCoefficient = std::exp (-4.0f / (static_cast<float> (sampleRate) * p.glideSeconds));
+            }
+            if (currentPitch != glidePitchSeen || targetNote != glideTargetSeen)
+            {
+                glideDistance = currentPitch - target;
+                glideTargetSeen = targetNote;
+            }
+        }
+
+        auto& c = l.control;
+        c.filterLevel[lane] = filterEnv.level;
+        c.filterStage[lane] = static_cast<float> (filterEnv.stage);
+        c.filterAttack[lane] = filterEnv.attackCoefficient;
+        c.filterDecay[lane] = filterEnv.decayCoefficient;
+        c.filterRelease[lane] = filterEnv.releaseCoefficient;
+        c.filterSustain[lane] = filterEnv.sustain;
+        c.ampLevel[lane] = ampEnv.level;
+        c.ampStage[lane] = static_cast<float> (ampEnv.stage);
+        c.ampAttack[lane] = ampEnv.attackCoefficient;
+        c.ampDecay[lane] = ampEnv.decayCoefficient;
+        c.ampRelease[lane] = ampEnv.releaseCoefficient;
+        c.ampSustain[lane] = ampEnv.sustain;
+        c.pitch[lane] = currentPitch;
+        c.target[lane] = target;
+        c.glideDistance[lane] = glideDistance;
+        c.glideCoefficient[lane] = glideCoefficient;
+        c.glideOn[lane] = glideOn ? 1.0f : 0.0f;
+        c.accent[lane] = accentLevel;
+        c.accentCoefficient[lane] = accentCoefficient;
+        c.accentTarget[lane] = accented ? p.accentAmount : 0.0f;
+        c.sweep[lane] = accentSweep;
+        c.sweepRise[lane] = sweepRiseCoefficient;
+        c.sweepFall[lane] = sweepFallCoefficient;
+        c.accented[lane] = accented ? 1.0f : 0.0f;
+        c.keyTrack[lane] = (target + p.pitchOffset - 48.0f) * p.keyTrackAmount / 12.0f;
+        c.semitonesSeen[lane] = pitchSemitonesSeen;
+    }
+
+    void controlFromLanes (const VoiceLanes& l, int lane) noexcept
+    {
+        const auto& c = l.control;
+        filterEnv.level = c.filterLevel[lane];
+        filterEnv.stage = static_cast<EnvelopeStage> (static_cast<int32_t> (c.filterStage[lane]));
+        ampEnv.level = c.ampLevel[lane];
+        ampEnv.stage = static_cast<EnvelopeStage> (static_cast<int32_t> (c.ampStage[lane]));
+        currentPitch = c.pitch[lane];
+        glideDistance = c.glideDistance[lane];
+        glidePitchSeen = c.glideOn[lane] != 0.0f ? currentPitch : NAN;
+        accentLevel = c.accent[lane];
+        accentSweep = c.sweep[lane];
+        pitchSemitonesSeen = c.semitonesSeen[lane];
+    }
+
+    // The oscillators for the n samples the voice sounds.
+    void oscillatorChunk (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const int e = j * laneCount + lane;
+            if (l.pitchChanged[e] != 0.0f)
+            {
+                const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
+                pitchIncrement = static_cast<double> (hz) / sampleRate;
+            }
+            l.input[e] = oscillatorMix (mainOsc, subOsc, pitchIncrement, l.filterEnvelope[e], p);
+        }
+        l.level[lane] = levelFor (p);
+    }
+
+    // The oscillators through VoiceKernels::phaseLanes, for a sub that is silent and modulates
+    // nothing: the sub's phase lock and the exact pitch increments in, and afterwards the
+    // single-precision rest of MainOscillator::process for each sample.
+    void phasesToLanes (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
+    {
+        if (subOsc.lockPhase)
+        {
+            const double locked = static_cast<double> (p.subRatio) * mainOsc.phase;
+            subOsc.phase = locked - std::floor (locked);
+            subOsc.lockPhase = false;
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            const int e = j * laneCount + lane;
+            if (l.pitchChanged[e] != 0.0f)
+            {
+                const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
+                pitchIncrement = static_cast<double> (hz) / sampleRate;
+            }
+            l.phases.increment[e] = pitchIncrement;
+        }
+        l.phases.mainPhase[lane] = mainOsc.phase;
+        l.phases.subPhase[lane] = subOsc.phase;
+        l.phases.activeUntil[lane] = static_cast<double> (n);
+        l.level[lane] = levelFor (p);
+    }
+
+    void phasesFromLanes (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
+    {
+        const bool square = p.squareWave != 0;
+        const auto& ph = l.phases;
+        for (int j = 0; j < n; ++j)
+        {
+            const int e = j * laneCount + lane;
+            float correctionNow = 0.0f;
+            float correctionNext = 0.0f;
+            if (ph.wraps[e] != 0.0)
+            {
+                const float f = static_cast<float> (ph.wrapFraction[e]);
+                const float h = square ? 1.0f : -1.0f;
+                correctionNow = h * f * f;
+                correctionNext = -h * (1.0f - f) * (1.0f - f);
+            }
+            if (ph.edges[e] != 0.0)
+            {
+                const float f = static_cast<float> (ph.edgeFraction[e]);
+                correctionNow -= f * f;
+                correctionNext += (1.0f - f) * (1.0f - f);
+            }
+            const double phase = ph.phase[e];
+            l.input[e] = mainOsc.pending + correctionNow;
+            const float naive = square ? (phase < 0.5 ? 1.0f : -1.0f) : 2.0f * static_cast<float> (phase) - 1.0f;
+            mainOsc.pending = naive + correctionNext;
+        }
+        mainOsc.phase = ph.mainPhase[lane];
+        subOsc.phase = ph.subPhase[lane];
+    }
+
+    // Velocity's share of the level.
+    float levelFor (const VoiceParams& p) const noexcept
+    {
+        return p.velocityToLevel * velocity + 1.0f - p.velocityToLevel;
+    }
+
+    // The filter state of the structure the mode uses, into its lane and back.
+    void filterStateToLane (int32_t mode, VoiceLanes& l, int lane) const noexcept
+    {
+        if (mode == filterLp24 || mode == filterLp18)
+        {
+            l.z1[lane] = filter.ladder.z1;
+            l.z2[lane] = filter.ladder.z2;
+            l.z3[lane] = filter.ladder.z3;
+            l.z4[lane] = filter.ladder.z4;
+        }
+        else
+        {
+            l.s1[lane] = filter.svf.s1;
+            l.s2[lane] = filter.svf.s2;
+        }
+    }
+
+    void filterStateFromLane (int32_t mode, const VoiceLanes& l, int lane) noexcept
+    {
+        if (mode == filterLp24 || mode == filterLp18)
+        {
+            filter.ladder.z1 = l.z1[lane];
+            filter.ladder.z2 = l.z2[lane];
+            filter.ladder.z3 = l.z3[lane];
+            filter.ladder.z4 = l.z4[lane];
+        }
+        else if (mode >= filterLp12 && mode <= filterHp)
+        {
+            filter.svf.s1 = l.s1[lane];
+            filter.svf.s2 = l.s2[lane];
+        }
+    }
+
+    // Forgets the work kept between samples, so that the next sample recomputes it (after the
+    // engine switches between its plain and fast forms).
+    void forgetKeptWork() noexcept
+    {
+        pitchSemitonesSeen = NAN;
+        exponentSeen = NAN;
     }
 
     // The cutoff law, from this sample's filter envelope value and the voice's current accent

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Voice.h"
+#include "engine/VoiceLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -148,10 +149,21 @@ struct VoiceManager
         triggerNote (v, note, velocity, from, glide, ! active);
     }
 
-    // One output sample of the engine: voice 0 alone in Mono; in Poly the sum of all eight,
-    // exactly as `float sum = 0; for (auto& v : voices) sum += v.render (p);` gives it, but with
-    // the voices' filter loops side by side so that they overlap.
+    // One output sample of the engine: voice 0 alone in Mono; in Poly the sum of all eight.
     float render (const VoiceParams& p) noexcept
+    {
+        if (usePlainForms)
+            return renderPlain (p);
+        float out = 0.0f;
+        renderLanes (p, &p.cutoffLog2, &p.filterResonance, &out, 1);
+        return out;
+    }
+
+    // The plain form, each part's arithmetic one scalar step at a time: the reference the fast
+    // form is measured against. In Poly it is exactly
+    // `float sum = 0; for (auto& v : voices) sum += v.render (p);`, with the voices' filter loops
+    // side by side so that they overlap.
+    float renderPlain (const VoiceParams& p) noexcept
     {
         if (voiceModeIndex != poly)
             return voices[0].render (p);
@@ -170,6 +182,136 @@ struct VoiceManager
         return sum;
     }
 
+    // A run of samples with no note event inside it: the processor's per-sample cutoff and
+    // resonance come as arrays (p's own fields are ignored and left at the last sample's values).
+    void renderBlock (VoiceParams& p, const float* cutoffLog2, const float* resonance, float* out,
+                      int numSamples) noexcept
+    {
+        if (usePlainForms)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                p.cutoffLog2 = cutoffLog2[i];
+                p.filterResonance = resonance[i];
+                out[i] = renderPlain (p);
+            }
+            return;
+        }
+
+        for (int done = 0; done < numSamples; done += VoiceLanes::chunk)
+            renderLanes (p, cutoffLog2 + done, resonance + done, out + done,
+                         std::min (VoiceLanes::chunk, numSamples - done));
+        if (numSamples > 0)
+        {
+            p.cutoffLog2 = cutoffLog2[numSamples - 1];
+            p.filterResonance = resonance[numSamples - 1];
+        }
+    }
+
+    // The fast form over up to VoiceLanes::chunk samples: the sounding voices side by side in
+    // SIMD lanes. Note handling, envelopes, glide, pitch and oscillators keep their exact
+    // per-voice arithmetic; the cutoff coefficients of the whole chunk are computed by vector exp2
+    // and tan, and the filters run over all voices at once with the vector tanh. The
+    // output differs from the plain form only by those functions' rounding and the order of the
+    // sum over the voices, within the bound the engine tests hold it to.
+    void renderLanes (const VoiceParams& params, const float* cutoffLog2, const float* resonance, float* out,
+                      int n) noexcept
+    {
+        const int count = voiceModeIndex == poly ? numVoices : 1;
+        uint32_t mask = 0;
+        for (int i = 0; i < count; ++i)
+            mask |= voices[static_cast<size_t> (i)].ampEnv.isIdle() ? 0u : 1u << i;
+        if (mask == 0)
+        {
+            std::fill (out, out + n, 0.0f);
+            return;
+        }
+
+        // One lane for Mono, four while only the first four voices sound, else eight.
+        const int laneCount = count == 1 ? 1 : ((mask & 0xF0u) != 0 ? 8 : 4);
+        const int32_t mode = params.filterModeIndex;
+        VoiceParams p = params;
+        if (laneCount == 1)
+        {
+            // One voice: its own scalar control pass.
+            for (int i = 1; i < VoiceLanes::maxLanes; ++i)
+                lanes.activeUntil[i] = 0.0f;
+            lanes.activeUntil[0] = static_cast<float> (voices[0].controlChunk (p, cutoffLog2, lanes, 0, 1, n));
+        }
+        else
+        {
+            for (int i = 0; i < laneCount; ++i)
+            {
+                if ((mask >> i) & 1u)
+                    voices[static_cast<size_t> (i)].controlToLanes (p, lanes, i);
+                else
+                    lanes.control.ampStage[i] = 0.0f; // a silent lane stays silent
+            }
+            const VoiceLanes::Settings settings { p.pitchOffset, p.bendSemitones, p.envOctaves, p.accentAmount,
+                                                  p.wheelOctaves };
+            kernels->controlLanes (lanes, laneCount, n, cutoffLog2, settings);
+            for (int i = 0; i < laneCount; ++i)
+                if ((mask >> i) & 1u)
+                    voices[static_cast<size_t> (i)].controlFromLanes (lanes, i);
+            for (int i = laneCount; i < VoiceLanes::maxLanes; ++i)
+                lanes.activeUntil[i] = 0.0f;
+        }
+
+        const int entries = n * laneCount;
+
+        if (laneCount > 1 && p.subGain == 0.0f && p.subFmDepth == 0.0f)
+        {
+            // A silent sub that modulates nothing: the oscillators' phases in lanes.
+            for (int i = 0; i < laneCount; ++i)
+            {
+                const int until = ((mask >> i) & 1u) != 0 ? static_cast<int> (lanes.activeUntil[i]) : 0;
+                if (until > 0)
+                    voices[static_cast<size_t> (i)].phasesToLanes (p, lanes, i, laneCount, until);
+                else
+                    lanes.phases.activeUntil[i] = 0.0;
+            }
+            kernels->phaseLanes (lanes, laneCount, n, static_cast<double> (p.subRatio), p.squareWave != 0);
+            for (int i = 0; i < laneCount; ++i)
+                if ((mask >> i) & 1u)
+                    voices[static_cast<size_t> (i)].phasesFromLanes (p, lanes, i, laneCount,
+                                                                     static_cast<int> (lanes.activeUntil[i]));
+        }
+        else
+        {
+            for (int i = 0; i < laneCount; ++i)
+                if ((mask >> i) & 1u)
+                    voices[static_cast<size_t> (i)].oscillatorChunk (p, lanes, i, laneCount,
+                                                                     static_cast<int> (lanes.activeUntil[i]));
+        }
+        for (int i = 0; i < laneCount; ++i)
+            if ((mask >> i) & 1u)
+                voices[static_cast<size_t> (i)].filterStateToLane (mode, lanes, i);
+
+        kernels->cutoffCoefficients (lanes.exponent, lanes.coefficient, entries,
+                                     static_cast<float> (voices[0].sampleRate));
+        kernels->filterAndSum (lanes, laneCount, n, mode, resonance, out);
+
+        for (int i = 0; i < laneCount; ++i)
+            if ((mask >> i) & 1u)
+                voices[static_cast<size_t> (i)].filterStateFromLane (mode, lanes, i);
+    }
+
+    // false (the default): render in the fast form; true: in the plain form.
+    void setUsePlainForms (bool plain) noexcept
+    {
+        if (plain == usePlainForms)
+            return;
+        usePlainForms = plain;
+        for (auto& v : voices)
+            v.forgetKeptWork();
+    }
+
+    bool usesPlainForms() const noexcept { return usePlainForms; }
+
+    // The vectorised kernels the fast form uses: the best for this CPU unless a test asks for the
+    // baseline ones.
+    void setKernels (const VoiceKernels& k) noexcept { kernels = &k; }
+
     int countSounding() const noexcept
     {
         return static_cast<int> (std::count_if (voices.begin(), voices.end(),
@@ -180,6 +322,10 @@ struct VoiceManager
     static bool isAccented (float velocity) noexcept { return velocity >= 0.75f; }
 
 private:
+    bool usePlainForms = false;
+    const VoiceKernels* kernels = &VoiceKernels::forThisCpu();
+    VoiceLanes lanes;
+
     static bool isValidNote (int note) noexcept { return note >= 0 && note < numNotes; }
 
     bool glideAllowed (int note, float from, bool allowed) const noexcept

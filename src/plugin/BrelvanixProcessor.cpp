@@ -6,6 +6,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -105,6 +106,13 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
 {
     sampleRate = newSampleRate;
     voiceManager.prepare (sampleRate);
+    // The voices are silent now: the sequencer forgets its note without sending it anywhere.
+    struct NoNotes
+    {
+        void noteOn (int, int) noexcept {}
+        void noteOff (int) noexcept {}
+    } nowhere;
+    sequencerEngine.stop (nowhere);
     envelopesSetUp = false;
 
     const auto rampSamples = (int) std::floor (smootherSeconds * sampleRate);
@@ -171,6 +179,7 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     tempoBpm = 120.0;
     hostPositionBeats = 0.0;
     hostPlaying = false;
+    bool hostHasPosition = false;
     if (auto* head = getPlayHead())
     {
         if (const auto position = head->getPosition())
@@ -180,7 +189,10 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
                 tempoBpm = *bpm;
             if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
+            {
                 hostPositionBeats = *ppq;
+                hostHasPosition = true;
+            }
             hostPlaying = position->getIsPlaying();
         }
     }
@@ -239,26 +251,48 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
-    const bool silentBlock = skipsSilence && midi.isEmpty() && voiceManager.countSounding() == 0;
+    // The sequencer plays through the same note handling as MIDI, on its own exact samples.
+    SequencerNotes sequencerNotes { *this };
+    sequencerEngine.beginBlock (hostHasPosition, hostPlaying, hostPositionBeats, tempoBpm / 60.0 / sampleRate, numSamples,
+                                sequencerNotes);
+
+    const bool silentBlock = skipsSilence && midi.isEmpty() && sequencerEngine.nextEventSample() >= numSamples
+                             && voiceManager.countSounding() == 0;
     if (silentBlock)
         advanceSilentSamples (numSamples, routing);
-    for (int i = 0; ! silentBlock && i < numSamples; ++i)
+    for (int i = 0; ! silentBlock && i < numSamples;)
     {
         for (; event != end && (*event).samplePosition <= i; ++event)
             handleMidiMessage ((*event).getMessage());
+        if (sequencerEngine.nextEventSample() <= i)
+            sequencerEngine.advanceTo (i, sequencerNotes);
 
-        const float lfoValue = lfo.step();
-        voiceParams.cutoffLog2 = cutoffSmoother.getNextValue() + routing.cutoffDepth * lfoValue;
-        voiceParams.filterResonance =
-            juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue() + routing.resoDepth * lfoValue);
+        // The voices render runs of samples up to the next note event, so that the engine can
+        // work on a stretch of cutoff and resonance values at once.
+        int runEnd = std::min ({ numSamples, i + VoiceLanes::chunk, sequencerEngine.nextEventSample() });
+        if (event != end)
+            runEnd = std::min (runEnd, (*event).samplePosition);
+        const int run = runEnd - i;
 
-        // Voice 0 alone in Mono; in Poly the eight voices summed from voice 0 up.
-        const float sample = voiceManager.render (voiceParams);
+        float cutoffLog2[VoiceLanes::chunk], resonance[VoiceLanes::chunk], voices[VoiceLanes::chunk];
+        for (int j = 0; j < run; ++j)
+        {
+            const float lfoValue = lfo.step();
+            cutoffLog2[j] = cutoffSmoother.getNextValue() + routing.cutoffDepth * lfoValue;
+            resonance[j] = juce::jlimit (0.0f, 1.0f, resonanceSmoother.getNextValue() + routing.resoDepth * lfoValue);
+        }
 
-        if (left != nullptr)
-            left[i] = sample * 0.5f;
-        if (right != nullptr)
-            right[i] = sample * 0.5f;
+        // Voice 0 alone in Mono; in Poly the eight voices summed.
+        voiceManager.renderBlock (voiceParams, cutoffLog2, resonance, voices, run);
+
+        for (int j = 0; j < run; ++j)
+        {
+            if (left != nullptr)
+                left[i + j] = voices[j] * 0.5f;
+            if (right != nullptr)
+                right[i + j] = voices[j] * 0.5f;
+        }
+        i = runEnd;
     }
     for (; event != end; ++event)
         handleMidiMessage ((*event).getMessage());
@@ -332,6 +366,7 @@ void BrelvanixProcessor::setUsePlainForms (bool plain) noexcept
     tiltEqualiser.setUsePlainForms (plain);
     delay.setUsePlainForms (plain);
     outputStage.setUsePlainForms (plain);
+    voiceManager.setUsePlainForms (plain);
 }
 
 void BrelvanixProcessor::setSkipsSilence (bool skip) noexcept
@@ -360,20 +395,16 @@ void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
     if ((message.isNoteOn() || message.isNoteOff()) && (message.getNoteNumber() < 0 || message.getNoteNumber() > 127))
         return;
 
+    // While the sequencer plays, keys transpose its line instead of sounding.
     if (message.isNoteOn())
     {
-        if (isOn (raw.lfoRetrig))
-            lfo.requestRetrigger();
-        voiceManager.noteOn (message.getNoteNumber(), (float) message.getVelocity() / 127.0f);
+        if (! sequencerEngine.takeNoteOn (message.getNoteNumber()))
+            playNoteOn (message.getNoteNumber(), (float) message.getVelocity() / 127.0f);
     }
     else if (message.isNoteOff())
     {
-        const auto note = (size_t) message.getNoteNumber();
-        voiceManager.keyDown[note] = false;
-        if (voiceManager.sustainPedal)
-            voiceManager.sustained[note] = true;
-        else
-            voiceManager.noteOff ((int) note);
+        if (! sequencerEngine.takeNoteOff (message.getNoteNumber()))
+            playNoteOff (message.getNoteNumber());
     }
     else if (message.isController())
     {
@@ -407,6 +438,22 @@ void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
         voiceParams.bendPosition = juce::jlimit (-1.0f, 1.0f, (float) (combined - 8192) / 8192.0f);
         voiceParams.bendSemitones = valueOf (raw.bendRange) * voiceParams.bendPosition;
     }
+}
+
+void BrelvanixProcessor::playNoteOn (int note, float velocity) noexcept
+{
+    if (isOn (raw.lfoRetrig))
+        lfo.requestRetrigger();
+    voiceManager.noteOn (note, velocity);
+}
+
+void BrelvanixProcessor::playNoteOff (int note) noexcept
+{
+    voiceManager.keyDown[(size_t) note] = false;
+    if (voiceManager.sustainPedal)
+        voiceManager.sustained[(size_t) note] = true;
+    else
+        voiceManager.noteOff (note);
 }
 
 // Lifting the pedal releases every key that was let go while it was down. In Mono the sounding

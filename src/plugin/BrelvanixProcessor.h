@@ -99,6 +99,16 @@ private:
     SequencerEngine sequencerEngine;
     SequencerLink sequencerLink { apvts, sequencerEngine };
 
+    // Where the sequencer's notes go: the note handling MIDI keys reach when no sequencer plays.
+    struct SequencerNotes
+    {
+        BrelvanixProcessor& processor;
+        void noteOn (int note, int velocity) noexcept { processor.playNoteOn (note, (float) velocity / 127.0f); }
+        void noteOff (int note) noexcept { processor.playNoteOff (note); }
+    };
+    void playNoteOn (int note, float velocity) noexcept;
+    void playNoteOff (int note) noexcept;
+
     // The parameters' raw values, looked up once at construction so the audio thread never searches
     // by identifier.
     struct RawParameters

@@ -367,6 +367,7 @@ TEST_F (VoiceManagerFixture, EngineRenderEqualsTheVoiceByVoiceSumBitForBit)
     {
         vm.reset();
         vm.voiceModeIndex = mode;
+        vm.setUsePlainForms (true); // the fast form has its own bound (EngineAccuracyTests)
         VoiceManager plain = vm;
         p.subGain = 0.5f;
         p.filterModeIndex = filterLp24;

@@ -164,6 +164,16 @@ ToneDifference compareTone (const Render& fast, const Render& plain, double rate
     return d;
 }
 
+bool amplifiesRounding (int presetIndex)
+{
+    if (presetIndex < 0)
+        return false;
+    for (const auto& v : getFactoryPresets()[(size_t) presetIndex].values)
+        if ((v.paramID == "distMode" && (int) v.value == 7) || (v.paramID == "resonance" && v.value >= 0.9f))
+            return true;
+    return false;
+}
+
 struct FastFormAccuracy : ::testing::TestWithParam<int>
 {
 };
@@ -191,6 +201,10 @@ TEST_P (FastFormAccuracy, StaysWithinTheStatedBoundAtThreeRates)
             std::cout << "\n";
             continue;
         }
+        // Only a sound that turns the least rounding into a whole step may be judged by its tone:
+        // the crusher's quantiser (a value near a step edge lands on the other step) or a
+        // resonance high enough for the filter to whistle on its own.
+        ASSERT_TRUE (amplifiesRounding (preset)) << name << " at " << rate << " misses the bound";
         const auto tone = compareTone (fast, plain, rate);
         std::cout << "; level " << tone.worstLevelDb << " dB, pitch " << tone.worstPitchCents << " cent\n";
         EXPECT_LE (tone.worstLevelDb, 0.01) << name << " at " << rate;
