@@ -77,6 +77,10 @@ public:
 
     static constexpr int64_t noStep = INT64_MIN;
 
+    // Semitones added to every note that starts from now on (a key pressed mid-block moves the
+    // next note, not the whole block).
+    void setTranspose (int semitones) noexcept { block.transpose = semitones; }
+
     int soundingNote() const noexcept { return sounding; }
     // The absolute number of the step that started last, or noStep since a stop or a jump.
     int64_t lastStartedStep() const noexcept { return lastStarted; }

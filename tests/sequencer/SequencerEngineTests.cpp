@@ -88,3 +88,19 @@ TEST (SequencerEngine, PlayingStepFollowsThePatternAcrossItsLength)
     }
     EXPECT_EQ (shown, (std::vector<int> { 0, 1, 2, 0, 1, 2 }));
 }
+
+TEST (SequencerEngine, AKeyPressedMidBlockMovesTheNextNoteOfThatBlock)
+{
+    SequencerEngine e;
+    Notes n;
+    e.publish (playing ("C C"));
+    const double bps = 2.0 / 48000.0;
+    e.beginBlock (true, true, 0.0, bps, 12000, n);
+    for (int i = e.nextEventSample(); i < 3000; i = e.nextEventSample())
+        e.advanceTo (i, n);
+    EXPECT_TRUE (e.takeNoteOn (62)); // at sample 3000 of this block
+    for (int i = e.nextEventSample(); i < 12000; i = e.nextEventSample())
+        e.advanceTo (i, n);
+    ASSERT_EQ (n.events.size(), 4u);
+    EXPECT_EQ (n.events[2], std::make_pair (true, 48 + 2)) << "the step at sample 6000";
+}

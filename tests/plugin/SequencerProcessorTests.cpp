@@ -1,0 +1,177 @@
+#include "plugin/BrelvanixProcessor.h"
+#include "sequencer/FactoryPatterns.h"
+#include "sequencer/PatternText.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// A host transport that moves on by itself as blocks are rendered.
+struct RunningPlayHead : juce::AudioPlayHead
+{
+    double bpm = 120.0;
+    double ppq = 0.0;
+    bool playing = true;
+    bool hasPosition = true;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+SequencerSettings sequencerPlaying (const char* steps)
+{
+    SequencerSettings s;
+    s.enabled = true;
+    EXPECT_TRUE (PatternText::parse (steps, s.pattern));
+    return s;
+}
+
+struct SequencedProcessor : ::testing::Test
+{
+    BrelvanixProcessor processor;
+    RunningPlayHead head;
+    juce::AudioBuffer<float> buffer { 2, 4096 };
+    long samplesDone = 0;
+
+    void SetUp() override
+    {
+        processor.prepareToPlay (48000.0, 4096);
+        processor.setPlayHead (&head);
+    }
+    void TearDown() override { processor.setPlayHead (nullptr); }
+
+    const VoiceManager& voices() const { return processor.getVoiceManager(); }
+
+    // One block; the play head then moves on as a host's does while playing.
+    void block (int n, juce::MidiBuffer midi = {})
+    {
+        buffer.setSize (2, n, false, false, true);
+        processor.processBlock (buffer, midi);
+        if (head.playing)
+            head.ppq += n * head.bpm / 60.0 / 48000.0;
+        samplesDone += n;
+    }
+
+    // The samples at which the voice engine took a note-on, found with one-sample blocks.
+    std::vector<long> noteStartsOver (long samples)
+    {
+        std::vector<long> starts;
+        for (long i = 0; i < samples; ++i)
+        {
+            const auto before = voices().noteCounter;
+            block (1);
+            if (voices().noteCounter != before)
+                starts.push_back (samplesDone - 1);
+        }
+        return starts;
+    }
+};
+} // namespace
+
+TEST_F (SequencedProcessor, WithTheTransportPlayingNotesStartOnTheSixteenthGrid)
+{
+    processor.setSequencerSettings (sequencerPlaying ("C C C C"));
+    EXPECT_EQ (noteStartsOver (4 * 6000 + 10), (std::vector<long> { 0, 6000, 12000, 18000, 24000 }));
+    EXPECT_EQ (voices().voices[0].targetNote, 48);
+
+    // Blocks of any size land the same notes: the count of note-ons per block follows the grid.
+    for (const int size : { 7, 512, 4096, 333 })
+    {
+        const auto before = voices().noteCounter;
+        const long from = samplesDone;
+        block (size);
+        const auto expected = (samplesDone + 5999) / 6000 - (from + 5999) / 6000;
+        EXPECT_EQ ((long) (voices().noteCounter - before), expected) << "block of " << size;
+    }
+}
+
+TEST_F (SequencedProcessor, StoppingTheTransportReleasesTheSequencersNote)
+{
+    processor.setSequencerSettings (sequencerPlaying ("C _ _ _"));
+    block (1000);
+    ASSERT_NE (voices().voices[0].ampEnv.stage, EnvelopeStage::Release);
+    ASSERT_NE (voices().voices[0].ampEnv.stage, EnvelopeStage::Idle);
+    head.playing = false;
+    block (256);
+    EXPECT_EQ (voices().voices[0].ampEnv.stage, EnvelopeStage::Release);
+    const auto count = voices().noteCounter;
+    for (int i = 0; i < 20; ++i)
+        block (512);
+    EXPECT_EQ (voices().noteCounter, count) << "nothing plays while the transport stands";
+}
+
+TEST_F (SequencedProcessor, AHeldKeyTransposesInsteadOfSounding)
+{
+    processor.setSequencerSettings (sequencerPlaying ("C D#"));
+    block (100);
+    juce::MidiBuffer keys;
+    keys.addEvent (juce::MidiMessage::noteOn (1, 65, (juce::uint8) 100), 0);
+    block (100, keys);
+    EXPECT_EQ (voices().voices[0].targetNote, 48) << "the key itself plays no note";
+    block (6000);
+    EXPECT_EQ (voices().voices[0].targetNote, 51 + 5) << "D# moved up a fourth by F3";
+
+    juce::MidiBuffer release;
+    release.addEvent (juce::MidiMessage::noteOff (1, 65), 0);
+    block (6000, release);
+    EXPECT_EQ (voices().voices[0].targetNote, 48) << "back as written";
+}
+
+TEST_F (SequencedProcessor, WithNoHostPositionTheRunSwitchPlaysFromItsOwnClock)
+{
+    head.hasPosition = false;
+    auto settings = sequencerPlaying ("C C");
+    processor.setSequencerSettings (settings);
+    block (12000);
+    EXPECT_EQ (voices().noteCounter, 0u) << "switched on but not running";
+    settings.running = true;
+    processor.setSequencerSettings (settings);
+    EXPECT_EQ (noteStartsOver (6001), (std::vector<long> { 12000, 18000 }));
+}
+
+TEST_F (SequencedProcessor, OffItLeavesMidiAsAlwaysAndEndsItsOwnNote)
+{
+    auto settings = sequencerPlaying ("C _ _ _");
+    processor.setSequencerSettings (settings);
+    block (1000);
+    settings.enabled = false;
+    processor.setSequencerSettings (settings);
+    block (64);
+    EXPECT_EQ (voices().voices[0].ampEnv.stage, EnvelopeStage::Release);
+
+    juce::MidiBuffer keys;
+    keys.addEvent (juce::MidiMessage::noteOn (1, 65, (juce::uint8) 100), 0);
+    block (64, keys);
+    EXPECT_EQ (voices().voices[0].targetNote, 65);
+}
+
+TEST (SequencerProcessorState, TheSequencerTravelsInTheStateAndAStateWithoutItTurnsItOff)
+{
+    BrelvanixProcessor a;
+    SequencerSettings s;
+    s.enabled = true;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", s.pattern));
+    s.generator.seed = 1234;
+    a.setSequencerSettings (s);
+    juce::MemoryBlock withSequencer;
+    a.getStateInformation (withSequencer);
+
+    BrelvanixProcessor b;
+    juce::MemoryBlock without;
+    b.getStateInformation (without);
+    b.setStateInformation (withSequencer.getData(), (int) withSequencer.getSize());
+    EXPECT_EQ (b.getSequencerSettings(), s);
+
+    b.setStateInformation (without.getData(), (int) without.getSize());
+    EXPECT_EQ (b.getSequencerSettings(), SequencerSettings {});
+}
