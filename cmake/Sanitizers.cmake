@@ -6,7 +6,9 @@
 set(BRELVANIX_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread; empty for none")
 
 if(BRELVANIX_SANITIZE)
-    add_compile_options(-fsanitize=${BRELVANIX_SANITIZE} -fno-omit-frame-pointer -g)
+    # Line tables (-g1) are all a report needs for file and line; full debug information would only
+    # make the build slower.
+    add_compile_options(-fsanitize=${BRELVANIX_SANITIZE} -fno-omit-frame-pointer -g1)
     if(BRELVANIX_SANITIZE MATCHES "undefined")
         add_compile_options(-fno-sanitize-recover=undefined)
     endif()

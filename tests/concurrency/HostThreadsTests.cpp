@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <thread>
 #include <vector>
@@ -132,6 +133,7 @@ private:
             const auto& block = i % 2 == 0 ? saved : restorable[(i / 2) % restorable.size()];
             processor.setStateInformation (block.getData(), (int) block.getSize());
             ++stateCalls;
+            pause();
         }
     }
 
@@ -147,8 +149,13 @@ private:
             parameter->setValueNotifyingHost (random.nextFloat());
             parameter->endChangeGesture();
             ++parameterMoves;
+            pause();
         }
     }
+
+    // The state and automation threads take the locks the message thread needs as well; a short
+    // breath between their calls keeps them from starving it (a host's threads do not spin either).
+    static void pause() { std::this_thread::sleep_for (std::chrono::microseconds (100)); }
 
     BrelvanixProcessor& processor;
     std::vector<juce::MemoryBlock> restorable;
@@ -196,8 +203,13 @@ void runScenario (bool withEditor)
     juce::Random random (3);
     HostThreads host (processor);
 
+    // An editor that shows costs a full repaint, which is slow under a sanitizer; however short the
+    // scenario, the editor opens and closes a few times.
+    constexpr long minimumOpenings = 3;
     const auto end = std::chrono::steady_clock::now() + scenarioLength();
-    while (std::chrono::steady_clock::now() < end)
+    const auto timeLeft = [&end] { return std::chrono::steady_clock::now() < end; };
+
+    while (timeLeft() || (withEditor && editorsOpened < minimumOpenings))
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         if (withEditor)
@@ -215,7 +227,7 @@ void runScenario (bool withEditor)
 
         // While it is open the user clicks through presets and turns knobs; timer ticks, parameter
         // updates from the other threads and repaints run in between.
-        for (int i = 0; i < 20 && std::chrono::steady_clock::now() < end; ++i)
+        for (int i = 0; i < 5; ++i)
         {
             usePresetLibrary (presets, factoryNames, random);
             ++presetActions;
@@ -243,12 +255,16 @@ void runScenario (bool withEditor)
     host.stop();
     pumpMessages (20);
 
+    std::cout << host.blocksRendered.load() << " blocks, " << host.stateCalls.load() << " state calls, "
+              << host.parameterMoves.load() << " parameter moves, " << presetActions << " preset actions, "
+              << editorsOpened << " editors opened\n";
+
     // Every thread got its turns: the scenario really ran them against each other.
     EXPECT_GT (host.blocksRendered.load(), 0);
     EXPECT_GT (host.stateCalls.load(), 0);
     EXPECT_GT (host.parameterMoves.load(), 0);
     EXPECT_GT (presetActions, 0);
-    EXPECT_EQ (editorsOpened > 0, withEditor);
+    EXPECT_EQ (editorsOpened >= minimumOpenings, withEditor);
 
     EXPECT_EQ (host.samplesOutOfBounds.load(), 0) << "non-finite samples or samples beyond full scale";
 
