@@ -61,7 +61,7 @@ StateContents contentsOf (const juce::MemoryBlock& block)
     return contents;
 }
 
-// The threads a host runs beside its message thread, each working as fast as it can until stopped.
+// The threads a host runs beside its message thread, each calling in a loop until stopped.
 class HostThreads
 {
 public:
