@@ -35,6 +35,13 @@ function(brelvanix_add_juce_tests name)
         PROPERTIES TIMEOUT 300 ${extra_properties})
 endfunction()
 
+# Host threads run against each other: audio, state, automation and the message thread with the
+# editor. Under ThreadSanitizer this suite is the only one built.
+brelvanix_add_juce_tests(concurrency RESOURCE_LOCK display)
+if(BRELVANIX_SANITIZE STREQUAL "thread")
+    return()
+endif()
+
 brelvanix_add_plain_tests(engine)
 # The engine's vector kernels are its only compiled sources.
 file(GLOB BRELVANIX_ENGINE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/engine/*.cpp")

@@ -30,7 +30,7 @@ int leadingInteger (const juce::String& text)
     int result = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty() && juce::CharacterFunctions::isDigit (*p); ++p)
-        result = juce::jmin (saturated, result * 10 + (int) (*p - '0'));
+        result = result >= saturated / 10 ? saturated : result * 10 + (int) (*p - '0');
 
     return result;
 }
@@ -237,7 +237,9 @@ bool PresetManager::loadPreset (const juce::String& name)
 
     const auto xml = juce::parseXML (file);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
+    // A host's state call on another thread may swap the live tree at this very moment, so its type
+    // is read from a copy taken under the state's lock.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.copyState().getType().toString()))
         return false;
 
     const auto newTree = juce::ValueTree::fromXml (*xml);

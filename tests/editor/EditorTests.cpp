@@ -1,14 +1,11 @@
 #include "editor/BrelvanixEditor.h"
 #include "editor/DesktopSupport.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/HeapCounter.h"
 #include "editor/Palette.h"
 #include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
-
-#if defined(__GLIBC__)
- #include <malloc.h>
-#endif
 
 #include <atomic>
 #include <map>
@@ -133,16 +130,6 @@ protected:
         return *found.at (index);
     }
 };
-
-// Bytes the heap has handed out and not taken back (0 where the C library cannot tell).
-long long heapInUse()
-{
-#if defined(__GLIBC__)
-    return (long long) mallinfo2().uordblks;
-#else
-    return 0;
-#endif
-}
 
 constexpr float dimKnob = 0.35f, dimCaption = 0.5f, dimCombo = 0.4f;
 } // namespace
@@ -452,17 +439,17 @@ TEST (EditorLifecycle, OpeningAndClosingWhileAudioRunsLeaksNothing)
         cycle();
 
     // What one open editor holds on the heap: the yardstick for a leak.
-    const auto beforeOne = heapInUse();
+    const auto beforeOne = heapBytesInUse();
     auto kept = std::make_unique<BrelvanixEditor> (processor);
-    const auto footprint = heapInUse() - beforeOne;
+    const auto footprint = heapBytesInUse() - beforeOne;
     kept.reset();
     pumpMessages (5);
 
-    const auto before = heapInUse();
+    const auto before = heapBytesInUse();
     constexpr int cycles = 30;
     for (int i = 0; i < cycles; ++i)
         cycle();
-    const auto after = heapInUse();
+    const auto after = heapBytesInUse();
 
     running = false;
     audio.join();

@@ -187,7 +187,9 @@ TEST_F (PresetBarTest, MenuWithoutPresetsSaysSo)
     ASSERT_EQ (entries.size(), 1u);
     EXPECT_EQ (entries[0].text, "(no saved presets yet)");
 
-    juce::PopupMenu::MenuItemIterator it (bar.createPresetMenu());
+    // The iterator refers to the menu, so the menu must outlive it.
+    const auto menu = bar.createPresetMenu();
+    juce::PopupMenu::MenuItemIterator it (menu);
     ASSERT_TRUE (it.next());
     EXPECT_FALSE (it.getItem().isEnabled);
 }

@@ -1,0 +1,301 @@
+// A host drives the instrument from several threads at once: the audio thread renders blocks while
+// another thread saves and restores the whole state (as hosts do when a project is saved, reloaded
+// or undone), an automation thread moves parameters, and the message thread loads, saves, steps and
+// deletes presets and opens and closes the editor. Built with ThreadSanitizer
+// (scripts/run-sanitizer-tests.sh) any data race among them ends the program; in every build the
+// sound stays finite and bounded and the instrument is left in one consistent state.
+//
+// Each scenario runs for BRELVANIX_STRESS_SECONDS seconds (3 unless set; longer runs find rarer
+// interleavings).
+#include "editor/BrelvanixEditor.h"
+#include "editor/DesktopSupport.h"
+#include "editor/EditorTestSupport.h"
+#include "plugin/BrelvanixProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <thread>
+#include <vector>
+
+using namespace brelvanix::test;
+
+namespace
+{
+std::chrono::milliseconds scenarioLength()
+{
+    double seconds = 3.0;
+    if (const char* text = std::getenv ("BRELVANIX_STRESS_SECONDS"))
+        seconds = juce::jlimit (0.1, 3600.0, juce::String (text).getDoubleValue());
+    return std::chrono::milliseconds ((long long) (seconds * 1000.0));
+}
+
+juce::MemoryBlock stateOf (BrelvanixProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// The parameter values and the preset name a state block carries.
+struct StateContents
+{
+    std::map<juce::String, double> values;
+    juce::String presetName;
+};
+
+StateContents contentsOf (const juce::MemoryBlock& block)
+{
+    StateContents contents;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+    {
+        contents.presetName = xml->getStringAttribute ("presetName");
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            contents.values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
+    }
+    return contents;
+}
+
+// The threads a host runs beside its message thread, each calling in a loop until stopped.
+class HostThreads
+{
+public:
+    explicit HostThreads (BrelvanixProcessor& p) : processor (p)
+    {
+        // Blocks the state thread restores besides the ones it has just saved: a fresh instance's,
+        // one from another plug-in and one that is not a state block at all (both refused).
+        restorable.push_back (stateOf (processor));
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomeOtherSynth"), restorable.emplace_back());
+        restorable.push_back (restorable.front());
+        static_cast<char*> (restorable.back().getData())[0] ^= 0x5a;
+
+        threads.emplace_back ([this] { renderAudio(); });
+        threads.emplace_back ([this] { saveAndRestoreState(); });
+        threads.emplace_back ([this] { automateParameters(); });
+    }
+
+    ~HostThreads() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        for (auto& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+
+    std::atomic<long> blocksRendered { 0 }, samplesOutOfBounds { 0 }, stateCalls { 0 }, parameterMoves { 0 };
+
+private:
+    void renderAudio()
+    {
+        constexpr int maxBlock = 512;
+        juce::AudioBuffer<float> storage (2, maxBlock);
+        juce::MidiBuffer midi;
+        juce::Random random (1);
+
+        for (long block = 0; running; ++block)
+        {
+            // Block sizes change from call to call, as they do in hosts; the view allocates nothing.
+            const int length = 1 + random.nextInt (maxBlock);
+            juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), 2, length);
+
+            midi.clear();
+            if (block % 6 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + random.nextInt (24), (juce::uint8) (40 + random.nextInt (87))),
+                               random.nextInt (length));
+            if (block % 6 == 3)
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), 0);
+            if (block % 24 == 20)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), length - 1);
+
+            processor.processBlock (buffer, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < length; ++i)
+                    if (const auto x = buffer.getSample (channel, i); ! std::isfinite (x) || std::abs (x) > 1.0f)
+                        ++samplesOutOfBounds;
+
+            ++blocksRendered;
+        }
+    }
+
+    void saveAndRestoreState()
+    {
+        for (size_t i = 0; running; ++i)
+        {
+            auto saved = stateOf (processor);
+            const auto& block = i % 2 == 0 ? saved : restorable[(i / 2) % restorable.size()];
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            ++stateCalls;
+            pause();
+        }
+    }
+
+    void automateParameters()
+    {
+        const auto& parameters = processor.getParameters();
+        juce::Random random (2);
+
+        while (running)
+        {
+            auto* parameter = parameters[random.nextInt (parameters.size())];
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (random.nextFloat());
+            parameter->endChangeGesture();
+            ++parameterMoves;
+            pause();
+        }
+    }
+
+    // The state and automation threads take the locks the message thread needs as well; a short
+    // breath between their calls keeps them from starving it (a host's threads do not spin either).
+    static void pause() { std::this_thread::sleep_for (std::chrono::microseconds (100)); }
+
+    BrelvanixProcessor& processor;
+    std::vector<juce::MemoryBlock> restorable;
+    std::atomic<bool> running { true };
+    std::vector<std::thread> threads;
+};
+
+// One preset-bar action on the message thread, as a user clicking through the library would.
+void usePresetLibrary (PresetManager& presets, const juce::StringArray& factoryNames, juce::Random& random)
+{
+    const auto take = "Stress/Take " + juce::String (random.nextInt (3));
+
+    switch (random.nextInt (8))
+    {
+        case 0: presets.loadNextPreset(); break;
+        case 1: presets.loadPreviousPreset(); break;
+        case 2: presets.savePreset (take); break;
+        case 3: presets.loadPreset (take); break;
+        case 4: presets.deletePreset (take); break;
+        case 5: presets.resetToInit(); break;
+        default: presets.loadPreset (factoryNames[random.nextInt (factoryNames.size())]); break;
+    }
+}
+
+// Drives the message thread's side for the scenario's length while the host threads run, then
+// stops them and checks what they left behind.
+void runScenario (bool withEditor)
+{
+    BrelvanixProcessor processor;
+    processor.setPlayConfigDetails (0, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    auto& presets = processor.presetManager;
+    const auto factoryNames = presets.getAllPresets();
+    ASSERT_GE (factoryNames.size(), 25);
+
+    const bool onScreen = withEditor && haveDisplay();
+    if (onScreen)
+    {
+        juce::Desktop::getInstance().getDisplays(); // loads Xlib, so that its error handler can be replaced
+        ignoreXErrors();
+    }
+
+    long presetActions = 0, editorsOpened = 0;
+    juce::Random random (3);
+    HostThreads host (processor);
+
+    // An editor that shows costs a full repaint, which is slow under a sanitizer; however short the
+    // scenario, the editor opens and closes a few times.
+    constexpr long minimumOpenings = 3;
+    const auto end = std::chrono::steady_clock::now() + scenarioLength();
+    const auto timeLeft = [&end] { return std::chrono::steady_clock::now() < end; };
+
+    while (timeLeft() || (withEditor && editorsOpened < minimumOpenings))
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        if (withEditor)
+        {
+            // The host's path: the processor makes the editor, the host shows it and deletes it.
+            editor.reset (processor.createEditorIfNeeded());
+            ASSERT_NE (dynamic_cast<BrelvanixEditor*> (editor.get()), nullptr);
+            if (onScreen)
+            {
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+            }
+            ++editorsOpened;
+        }
+
+        // While it is open the user clicks through presets and turns knobs; timer ticks, parameter
+        // updates from the other threads and repaints run in between.
+        for (int i = 0; i < 5; ++i)
+        {
+            usePresetLibrary (presets, factoryNames, random);
+            ++presetActions;
+
+            if (editor != nullptr)
+            {
+                auto sliders = findAll<juce::Slider> (*editor);
+                auto* slider = sliders[(size_t) random.nextInt ((int) sliders.size())];
+                slider->setValue (slider->getMinimum() + random.nextDouble() * (slider->getMaximum() - slider->getMinimum()),
+                                  juce::sendNotificationSync);
+            }
+
+            pumpMessages (2);
+        }
+
+        if (editor != nullptr && ! onScreen)
+        {
+            EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds(), false, 0.25f).isValid());
+        }
+
+        editor.reset();
+        pumpMessages (2);
+    }
+
+    host.stop();
+    pumpMessages (20);
+
+    std::cout << host.blocksRendered.load() << " blocks, " << host.stateCalls.load() << " state calls, "
+              << host.parameterMoves.load() << " parameter moves, " << presetActions << " preset actions, "
+              << editorsOpened << " editors opened\n";
+
+    // Every thread got its turns: the scenario really ran them against each other.
+    EXPECT_GT (host.blocksRendered.load(), 0);
+    EXPECT_GT (host.stateCalls.load(), 0);
+    EXPECT_GT (host.parameterMoves.load(), 0);
+    EXPECT_GT (presetActions, 0);
+    EXPECT_EQ (editorsOpened >= minimumOpenings, withEditor);
+
+    EXPECT_EQ (host.samplesOutOfBounds.load(), 0) << "non-finite samples or samples beyond full scale";
+
+    // Whatever order the threads ran in, every parameter holds a value of its own range, and one
+    // more save and restore keeps every value and the preset name.
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto plain = processor.apvts.getRawParameterValue (ranged->paramID)->load();
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_TRUE (std::isfinite (plain) && plain >= range.start && plain <= range.end)
+            << ranged->paramID << " = " << plain;
+    }
+
+    const auto before = stateOf (processor);
+    processor.setStateInformation (before.getData(), (int) before.getSize());
+    const auto after = contentsOf (stateOf (processor));
+    const auto expected = contentsOf (before);
+    EXPECT_EQ (after.values.size(), (size_t) processor.getParameters().size());
+    EXPECT_EQ (after.values, expected.values);
+    EXPECT_EQ (after.presetName, expected.presetName);
+}
+} // namespace
+
+TEST (HostThreads, StateAutomationAndPresetsAgainstTheAudioThread)
+{
+    runScenario (false);
+}
+
+TEST (HostThreads, EditorOpensAndClosesMeanwhile)
+{
+    runScenario (true);
+}
