@@ -1,5 +1,6 @@
 #include "plugin/SequencerLink.h"
 
+#include "presets/EditHistory.h"
 #include "presets/SequencerState.h"
 
 SequencerLink::SequencerLink (juce::AudioProcessorValueTreeState& s, SequencerEngine& e) : state (s), engine (e)
@@ -28,6 +29,7 @@ void SequencerLink::set (const SequencerSettings& newSettings)
     // own page, and the sound's undo steps stay the sound's.
     const auto element = SequencerState::toTree (newSettings);
     {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
         const juce::ScopedValueSetter<bool> quiet (writing, true);
         auto child = state.state.getChildWithName (SequencerState::elementType);
         if (child.isValid())

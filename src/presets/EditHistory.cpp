@@ -19,6 +19,7 @@ namespace
         if (history == nullptr)
             return false;
 
+        const juce::ScopedLock hold (treeWriteLock());
         recordPendingChanges (state);
         if (! go (*history))
             return false;
@@ -27,6 +28,12 @@ namespace
         return true;
     }
 } // namespace
+
+juce::CriticalSection& treeWriteLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
 
 bool canUndo (juce::AudioProcessorValueTreeState& state)
 {
@@ -52,6 +59,7 @@ void beginStep (juce::AudioProcessorValueTreeState& state)
 {
     if (auto* history = state.undoManager)
     {
+        const juce::ScopedLock hold (treeWriteLock());
         recordPendingChanges (state);
         history->beginNewTransaction();
     }

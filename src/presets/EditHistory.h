@@ -8,6 +8,12 @@
 // Init is one step as well (PresetManager records it so).
 namespace EditHistory
 {
+// Held by everything of ours that writes a parameter tree or its undo history: a host may restore
+// a state on a thread of its own (which clears the history) while the message thread loads a
+// preset, undoes a step or edits the sequencer. One lock for the whole process keeps it simple; it
+// is held only for those moments and never by the audio thread.
+juce::CriticalSection& treeWriteLock();
+
 bool canUndo (juce::AudioProcessorValueTreeState&);
 bool canRedo (juce::AudioProcessorValueTreeState&);
 

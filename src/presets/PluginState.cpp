@@ -1,5 +1,6 @@
 #include "presets/PluginState.h"
 
+#include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
 #include "presets/PresetManager.h"
 
@@ -52,7 +53,12 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        juce::MemoryBlock& destData,
                        int editorZoomPercent)
 {
-    auto state = valueTreeState.copyState();
+    // The copy writes pending parameter values into the live tree first, which must not meet a
+    // preset load or an undo step on the message thread.
+    auto state = [&valueTreeState] {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        return valueTreeState.copyState();
+    }();
     state.setProperty (presetNameProperty, presets.getCurrentPresetName(), nullptr);
 
     if (editorZoomPercent > 0)
@@ -72,6 +78,8 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 {
     if (data == nullptr)
         return false;
+
+    const juce::ScopedLock hold (EditHistory::treeWriteLock());
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 

@@ -259,6 +259,7 @@ bool PresetManager::loadPreset (const juce::String& name)
             if (! newTree.getChildWithProperty (idProperty, ranged->paramID).isValid())
                 ranged->setValueNotifyingHost (ranged->getDefaultValue());
 
+    const juce::ScopedLock hold (EditHistory::treeWriteLock());
     valueTreeState.replaceState (newTree);
     setCurrentPresetName (name);
     rememberLoadedSound();
@@ -359,6 +360,7 @@ struct PresetManager::IdentityChange : juce::UndoableAction
 
 void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::String& name, bool adoptTheRest)
 {
+    const juce::ScopedLock hold (EditHistory::treeWriteLock());
     auto& history = *valueTreeState.undoManager;
     EditHistory::beginStep (valueTreeState);
     history.setCurrentTransactionName ("Load " + name);
