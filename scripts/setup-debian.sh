@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libpugixml-dev clang-14 libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fontconfig-config
 )
 

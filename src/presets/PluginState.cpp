@@ -2,6 +2,7 @@
 
 #include "presets/ParameterTree.h"
 #include "presets/PresetManager.h"
+#include "presets/SafeXml.h"
 
 namespace
 {
@@ -52,7 +53,7 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     if (data == nullptr)
         return false;
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto xml = safe_xml::readStateBlock (data, sizeInBytes);
 
     if (xml == nullptr)
         return false;
@@ -64,7 +65,7 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 
     auto newTree = juce::ValueTree::fromXml (*xml);
 
-    if (! newTree.isValid() || setsAParameterToNaN (valueTreeState, newTree))
+    if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree))
         return false;
 
     keepParametersTheStateDoesNotName (valueTreeState, newTree);

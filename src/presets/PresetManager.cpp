@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/ParameterTree.h"
+#include "presets/SafeXml.h"
 
 #include <algorithm>
 
@@ -28,7 +29,10 @@ int leadingInteger (const juce::String& text)
     int result = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty() && juce::CharacterFunctions::isDigit (*p); ++p)
-        result = juce::jmin (saturated, result * 10 + (int) (*p - '0'));
+    {
+        const auto digit = (int) (*p - '0');
+        result = result > (saturated - digit) / 10 ? saturated : result * 10 + digit;
+    }
 
     return result;
 }
@@ -232,14 +236,14 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = safe_xml::readFile (file);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
         return false;
 
-    const auto newTree = juce::ValueTree::fromXml (*xml);
+    auto newTree = juce::ValueTree::fromXml (*xml);
 
-    if (! newTree.isValid() || setsAParameterToNaN (valueTreeState, newTree))
+    if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree))
         return false;
 
     // A preset is a whole sound: whatever the file does not name starts from its default.
@@ -311,6 +315,22 @@ void PresetManager::resetToInit()
     setCurrentPresetName ("Init");
 }
 
+bool PresetManager::holdsFactoryPreset (const juce::File& file, const juce::Identifier& stateType) const
+{
+    if (! file.existsAsFile())
+        return false;
+
+    const auto xml = safe_xml::readFile (file);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString())
+        || ! xml->hasAttribute (factoryVersionProperty.toString())
+        || leadingInteger (xml->getStringAttribute (factoryVersionProperty)) < factoryVersion)
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    return tree.isValid() && takeParameterValues (valueTreeState, tree);
+}
+
 void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& bank)
 {
     // Every factory file starts from all defaults, whatever the instrument is set to right now.
@@ -335,12 +355,10 @@ void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& ban
         if (file == juce::File())
             continue;
 
-        // A file of this bank's version (or a later one) is kept, even if the user changed it.
-        if (file.existsAsFile())
-            if (const auto existing = juce::parseXML (file))
-                if (existing->hasAttribute (factoryVersionProperty.toString())
-                    && leadingInteger (existing->getStringAttribute (factoryVersionProperty)) >= factoryVersion)
-                    continue;
+        // A file of this bank's version (or a later one) is kept, even if the user changed it, as
+        // long as it still loads as a preset.
+        if (holdsFactoryPreset (file, templateTree.getType()))
+            continue;
 
         auto tree = templateTree.createCopy();
 
