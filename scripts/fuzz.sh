@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Fuzz campaign: builds the libFuzzer targets with clang-14 under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-fuzz/ (JUCE and the shared code included), then runs every
-# target for SECONDS, the four side by side. Inputs that reach new code are added to
-# fuzz/corpus/<target>/; an input that breaks a check or trips a sanitizer is saved in
-# build-fuzz/findings/<target>/ and the script fails. Commit a finding with its fix under
-# fuzz/corpus/regressions/<target>/, where the test suite replays it.
+# UndefinedBehaviorSanitizer in build-fuzz/ (JUCE and the shared code included), writes the seeds
+# from the factory bank to fuzz/corpus/seeds/<target>/, then runs every target for SECONDS, the four
+# side by side. Inputs that reach new code are added to fuzz/corpus/<target>/, which is then cut
+# down to the inputs that still add coverage. An input that breaks a check or trips a sanitizer is
+# saved in build-fuzz/findings/<target>/ and the script fails: commit it with its fix under
+# fuzz/corpus/regressions/<target>/. The test suite replays all of these folders.
 #   scripts/fuzz.sh SECONDS
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,24 +34,37 @@ export HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" TMPDIR="$scratch"
 cmake --build "$build" -j"$jobs" --target brelvanix_fuzz_seed_corpus "${targets[@]/#/brelvanix_fuzz_}"
 
 corpus=fuzz/corpus
-"$build/brelvanix_fuzz_seed_corpus" "$corpus/staterestore" "$corpus/presetload" "$corpus/factoryinstall" "$corpus/render"
+"$build/brelvanix_fuzz_seed_corpus" "${targets[@]/#/$corpus/seeds/}"
 
 mkdir -p "$build/logs"
 for target in "${targets[@]}"; do
-    mkdir -p "$build/findings/$target" "$corpus/regressions/$target"
+    mkdir -p "$build/findings/$target" "$corpus/$target" "$corpus/regressions/$target"
     dict=()
     if [ "$target" != render ]; then
         dict=(-dict=fuzz/xml.dict)
     fi
-    # New inputs go to the first folder; the regression inputs are read as seeds only.
-    "$build/brelvanix_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    # New inputs go to the first folder; the seeds and the regression inputs are only read.
+    "$build/brelvanix_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
         -print_final_stats=1 "${dict[@]}" -artifact_prefix="$build/findings/$target/" \
-        "$corpus/$target" "$corpus/regressions/$target" >"$build/logs/$target.log" 2>&1 &
+        "$corpus/$target" "$corpus/seeds/$target" "$corpus/regressions/$target" >"$build/logs/$target.log" 2>&1 &
 done
 
 status=0
 for job in $(jobs -p); do
     wait "$job" || status=1
+done
+
+# Keep only the inputs that add coverage beyond the seeds, named by their content.
+for target in "${targets[@]}"; do
+    rm -rf "$build/merge"
+    mkdir -p "$build/merge/kept" "$build/merge/all"
+    cp "$corpus/seeds/$target"/* "$build/merge/kept/"
+    cp "$corpus/$target"/* "$build/merge/all/" 2>/dev/null || true
+    "$build/brelvanix_fuzz_$target" -merge=1 -timeout=10 -rss_limit_mb=2048 \
+        "$build/merge/kept" "$build/merge/all" >"$build/logs/$target-merge.log" 2>&1 || status=1
+    rm -f "$build/merge/kept"/seed-*
+    find "$corpus/$target" -type f -delete
+    cp "$build/merge/kept"/* "$corpus/$target/" 2>/dev/null || true
 done
 
 for target in "${targets[@]}"; do

@@ -1,5 +1,6 @@
 // Replays the fuzz corpus (fuzz/corpus) through the checks the fuzz targets make, in the ordinary
-// build: every regression input is a test of its own, and each target's campaign corpus is one test.
+// build: every regression input is a test of its own, and each target's seeds and campaign corpus
+// are one test.
 // A watchdog ends the program when one input takes longer than any input should, so that a hang
 // fails its test instead of stalling the run.
 #include "HostileInputChecks.h"
@@ -148,16 +149,21 @@ class CampaignCorpusTest : public ::testing::TestWithParam<std::string>
 {
 };
 
+// The seeds from the factory bank and what the campaigns added to them.
 TEST_P (CampaignCorpusTest, EveryInputPassesEveryCheck)
 {
-    const auto files = filesIn (corpusRoot / GetParam());
-    ASSERT_FALSE (files.empty()) << "no corpus for " << GetParam();
+    const auto seeds = filesIn (corpusRoot / "seeds" / GetParam());
+    ASSERT_FALSE (seeds.empty()) << "no seeds for " << GetParam();
 
-    for (const auto& file : files)
-        EXPECT_EQ (check (GetParam(), file), juce::String()) << file.filename().string();
+    for (const auto& folder : { corpusRoot / "seeds" / GetParam(), corpusRoot / GetParam() })
+        for (const auto& file : filesIn (folder))
+            EXPECT_EQ (check (GetParam(), file), juce::String()) << file.string();
 }
 
-INSTANTIATE_TEST_SUITE_P (Corpus, CampaignCorpusTest, ::testing::ValuesIn (std::vector<std::string> (std::begin (targetFolders), std::end (targetFolders))));
+INSTANTIATE_TEST_SUITE_P (Corpus,
+                          CampaignCorpusTest,
+                          ::testing::ValuesIn (std::vector<std::string> (std::begin (targetFolders), std::end (targetFolders))),
+                          [] (const auto& testCase) { return testCase.param; });
 
 // The replay only means something if the regression folders hold the inputs: one of each kind at least.
 TEST (RegressionCorpus, HoldsInputsForEveryTarget)
