@@ -32,13 +32,42 @@ bool isUsableName (const char* name)
     return isUsableText (name) && juce::XmlElement::isValidXmlName (fromValidUtf8 (name));
 }
 
+constexpr std::string_view base64Prefix ("base64:");
+
+bool isBinaryAttribute (std::string_view attributeName)
+{
+    return attributeName.substr (0, base64Prefix.size()) == base64Prefix;
+}
+
 // The value tree keeps a "base64:" attribute under the name without the prefix, so both spellings
 // count as the same name.
 std::string_view propertyNameOf (std::string_view attributeName)
 {
-    constexpr std::string_view base64Prefix ("base64:");
-    return attributeName.substr (0, base64Prefix.size()) == base64Prefix ? attributeName.substr (base64Prefix.size())
-                                                                          : attributeName;
+    return isBinaryAttribute (attributeName) ? attributeName.substr (base64Prefix.size()) : attributeName;
+}
+
+// A "base64:" attribute holds a binary property as juce::MemoryBlock::toBase64Encoding writes it:
+// the size in bytes, a dot, then six bits per character. The value tree allocates whatever size the
+// text announces before it decodes anything, so only sizes that the characters after the dot can
+// fill are taken (a negative or huge size would fail the allocation or hold gigabytes).
+bool isUsableBinaryEncoding (std::string_view value)
+{
+    const auto dot = value.find ('.');
+
+    if (dot == std::string_view::npos || dot == 0 || dot > 9)
+        return false;
+
+    size_t size = 0;
+
+    for (const auto c : value.substr (0, dot))
+    {
+        if (c < '0' || c > '9')
+            return false;
+
+        size = size * 10 + (size_t) (c - '0');
+    }
+
+    return size <= (value.size() - dot - 1) * 6 / 8;
 }
 
 class Converter
@@ -59,6 +88,7 @@ public:
             if (++attributeCount > maxAttributesPerElement
                 || ! isUsableName (attribute.name())
                 || ! isUsableText (attribute.value())
+                || (isBinaryAttribute (attribute.name()) && ! isUsableBinaryEncoding (attribute.value()))
                 || ! names.insert (propertyNameOf (attribute.name())).second)
                 return {};
 

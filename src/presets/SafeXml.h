@@ -15,7 +15,9 @@
 // skipped); text that is not one well-formed document with a single root element; an element
 // with two attributes of the same name (a "base64:" prefix does not make a name different, since the
 // value tree drops it); nesting deeper than maxDepth, more than maxElements elements or more than
-// maxAttributesPerElement attributes on one element; names that juce::XmlElement would not write.
+// maxAttributesPerElement attributes on one element; names that juce::XmlElement would not write;
+// a "base64:" attribute (a binary property of a value tree) whose announced size its text cannot
+// fill.
 // Text between elements, comments and processing instructions are dropped: a value tree has no
 // place for them. The text ends at its first zero byte, as JUCE's reading of the same bytes does.
 namespace safe_xml

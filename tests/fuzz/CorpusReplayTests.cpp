@@ -115,6 +115,8 @@ struct RegressionInput
     fs::path file;
 };
 
+void PrintTo (const RegressionInput& input, std::ostream* os) { *os << input.target << "/" << input.file.filename().string(); }
+
 std::vector<RegressionInput> regressionInputs()
 {
     std::vector<RegressionInput> inputs;

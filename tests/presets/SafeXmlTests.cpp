@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedText { "surrogateReference", "<a b=\"&#xD800;\"/>" },
         RefusedText { "duplicateAttribute",
                       "<Brelvanix><PARAM id=\"distTone\" value=\"0.55\" value=\"0.9\"/></Brelvanix>" },
-        RefusedText { "duplicateThroughBase64Prefix", "<a v=\"1\" base64:v=\"AAAA\"/>" },
+        RefusedText { "duplicateThroughBase64Prefix", "<a v=\"1\" base64:v=\"3.AAAA\"/>" },
+        RefusedText { "binaryWithNegativeSize", "<a base64:v=\"-1.AAAA\"/>" },
+        RefusedText { "binaryBeyondItsText", "<a base64:v=\"2000000000.AAAA\"/>" },
+        RefusedText { "binaryWithoutSize", "<a base64:v=\"AAAA\"/>" },
         RefusedText { "tooDeep", nested (safe_xml::maxDepth + 1) },
         RefusedText { "tooManyAttributes", withAttributes (safe_xml::maxAttributesPerElement + 1) },
         RefusedText { "tooManyElements", withChildren (safe_xml::maxElements) }),
@@ -132,6 +135,21 @@ TEST (SafeXml, ReadsWhatJuceWritesExactly)
     {
         ASSERT_NE (xml, nullptr);
         EXPECT_TRUE (xml->isEquivalentTo (&root, false));
+    }
+}
+
+TEST (SafeXml, BinaryPropertiesAsTheValueTreeWritesThemAreRead)
+{
+    for (int size : { 0, 1, 2, 3, 4, 5, 100 })
+    {
+        juce::MemoryBlock bytes ((size_t) size);
+        juce::Random (7).fillBitsRandomly (bytes.getData(), (size_t) size);
+        juce::ValueTree tree ("Brelvanix");
+        tree.setProperty ("blob", bytes, nullptr);
+
+        const auto xml = parse (tree.createXml()->toString().toStdString());
+        ASSERT_NE (xml, nullptr) << size;
+        EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (tree)) << size;
     }
 }
 
