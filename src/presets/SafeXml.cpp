@@ -85,7 +85,7 @@ public:
 
         for (auto attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
         {
-            if (++attributeCount > maxAttributesPerElement
+            if (++attributeCount > maxAttributesPerElement || ++totalAttributeCount > maxAttributes
                 || ! isUsableName (attribute.name())
                 || ! isUsableText (attribute.value())
                 || (isBinaryAttribute (attribute.name()) && ! isUsableBinaryEncoding (attribute.value()))
@@ -114,7 +114,7 @@ public:
     }
 
 private:
-    int elementCount = 0;
+    int elementCount = 0, totalAttributeCount = 0;
 };
 } // namespace
 
@@ -194,7 +194,15 @@ std::unique_ptr<juce::XmlElement> parseText (const char* text, size_t numBytes)
     if (! root)
         return {};
 
-    return Converter().convert (root, 1);
+    auto element = Converter().convert (root, 1);
+
+    // Whatever is taken must be readable again once the instrument has written it back: the writer
+    // escapes some characters into several bytes, lays the text out over lines, and the instrument
+    // adds attributes and elements of its own.
+    if (element != nullptr && element->toString().getNumBytesAsUTF8() > maxDocumentBytes / 2)
+        return {};
+
+    return element;
 }
 
 std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)

@@ -11,11 +11,15 @@
 // built from its result. Every function gives nullptr for anything it refuses, and a refusal reads
 // no more than maxDocumentBytes.
 //
-// Refused: more than maxDocumentBytes of text; text that is not UTF-8 (a UTF-8 byte-order mark is
+// Refused: more than maxDocumentBytes of text, or a document that juce::XmlElement would write back
+// as more than half of that (so that whatever the instrument saves from it reads again); text that
+// is not UTF-8 (a UTF-8 byte-order mark is
 // skipped); text that is not one well-formed document with a single root element; an element
 // with two attributes of the same name (a "base64:" prefix does not make a name different, since the
-// value tree drops it); nesting deeper than maxDepth, more than maxElements elements or more than
-// maxAttributesPerElement attributes on one element; names that juce::XmlElement would not write;
+// value tree drops it); nesting deeper than maxDepth, more than maxElements elements, more than
+// maxAttributes attributes or more than maxAttributesPerElement on one element (the framework's
+// trees and XML elements search their lists on every addition, so writing such a tree back costs
+// the square of these counts); names that juce::XmlElement would not write;
 // a "base64:" attribute (a binary property of a value tree) whose announced size its text cannot
 // fill.
 // Text between elements, comments and processing instructions are dropped: a value tree has no
@@ -24,7 +28,8 @@ namespace safe_xml
 {
 constexpr size_t maxDocumentBytes = 4 * 1024 * 1024;
 constexpr int maxDepth = 32;
-constexpr int maxElements = 65536;
+constexpr int maxElements = 4096;
+constexpr int maxAttributes = 16384;
 constexpr int maxAttributesPerElement = 256;
 
 std::unique_ptr<juce::XmlElement> parseText (const char* text, size_t numBytes);

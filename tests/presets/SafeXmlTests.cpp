@@ -36,20 +36,22 @@ std::string nested (int depth)
     }
     return open + close;
 }
-std::string withAttributes (int count)
+std::string attributes (int count)
 {
-    std::string text = "<a";
+    std::string text;
     for (int i = 0; i < count; ++i)
         text += " a" + std::to_string (i) + "=\"\"";
-    return text + "/>";
+    return text;
 }
 
-// The root and its children.
-std::string withChildren (int count)
+std::string withAttributes (int count) { return "<a" + attributes (count) + "/>"; }
+
+// The root (with one attribute) and its children, each with the given number of attributes.
+std::string withChildren (int count, int attributesEach = 0)
 {
-    std::string text = "<a>";
+    std::string text = "<a r=\"\">";
     for (int i = 0; i < count; ++i)
-        text += "<b/>";
+        text += "<b" + attributes (attributesEach) + "/>";
     return text + "</a>";
 }
 } // namespace
@@ -95,8 +97,12 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedText { "binaryBeyondItsText", "<a base64:v=\"2000000000.AAAA\"/>" },
         RefusedText { "binaryWithoutSize", "<a base64:v=\"AAAA\"/>" },
         RefusedText { "tooDeep", nested (safe_xml::maxDepth + 1) },
-        RefusedText { "tooManyAttributes", withAttributes (safe_xml::maxAttributesPerElement + 1) },
-        RefusedText { "tooManyElements", withChildren (safe_xml::maxElements) }),
+        RefusedText { "tooManyAttributesOnOneElement", withAttributes (safe_xml::maxAttributesPerElement + 1) },
+        RefusedText { "tooManyElements", withChildren (safe_xml::maxElements) },
+        // With the root's own attribute, one more than the limit.
+        RefusedText { "tooManyAttributes",
+                      withChildren (safe_xml::maxAttributes / safe_xml::maxAttributesPerElement,
+                                    safe_xml::maxAttributesPerElement) }),
     [] (const auto& testCase) { return std::string (testCase.param.label); });
 
 TEST (SafeXml, TextIsDroppedWhereverItStands)
@@ -190,6 +196,11 @@ TEST (SafeXml, SizesBeyondTheCapAreRefused)
     const auto block = frame (overCap);
     EXPECT_EQ (safe_xml::readStateBlock (block.data(), (int) block.size()), nullptr);
 
+    // Each ">" in an attribute is written back as "&gt;": refused once that would pass half the cap.
+    const auto expanding = [] (size_t n) { return "<a v=\"" + std::string (n, '>') + "\"/>"; };
+    EXPECT_NE (parse (expanding (safe_xml::maxDocumentBytes / 10)), nullptr);
+    EXPECT_EQ (parse (expanding (safe_xml::maxDocumentBytes / 7)), nullptr);
+
     const auto folder = juce::File::createTempFile ("safexml");
     ASSERT_TRUE (folder.createDirectory());
     const auto small = folder.getChildFile ("small.bxpreset"), large = folder.getChildFile ("large.bxpreset");
@@ -207,6 +218,9 @@ TEST (SafeXml, CountsUpToTheLimitsAreRead)
     EXPECT_NE (parse (nested (safe_xml::maxDepth)), nullptr);
     EXPECT_NE (parse (withAttributes (safe_xml::maxAttributesPerElement)), nullptr);
     EXPECT_NE (parse (withChildren (safe_xml::maxElements - 1)), nullptr);
+    EXPECT_NE (parse (withChildren (safe_xml::maxAttributes / safe_xml::maxAttributesPerElement - 1,
+                                    safe_xml::maxAttributesPerElement)),
+               nullptr);
 }
 
 TEST (SafeXml, Utf8Validation)
