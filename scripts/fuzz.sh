@@ -55,16 +55,23 @@ for job in $(jobs -p); do
 done
 
 # Keep only the inputs that add coverage beyond the seeds, named by their content.
-for target in "${targets[@]}"; do
-    rm -rf "$build/merge"
-    mkdir -p "$build/merge/kept" "$build/merge/all"
-    cp "$corpus/seeds/$target"/* "$build/merge/kept/"
-    cp "$corpus/$target"/* "$build/merge/all/" 2>/dev/null || true
+merge() {
+    local target=$1 work="$build/merge/$1"
+    rm -rf "$work"
+    mkdir -p "$work/kept" "$work/all"
+    cp "$corpus/seeds/$target"/* "$work/kept/"
+    cp "$corpus/$target"/* "$work/all/" 2>/dev/null || true
     "$build/brelvanix_fuzz_$target" -merge=1 -timeout=10 -rss_limit_mb=2048 \
-        "$build/merge/kept" "$build/merge/all" >"$build/logs/$target-merge.log" 2>&1 || status=1
-    rm -f "$build/merge/kept"/seed-*
+        "$work/kept" "$work/all" >"$build/logs/$target-merge.log" 2>&1 || return 1
+    rm -f "$work/kept"/seed-*
     find "$corpus/$target" -type f -delete
-    cp "$build/merge/kept"/* "$corpus/$target/" 2>/dev/null || true
+    cp "$work/kept"/* "$corpus/$target/" 2>/dev/null || true
+}
+for target in "${targets[@]}"; do
+    merge "$target" &
+done
+for job in $(jobs -p); do
+    wait "$job" || status=1
 done
 
 for target in "${targets[@]}"; do
