@@ -39,13 +39,15 @@ corpus=fuzz/corpus
 mkdir -p "$build/logs"
 for target in "${targets[@]}"; do
     mkdir -p "$build/findings/$target" "$corpus/$target" "$corpus/regressions/$target"
-    dict=()
-    if [ "$target" != render ]; then
-        dict=(-dict=fuzz/xml.dict)
+    # The XML targets get the markup's words; a render session is worth as much as it is long (its
+    # renderer caps the samples), so its inputs may use the whole length from the start.
+    extra=(-dict=fuzz/xml.dict)
+    if [ "$target" = render ]; then
+        extra=(-len_control=0)
     fi
     # New inputs go to the first folder; the seeds and the regression inputs are only read.
     "$build/brelvanix_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-        -print_final_stats=1 "${dict[@]}" -artifact_prefix="$build/findings/$target/" \
+        -print_final_stats=1 "${extra[@]}" -artifact_prefix="$build/findings/$target/" \
         "$corpus/$target" "$corpus/seeds/$target" "$corpus/regressions/$target" >"$build/logs/$target.log" 2>&1 &
 done
 
