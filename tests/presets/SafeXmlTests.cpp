@@ -122,7 +122,10 @@ TEST (SafeXml, TextIsDroppedWhereverItStands)
 TEST (SafeXml, ReadsWhatJuceWritesExactly)
 {
     juce::XmlElement root ("Brelvanix");
-    root.setAttribute ("presetName", juce::String::fromUTF8 ("Bass/Grüße & \"quotes\" <tag>\ttab\r\nline"));
+    // Control characters too, which the writer puts out as character references that XML 1.0
+    // does not allow (a strict parser would refuse the file).
+    root.setAttribute ("presetName", juce::String::fromUTF8 ("Bass/Grüße & \"quotes\" <tag>\ttab\r\nline")
+                                         + juce::String::charToString (1));
     root.setAttribute ("factoryVersion", 4);
     for (int i = 0; i < 3; ++i)
     {
