@@ -50,6 +50,13 @@ target_link_libraries(Brelvanix
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# pugixml reads every XML text that comes from outside (presets, state blocks). The archive is
+# linked, so the bundles load on machines that do not have the library installed.
+pkg_check_modules(PUGIXML REQUIRED pugixml>=1.13)
+find_library(BRELVANIX_PUGIXML_ARCHIVE NAMES libpugixml.a HINTS ${PUGIXML_LIBRARY_DIRS} REQUIRED)
+target_include_directories(Brelvanix SYSTEM PRIVATE ${PUGIXML_INCLUDE_DIRS})
+target_link_libraries(Brelvanix PRIVATE "${BRELVANIX_PUGIXML_ARCHIVE}")
+
 # GCC 12 flags JUCE 7.0.5's ListenerList iterator bookkeeping (a pointer to a local that is removed
 # again before the scope ends) as dangling; the warning fires inside JUCE headers only.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)

@@ -8,6 +8,7 @@ packages=(
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libxsimd-dev
+    libpugixml-dev clang-14 libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fontconfig-config
     # third-party hosts in the tests, and the package check
     sordi lv2-dev lilv-utils liblilv-dev jalv jackd2 ardour lintian

@@ -1,17 +1,61 @@
 #include "presets/ParameterTree.h"
 
+#include <charconv>
 #include <cmath>
 
-bool setsAParameterToNaN (const juce::AudioProcessorValueTreeState& valueTreeState, const juce::ValueTree& tree)
+std::optional<double> parseDecimalNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    const char* first = trimmed.data();
+    const char* last = first + trimmed.size();
+
+    // from_chars takes a minus sign but no plus sign.
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (first, last, number, std::chars_format::general);
+
+    if (error != std::errc() || end != last || first == last)
+        return std::nullopt;
+
+    return number;
+}
+
+bool takeParameterValues (const juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree& tree)
 {
     static const juce::Identifier idProperty ("id");
     static const juce::Identifier valueProperty ("value");
 
-    for (const auto& child : tree)
-        if (child.hasProperty (valueProperty)
-            && valueTreeState.getParameter (child.getProperty (idProperty).toString()) != nullptr
-            && std::isnan ((double) child.getProperty (valueProperty)))
-            return true;
+    juce::StringArray named;
 
-    return false;
+    for (auto child : tree)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+
+        if (valueTreeState.getParameter (id) == nullptr)
+            continue;
+
+        if (named.contains (id))
+            return false;
+
+        named.add (id);
+
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        const auto& value = child.getProperty (valueProperty);
+
+        if (! value.isString())
+            return false;
+
+        const auto number = parseDecimalNumber (value.toString());
+
+        if (! number || std::isnan (*number))
+            return false;
+
+        child.setProperty (valueProperty, *number, nullptr);
+    }
+
+    return true;
 }

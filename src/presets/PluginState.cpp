@@ -2,7 +2,9 @@
 
 #include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
+#include "presets/SequencerState.h"
 #include "presets/PresetManager.h"
+#include "presets/SafeXml.h"
 
 namespace
 {
@@ -81,7 +83,7 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 
     const juce::ScopedLock hold (EditHistory::treeWriteLock());
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto xml = safe_xml::readStateBlock (data, sizeInBytes);
 
     if (xml == nullptr)
         return false;
@@ -93,7 +95,7 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 
     auto newTree = juce::ValueTree::fromXml (*xml);
 
-    if (! newTree.isValid() || setsAParameterToNaN (valueTreeState, newTree))
+    if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
         return false;
 
     keepParametersTheStateDoesNotName (valueTreeState, newTree);

@@ -2,24 +2,23 @@
 
 #include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
+#include "presets/SequencerState.h"
+#include "presets/SafeXml.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-const juce::Identifier paramType ("PARAM");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 const juce::Identifier factoryVersionProperty ("factoryVersion");
 
+// The element that holds a parameter's value: as the value-tree state itself finds it, the first
+// child that names the parameter, whatever its type.
 juce::ValueTree findParamChild (const juce::ValueTree& tree, const juce::String& paramID)
 {
-    for (auto child : tree)
-        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == paramID)
-            return child;
-
-    return {};
+    return tree.getChildWithProperty (idProperty, paramID);
 }
 
 // The number in the leading decimal digits of the text; text without leading digits counts as 0.
@@ -30,7 +29,10 @@ int leadingInteger (const juce::String& text)
     int result = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty() && juce::CharacterFunctions::isDigit (*p); ++p)
-        result = result >= saturated / 10 ? saturated : result * 10 + (int) (*p - '0');
+    {
+        const auto digit = (int) (*p - '0');
+        result = result > (saturated - digit) / 10 ? saturated : result * 10 + digit;
+    }
 
     return result;
 }
@@ -235,16 +237,16 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = safe_xml::readFile (file);
 
     // A host's state call on another thread may swap the live tree at this very moment, so its type
     // is read from a copy taken under the state's lock.
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.copyState().getType().toString()))
         return false;
 
-    const auto newTree = juce::ValueTree::fromXml (*xml);
+    auto newTree = juce::ValueTree::fromXml (*xml);
 
-    if (! newTree.isValid() || setsAParameterToNaN (valueTreeState, newTree))
+    if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
         return false;
 
     if (valueTreeState.undoManager != nullptr)
@@ -322,7 +324,7 @@ void PresetManager::resetToInit()
     if (valueTreeState.undoManager != nullptr)
     {
         // No values at all: every parameter goes to its default, as one undoable step.
-        applyAsOneStep (juce::ValueTree (valueTreeState.state.getType()), "Init", false);
+        applyAsOneStep (juce::ValueTree (valueTreeState.copyState().getType()), "Init", false);
         return;
     }
 
@@ -404,8 +406,7 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
 
         const auto isParameterElement = [this] (const juce::ValueTree& child)
         {
-            return child.hasType (paramType)
-                   && valueTreeState.getParameter (child.getProperty (idProperty).toString()) != nullptr;
+            return valueTreeState.getParameter (child.getProperty (idProperty).toString()) != nullptr;
         };
 
         for (int i = live.getNumChildren(); --i >= 0;)
@@ -463,6 +464,22 @@ bool PresetManager::soundDiffersFromPreset() const
     return false;
 }
 
+bool PresetManager::holdsFactoryPreset (const juce::File& file, const juce::Identifier& stateType) const
+{
+    if (! file.existsAsFile())
+        return false;
+
+    const auto xml = safe_xml::readFile (file);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString())
+        || ! xml->hasAttribute (factoryVersionProperty.toString())
+        || leadingInteger (xml->getStringAttribute (factoryVersionProperty)) < factoryVersion)
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    return tree.isValid() && takeParameterValues (valueTreeState, tree);
+}
+
 void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& bank)
 {
     // Every factory file starts from all defaults, whatever the instrument is set to right now.
@@ -487,12 +504,10 @@ void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& ban
         if (file == juce::File())
             continue;
 
-        // A file of this bank's version (or a later one) is kept, even if the user changed it.
-        if (file.existsAsFile())
-            if (const auto existing = juce::parseXML (file))
-                if (existing->hasAttribute (factoryVersionProperty.toString())
-                    && leadingInteger (existing->getStringAttribute (factoryVersionProperty)) >= factoryVersion)
-                    continue;
+        // A file of this bank's version (or a later one) is kept, even if the user changed it, as
+        // long as it still loads as a preset.
+        if (holdsFactoryPreset (file, templateTree.getType()))
+            continue;
 
         auto tree = templateTree.createCopy();
 

@@ -44,8 +44,8 @@ public:
     // Every parameter to its default; the current name becomes "Init".
     void resetToInit();
 
-    // Writes each factory preset to Factory/<name> unless a file there already carries
-    // factoryVersion 4 or more. Files that cannot be written are skipped.
+    // Writes each factory preset to Factory/<name> unless a file there already loads as a preset and
+    // carries factoryVersion 4 or more. Files that cannot be written are skipped.
     void installFactoryPresets (const std::vector<FactoryPreset>& bank);
 
     // The file a name stands for, or an empty juce::File when the name would lead outside the preset
@@ -69,6 +69,9 @@ private:
     void applyAsOneStep (const juce::ValueTree& values, const juce::String& name, bool adoptTheRest);
     std::vector<float> currentSound() const;
     void setIdentity (const juce::String& name, const std::vector<float>& sound);
+
+    // True when the file loads as a preset and carries this bank's factory version or a later one.
+    bool holdsFactoryPreset (const juce::File& file, const juce::Identifier& stateType) const;
 
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& valueTreeState;

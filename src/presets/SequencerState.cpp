@@ -161,4 +161,17 @@ bool fromTree (const juce::ValueTree& element, SequencerSettings& settings)
     settings = s;
     return true;
 }
+bool treeIsReadable (const juce::ValueTree& stateTree)
+{
+    int found = 0;
+    for (const auto& child : stateTree)
+    {
+        if (! child.hasType (elementType))
+            continue;
+        SequencerSettings s;
+        if (++found > 1 || ! fromTree (child, s))
+            return false;
+    }
+    return true;
+}
 } // namespace SequencerState

@@ -19,4 +19,8 @@ namespace SequencerState
     // non-finite value) refuses the whole element and leaves `settings` as it was. An attribute
     // that is missing keeps its default.
     bool fromTree (const juce::ValueTree& element, SequencerSettings& settings);
+
+    // For a whole state or preset tree: true when it has no sequencer element, or exactly one that
+    // reads. A tree that fails is refused whole, like any other bad state.
+    bool treeIsReadable (const juce::ValueTree& stateTree);
 } // namespace SequencerState

@@ -175,3 +175,54 @@ TEST (SequencerProcessorState, TheSequencerTravelsInTheStateAndAStateWithoutItTu
     b.setStateInformation (without.getData(), (int) without.getSize());
     EXPECT_EQ (b.getSequencerSettings(), SequencerSettings {});
 }
+
+// A state or a preset whose sequencer element does not read is refused whole: nothing changes.
+TEST (SequencerProcessorState, AMalformedSequencerElementRefusesTheWholeStateOrPreset)
+{
+    BrelvanixProcessor p;
+    SequencerSettings s;
+    s.enabled = true;
+    ASSERT_TRUE (makeFactoryPattern ("Acid Rain", s.pattern));
+    p.setSequencerSettings (s);
+    juce::MemoryBlock good;
+    p.getStateInformation (good);
+    const auto text = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize())->toString();
+    ASSERT_TRUE (text.contains ("<SEQUENCER"));
+
+    auto* cutoff = p.apvts.getParameter ("cutoff");
+    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (2500.0f));
+    const auto cutoffBefore = cutoff->getValue();
+
+    for (const auto& [from, to] : std::vector<std::pair<juce::String, juce::String>> {
+             { "<SEQUENCER ", "<SEQUENCER swing=\"0.9\" " },
+             { "<SEQUENCER ", "<SEQUENCER steps=\"C H\" " },
+             { "<SEQUENCER ", "<SEQUENCER/><SEQUENCER " } })
+    {
+        auto xml = juce::parseXML (text.replaceFirstOccurrenceOf (from, to));
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("presetName", "Bad");
+        juce::MemoryBlock bad;
+        juce::AudioProcessor::copyXmlToBinary (*xml, bad);
+        p.setStateInformation (bad.getData(), (int) bad.getSize());
+        EXPECT_EQ (cutoff->getValue(), cutoffBefore) << to;
+        EXPECT_EQ (p.getSequencerSettings(), s) << to;
+        EXPECT_NE (p.presetManager.getCurrentPresetName(), "Bad") << to;
+
+        // The same element in a preset file.
+        const auto file = p.presetManager.getFileForName ("Mine/Broken");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (xml->toString()));
+        EXPECT_FALSE (p.presetManager.loadPreset ("Mine/Broken")) << to;
+        EXPECT_EQ (p.getSequencerSettings(), s) << to;
+    }
+
+    // A preset saved with the sequencer brings it back; one without it turns it off.
+    p.presetManager.savePreset ("Mine/With Pattern");
+    ASSERT_TRUE (p.presetManager.getFileForName ("Mine/With Pattern").existsAsFile());
+    p.presetManager.resetToInit();
+    EXPECT_EQ (p.getSequencerSettings(), s) << "Init resets the sound and leaves the pattern";
+    ASSERT_TRUE (p.presetManager.loadPreset ("Factory/Bass/Knock Acid"));
+    EXPECT_EQ (p.getSequencerSettings(), SequencerSettings {});
+    ASSERT_TRUE (p.presetManager.loadPreset ("Mine/With Pattern"));
+    EXPECT_EQ (p.getSequencerSettings(), s);
+}

@@ -194,7 +194,8 @@ TEST_F (PluginStateTest, FactoryPresetNameAndVersionTravelWithTheState)
 enum class BadBlock
 {
     prefix0, prefix1, prefix4, prefix7, prefix8, wrongMagic, zeroLength, topBitLength,
-    cutShort, randomBytes, otherPlugin, notXml, notANumber, nullData
+    cutShort, randomBytes, otherPlugin, notXml, notANumber, nullData,
+    duplicateAttribute, duplicateParameter, invalidUtf8, oversized
 };
 
 void PrintTo (BadBlock b, std::ostream* os) { *os << "case " << (int) b; }
@@ -248,6 +249,27 @@ protected:
                 return frame ("<Brelvanix presetName=\"Intruder\"><PARAM id=\"cutoff\" value=\"5000\"/>"
                               "<PARAM id=\"resonance\" value=\"NaN\"/></Brelvanix>");
             case BadBlock::nullData: return {};
+            case BadBlock::duplicateAttribute:
+                return frame ("<Brelvanix presetName=\"Intruder\"><PARAM id=\"cutoff\" value=\"5000\" value=\"900\"/></Brelvanix>");
+            case BadBlock::duplicateParameter:
+                return frame ("<Brelvanix presetName=\"Intruder\"><PARAM id=\"cutoff\" value=\"5000\"/>"
+                              "<PARAM id=\"cutoff\" value=\"900\"/></Brelvanix>");
+            case BadBlock::invalidUtf8:
+            {
+                // The good block with a byte of its preset name replaced by one that never occurs in UTF-8.
+                auto b = good;
+                auto* bytes = static_cast<char*> (b.getData());
+                auto* name = std::search (bytes, bytes + b.getSize(), "Intruder", "Intruder" + 8);
+                *name = (char) 0xff;
+                return b;
+            }
+            case BadBlock::oversized:
+            {
+                // The good block's tree, padded inside the root tag to beyond what a state may hold.
+                auto text = xmlOf (good)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+                text = text.replaceFirstOccurrenceOf ("<Brelvanix", "<Brelvanix" + juce::String::repeatedString (" ", 5 << 20));
+                return frame (text);
+            }
         }
         return {};
     }
@@ -275,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P (Cases,
                                              BadBlock::prefix8, BadBlock::wrongMagic, BadBlock::zeroLength,
                                              BadBlock::topBitLength, BadBlock::cutShort, BadBlock::randomBytes,
                                              BadBlock::otherPlugin, BadBlock::notXml, BadBlock::notANumber,
-                                             BadBlock::nullData));
+                                             BadBlock::nullData, BadBlock::duplicateAttribute,
+                                             BadBlock::duplicateParameter, BadBlock::invalidUtf8, BadBlock::oversized));
 
 TEST_F (PluginStateTest, TheSameBlockStillLoadsAfterTheBadOnes)
 {

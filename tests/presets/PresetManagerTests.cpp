@@ -194,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P (
         RewriteCase { "version3", "<Brelvanix factoryVersion=\"3\" userMark=\"1\"/>", true },
         RewriteCase { "versionWithoutDigits", "<Brelvanix factoryVersion=\"new\" userMark=\"1\"/>", true },
         RewriteCase { "unparsable", "this is not <xml", true },
+        RewriteCase { "damagedRootTag", "<Brelvcnix factoryVersion=\"4\" userMark=\"1\"/>", true },
+        RewriteCase { "duplicateAttribute", "<Brelvanix factoryVersion=\"4\" userMark=\"1\" userMark=\"2\"/>", true },
+        RewriteCase { "valueNotANumber",
+                      "<Brelvanix factoryVersion=\"4\" userMark=\"1\"><PARAM id=\"cutoff\" value=\"nan\"/></Brelvanix>", true },
         RewriteCase { "version4", "<Brelvanix factoryVersion=\"4\" userMark=\"1\"/>", false },
         RewriteCase { "version7", "<Brelvanix factoryVersion=\"7\" userMark=\"1\"/>", false },
         RewriteCase { "leadingDigits", "<Brelvanix factoryVersion=\"12beta\" userMark=\"1\"/>", false },
@@ -378,7 +382,12 @@ INSTANTIATE_TEST_SUITE_P (
                        BadFileCase { "otherRoot", "<OtherSynth><PARAM id=\"cutoff\" value=\"100\"/></OtherSynth>" },
                        BadFileCase { "notANumber",
                                      "<Brelvanix><PARAM id=\"resonance\" value=\"nan\"/>"
-                                     "<PARAM id=\"cutoff\" value=\"100\"/></Brelvanix>" }),
+                                     "<PARAM id=\"cutoff\" value=\"100\"/></Brelvanix>" },
+                       BadFileCase { "unreadableNumber", "<Brelvanix><PARAM id=\"cutoff\" value=\"1e99999999999\"/></Brelvanix>" },
+                       BadFileCase { "duplicateAttribute",
+                                     "<Brelvanix><PARAM id=\"cutoff\" value=\"100\" value=\"900\"/></Brelvanix>" },
+                       BadFileCase { "duplicateParameter",
+                                     "<Brelvanix><PARAM id=\"cutoff\" value=\"100\"/><PARAM id=\"cutoff\" value=\"900\"/></Brelvanix>" }),
     [] (const auto& testCase) { return std::string (testCase.param.label); });
 
 TEST_F (PresetLibraryTest, RootTagIsMatchedWithoutRegardToCase)

@@ -1,0 +1,21 @@
+# libFuzzer targets (fuzz/targets), one per kind of outside input. They need clang, and the whole build
+# (JUCE and the shared code included) compiled with -fsanitize=fuzzer-no-link,address,undefined in a
+# build folder of its own: scripts/fuzz.sh configures it that way.
+include(cmake/SharedCode.cmake)
+
+set(BRELVANIX_FUZZ_ROOT "${CMAKE_SOURCE_DIR}/fuzz")
+
+foreach(fuzzer StateRestore PresetLoad FactoryInstall Render)
+    string(TOLOWER "${fuzzer}" name)
+    add_executable(brelvanix_fuzz_${name}
+        "${BRELVANIX_FUZZ_ROOT}/targets/${fuzzer}Fuzzer.cpp"
+        "${BRELVANIX_FUZZ_ROOT}/HostileInputChecks.cpp")
+    brelvanix_use_shared_code(brelvanix_fuzz_${name})
+    target_include_directories(brelvanix_fuzz_${name} PRIVATE "${BRELVANIX_FUZZ_ROOT}")
+    target_link_options(brelvanix_fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endforeach()
+
+# Writes the seed inputs from the factory bank (run by scripts/fuzz.sh).
+add_executable(brelvanix_fuzz_seed_corpus "${BRELVANIX_FUZZ_ROOT}/SeedCorpus.cpp")
+brelvanix_use_shared_code(brelvanix_fuzz_seed_corpus)
+target_include_directories(brelvanix_fuzz_seed_corpus PRIVATE "${BRELVANIX_FUZZ_ROOT}")

@@ -1,0 +1,386 @@
+#include "HostileInputChecks.h"
+
+#include "presets/PluginState.h"
+#include "presets/SafeXml.h"
+
+#include <cmath>
+
+namespace hostile_input
+{
+namespace
+{
+const juce::String inputPresetName ("Fuzz/Input");
+const juce::String roundTripPresetName ("Fuzz/Round Trip");
+const juce::String probePresetName ("Fuzz/Factory Probe");
+const juce::String factoryEntryName ("Bass/Classic Squelch");
+
+std::vector<juce::RangedAudioParameter*> rangedParameters (BrelvanixProcessor& processor)
+{
+    std::vector<juce::RangedAudioParameter*> parameters;
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameters.push_back (ranged);
+
+    return parameters;
+}
+
+float plainValueOf (BrelvanixProcessor& processor, const juce::RangedAudioParameter& parameter)
+{
+    return processor.apvts.getRawParameterValue (parameter.paramID)->load();
+}
+
+// Plain values pass through the parameters' normalised form on the way in, which a skewed or
+// logarithmic range cannot invert bit for bit: a continuous parameter may move by a few parts in a
+// million on a round trip, a choice or a switch not at all.
+bool closeEnough (const juce::RangedAudioParameter& parameter, float actual, float expected)
+{
+    if (dynamic_cast<const juce::AudioParameterFloat*> (&parameter) == nullptr)
+        return actual == expected;
+
+    return std::abs (actual - expected) <= 2.0e-5f * std::max (1.0f, std::abs (expected));
+}
+
+juce::String describeChange (BrelvanixProcessor& processor, const Setting& before, const Setting& after, bool allowRounding)
+{
+    const auto parameters = rangedParameters (processor);
+
+    if (before.values.size() != after.values.size() || before.values.size() != parameters.size())
+        return "the number of parameters changed";
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const bool same = allowRounding ? closeEnough (*parameters[i], after.values[i], before.values[i])
+                                        : after.values[i] == before.values[i];
+
+        if (! same)
+            return parameters[i]->paramID + " went from " + juce::String (before.values[i], 9) + " to "
+                   + juce::String (after.values[i], 9);
+    }
+
+    if (before.presetName != after.presetName)
+        return "the preset name went from \"" + before.presetName + "\" to \"" + after.presetName + "\"";
+
+    return {};
+}
+
+// A setting away from every default, restored before each input (as a whole state, so that nothing
+// of an earlier input stays in the live tree).
+void applyBaseline (BrelvanixProcessor& processor)
+{
+    static juce::MemoryBlock baseline;
+
+    if (baseline.isEmpty())
+    {
+        BrelvanixProcessor source;
+        int i = 0;
+
+        for (auto* parameter : rangedParameters (source))
+        {
+            const auto normalised = std::fmod (0.37f + 0.61f * (float) i++, 1.0f);
+            parameter->setValueNotifyingHost (normalised);
+        }
+
+        source.presetManager.setCurrentPresetName ("Before");
+        source.getStateInformation (baseline);
+    }
+
+    readPluginState (processor.apvts, processor.presetManager, baseline.getData(), (int) baseline.getSize());
+}
+
+juce::File presetFileOf (BrelvanixProcessor& processor, const juce::String& name)
+{
+    return processor.presetManager.getFileForName (name);
+}
+
+bool writeBytes (const juce::File& file, const uint8_t* data, size_t size)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && out.write (data, size) && (out.flush(), out.getStatus().wasOk());
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+bool carriesCurrentFactoryVersion (const juce::File& file)
+{
+    const auto xml = safe_xml::readFile (file);
+
+    if (xml == nullptr || ! xml->hasAttribute ("factoryVersion"))
+        return false;
+
+    const auto digits = xml->getStringAttribute ("factoryVersion")
+                            .initialSectionContainingOnly ("0123456789")
+                            .trimCharactersAtStart ("0");
+    return digits.length() > 1 || (digits.length() == 1 && digits[0] >= '0' + PresetManager::factoryVersion);
+}
+
+// Reads a session for checkRendering; past the end every byte reads as 0.
+class ByteReader
+{
+public:
+    ByteReader (const uint8_t* d, size_t n) : data (d), size (n) {}
+
+    bool exhausted() const { return position >= size; }
+    int next() { return exhausted() ? 0 : data[position++]; }
+    int next16() { const int high = next(); return (high << 8) | next(); }
+
+private:
+    const uint8_t* data;
+    size_t size;
+    size_t position = 0;
+};
+} // namespace
+
+Setting settingOf (BrelvanixProcessor& processor)
+{
+    Setting setting;
+
+    for (auto* parameter : rangedParameters (processor))
+        setting.values.push_back (plainValueOf (processor, *parameter));
+
+    setting.presetName = processor.presetManager.getCurrentPresetName();
+    return setting;
+}
+
+juce::String checkParametersInRange (BrelvanixProcessor& processor)
+{
+    for (auto* parameter : rangedParameters (processor))
+    {
+        const auto plain = plainValueOf (processor, *parameter);
+        const auto normalised = parameter->getValue();
+        const auto& range = parameter->getNormalisableRange();
+
+        if (! std::isfinite (plain) || plain < range.start || plain > range.end)
+            return parameter->paramID + " holds " + juce::String (plain, 9) + ", outside " + juce::String (range.start)
+                   + " to " + juce::String (range.end);
+
+        if (! std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f)
+            return parameter->paramID + " has the normalised value " + juce::String (normalised, 9);
+    }
+
+    return {};
+}
+
+juce::String checkStateRestore (BrelvanixProcessor& processor, const uint8_t* data, size_t size)
+{
+    applyBaseline (processor);
+    const auto before = settingOf (processor);
+
+    const bool accepted = readPluginState (processor.apvts, processor.presetManager, data, (int) size);
+
+    if (auto fault = checkParametersInRange (processor); fault.isNotEmpty())
+        return "after a state restore, " + fault;
+
+    if (! accepted)
+    {
+        if (auto change = describeChange (processor, before, settingOf (processor), false); change.isNotEmpty())
+            return "a refused state block changed the instrument: " + change;
+
+        return {};
+    }
+
+    const auto restored = settingOf (processor);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    applyBaseline (processor);
+
+    if (! readPluginState (processor.apvts, processor.presetManager, saved.getData(), (int) saved.getSize()))
+        return "the instrument refused the state it had just saved";
+
+    if (auto change = describeChange (processor, restored, settingOf (processor), true); change.isNotEmpty())
+        return "a save and reload of the state changed it: " + change;
+
+    return {};
+}
+
+juce::String checkPresetLoad (BrelvanixProcessor& processor, const uint8_t* data, size_t size)
+{
+    applyBaseline (processor);
+    const auto before = settingOf (processor);
+
+    if (! writeBytes (presetFileOf (processor, inputPresetName), data, size))
+        return "could not write the preset file";
+
+    const bool accepted = processor.presetManager.loadPreset (inputPresetName);
+
+    if (auto fault = checkParametersInRange (processor); fault.isNotEmpty())
+        return "after a preset load, " + fault;
+
+    if (! accepted)
+    {
+        if (auto change = describeChange (processor, before, settingOf (processor), false); change.isNotEmpty())
+            return "a refused preset changed the instrument: " + change;
+
+        return {};
+    }
+
+    if (processor.presetManager.getCurrentPresetName() != inputPresetName)
+        return "a loaded preset did not become current";
+
+    auto loaded = settingOf (processor);
+    processor.presetManager.savePreset (roundTripPresetName);
+    applyBaseline (processor);
+
+    if (! processor.presetManager.loadPreset (roundTripPresetName))
+        return "the instrument refused the preset it had just saved";
+
+    loaded.presetName = roundTripPresetName;
+
+    if (auto change = describeChange (processor, loaded, settingOf (processor), true); change.isNotEmpty())
+        return "a save and reload of the preset changed it: " + change;
+
+    return {};
+}
+
+juce::String checkFactoryInstall (const uint8_t* data, size_t size)
+{
+    // The bank's own file, as a first installation writes it.
+    static const juce::MemoryBlock bankFile = []
+    {
+        BrelvanixProcessor first;
+        return bytesOf (presetFileOf (first, "Factory/" + factoryEntryName));
+    }();
+
+    const juce::MemoryBlock input (data, size);
+    const auto factoryFile = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                 .getChildFile ("Ostrevane Works/Brelvanix/Presets/Factory/" + factoryEntryName + ".bxpreset");
+
+    if (! writeBytes (factoryFile, data, size))
+        return "could not write the factory file";
+
+    BrelvanixProcessor processor;
+
+    if (presetFileOf (processor, "Factory/" + factoryEntryName) != factoryFile)
+        return "the factory file is not where the check expects it";
+
+    if (processor.presetManager.getCurrentPresetName() != "Init")
+        return "a new instance starts at \"" + processor.presetManager.getCurrentPresetName() + "\"";
+
+    for (auto* parameter : rangedParameters (processor))
+        if (plainValueOf (processor, *parameter) != parameter->convertFrom0to1 (parameter->getDefaultValue()))
+            return "a new instance starts with " + parameter->paramID + " away from its default";
+
+    const auto after = bytesOf (factoryFile);
+    const bool kept = after == input;
+    const bool rewritten = after == bankFile;
+
+    if (! kept && ! rewritten)
+        return "the factory file was neither kept nor written again";
+
+    // Whether the input loads as a factory preset, judged through an ordinary preset load.
+    if (! writeBytes (presetFileOf (processor, probePresetName), data, size))
+        return "could not write the probe file";
+
+    const bool loadsAsFactoryPreset = processor.presetManager.loadPreset (probePresetName)
+                                      && carriesCurrentFactoryVersion (presetFileOf (processor, probePresetName));
+
+    if (auto fault = checkParametersInRange (processor); fault.isNotEmpty())
+        return "after loading the factory file as a preset, " + fault;
+
+    if (kept && ! rewritten && ! loadsAsFactoryPreset)
+        return "a factory file that does not load as a factory preset was kept";
+
+    if (! kept && loadsAsFactoryPreset)
+        return "a factory file that loads as a factory preset was written again";
+
+    if (! processor.presetManager.loadPreset ("Factory/" + factoryEntryName))
+        return "the factory preset does not load after the installation";
+
+    if (auto fault = checkParametersInRange (processor); fault.isNotEmpty())
+        return "after loading the factory preset, " + fault;
+
+    return {};
+}
+
+juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data, size_t size)
+{
+    static constexpr double sampleRates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    // Enough for many blocks and notes while keeping each input quick.
+    constexpr int maxSamplesPerSession = 16384;
+
+    ByteReader reader (data, size);
+    const auto sampleRate = sampleRates[(size_t) reader.next() % std::size (sampleRates)];
+    const int announced = 1 + reader.next16() % 4096;
+
+    processor.presetManager.resetToInit();
+    processor.releaseResources();
+    processor.prepareToPlay (sampleRate, announced);
+    const auto parameters = rangedParameters (processor);
+
+    struct PendingEvent
+    {
+        std::vector<uint8_t> bytes;
+        int position;
+    };
+    std::vector<PendingEvent> pending;
+    int rendered = 0, blocks = 0;
+
+    auto render = [&] (int numSamples) -> juce::String
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        juce::MidiBuffer midi;
+
+        for (const auto& event : pending)
+            midi.addEvent (event.bytes.data(), (int) event.bytes.size(), numSamples > 0 ? event.position % numSamples : 0);
+
+        pending.clear();
+        processor.processBlock (buffer, midi);
+        rendered += numSamples;
+        ++blocks;
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                if (const auto sample = buffer.getSample (channel, i); ! std::isfinite (sample) || std::abs (sample) > 1.0f)
+                    return "block " + juce::String (blocks) + " at " + juce::String (sampleRate) + " Hz gave "
+                           + juce::String (sample, 9) + " at sample " + juce::String (i);
+
+        return {};
+    };
+
+    while (! reader.exhausted() && rendered < maxSamplesPerSession)
+    {
+        juce::String fault;
+
+        switch (reader.next() % 4)
+        {
+            case 0:
+            {
+                auto* parameter = parameters[(size_t) reader.next() % parameters.size()];
+                parameter->setValueNotifyingHost ((float) reader.next16() / 65535.0f);
+                break;
+            }
+            case 1:
+            {
+                PendingEvent event;
+                event.bytes.resize ((size_t) (1 + reader.next() % 12));
+
+                for (auto& byte : event.bytes)
+                    byte = (uint8_t) reader.next();
+
+                event.position = reader.next16();
+                pending.push_back (std::move (event));
+                break;
+            }
+            case 2: fault = render (reader.next16() % (2 * announced + 1)); break;
+            default: fault = render (announced); break;
+        }
+
+        if (fault.isNotEmpty())
+            return fault;
+    }
+
+    if (blocks == 0)
+        if (auto fault = render (announced); fault.isNotEmpty())
+            return fault;
+
+    return checkParametersInRange (processor);
+}
+} // namespace hostile_input

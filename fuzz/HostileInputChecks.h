@@ -1,0 +1,46 @@
+#pragma once
+
+#include "plugin/BrelvanixProcessor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// What the instrument must do with bytes from outside, checked the same way by the fuzz targets and
+// by the test suite that replays their corpus. Each check feeds one input and returns a description
+// of the first fault it saw, or an empty string when the instrument behaved:
+// - no parameter is ever left non-finite or outside its range;
+// - an input that is refused leaves every parameter and the preset name exactly as they were;
+// - after an accepted input, one save and reload keeps every value;
+// - rendered samples are finite and within ±1.
+// The checks write preset files, so they must run with HOME and XDG_CONFIG_HOME in a scratch folder.
+namespace hostile_input
+{
+// The bytes as a host's state block, handed to the state restore.
+juce::String checkStateRestore (BrelvanixProcessor& processor, const uint8_t* data, size_t size);
+
+// The bytes as the user preset file "Fuzz/Input", loaded through the preset library.
+juce::String checkPresetLoad (BrelvanixProcessor& processor, const uint8_t* data, size_t size);
+
+// The bytes as the factory file of "Bass/Classic Squelch" (the rest of the bank in place), then a
+// processor is constructed: it must keep the file only when it still loads as a factory preset, and
+// otherwise write the bank's file again; the new instance starts at "Init" with every default.
+juce::String checkFactoryInstall (const uint8_t* data, size_t size);
+
+// The bytes as a session: every parameter back to its default, a sample rate and an announced block
+// size for prepareToPlay, then parameter changes, raw MIDI bytes and blocks of any size up to twice
+// the announced one (see HostileInputChecks.cpp for the layout).
+juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data, size_t size);
+
+// Every parameter's plain value and the preset name.
+struct Setting
+{
+    std::vector<float> values;
+    juce::String presetName;
+};
+
+Setting settingOf (BrelvanixProcessor& processor);
+
+// Empty when every parameter is finite and inside its range, else the first that is not.
+juce::String checkParametersInRange (BrelvanixProcessor& processor);
+} // namespace hostile_input

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Fuzz campaign: builds the libFuzzer targets with clang-14 under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz/ (JUCE and the shared code included), writes the seeds
+# from the factory bank to fuzz/corpus/seeds/<target>/, then runs every target for SECONDS, the four
+# side by side. Inputs that reach new code are added to fuzz/corpus/<target>/, which is then cut
+# down to the inputs that still add coverage. An input that breaks a check or trips a sanitizer is
+# saved in build-fuzz/findings/<target>/ and the script fails: commit it with its fix under
+# fuzz/corpus/regressions/<target>/. The test suite replays all of these folders.
+#   scripts/fuzz.sh SECONDS
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:?usage: scripts/fuzz.sh SECONDS}
+build=${BRELVANIX_FUZZ_BUILD_DIR:-build-fuzz}
+jobs=${BRELVANIX_FUZZ_BUILD_JOBS:-$(nproc)}
+targets=(staterestore presetload factoryinstall render)
+
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DBRELVANIX_BUILD_FUZZ=ON -DBRELVANIX_BUILD_TESTS=OFF -DBRELVANIX_BUILD_BENCH=OFF -DBRELVANIX_BUILD_TOOLS=OFF
+
+# The targets write preset files: keep them, and JUCE's other files, out of the real user's folders.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" TMPDIR="$scratch"
+
+cmake --build "$build" -j"$jobs" --target brelvanix_fuzz_seed_corpus "${targets[@]/#/brelvanix_fuzz_}"
+
+corpus=fuzz/corpus
+"$build/brelvanix_fuzz_seed_corpus" "${targets[@]/#/$corpus/seeds/}"
+
+mkdir -p "$build/logs"
+for target in "${targets[@]}"; do
+    mkdir -p "$build/findings/$target" "$corpus/$target" "$corpus/regressions/$target"
+    # The XML targets get the markup's words; a render session is worth as much as it is long (its
+    # renderer caps the samples), so its inputs may use the whole length from the start.
+    extra=(-dict=fuzz/xml.dict)
+    if [ "$target" = render ]; then
+        extra=(-len_control=0)
+    fi
+    # New inputs go to the first folder; the seeds and the regression inputs are only read.
+    "$build/brelvanix_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+        -print_final_stats=1 "${extra[@]}" -artifact_prefix="$build/findings/$target/" \
+        "$corpus/$target" "$corpus/seeds/$target" "$corpus/regressions/$target" >"$build/logs/$target.log" 2>&1 &
+done
+
+status=0
+for job in $(jobs -p); do
+    wait "$job" || status=1
+done
+
+# Keep only the inputs that add coverage beyond the seeds, named by their content.
+merge() {
+    local target=$1 work="$build/merge/$1"
+    rm -rf "$work"
+    mkdir -p "$work/kept" "$work/all"
+    cp "$corpus/seeds/$target"/* "$work/kept/"
+    cp "$corpus/$target"/* "$work/all/" 2>/dev/null || true
+    "$build/brelvanix_fuzz_$target" -merge=1 -timeout=10 -rss_limit_mb=2048 \
+        "$work/kept" "$work/all" >"$build/logs/$target-merge.log" 2>&1 || return 1
+    rm -f "$work/kept"/seed-*
+    find "$corpus/$target" -type f -delete
+    cp "$work/kept"/* "$corpus/$target/" 2>/dev/null || true
+}
+for target in "${targets[@]}"; do
+    merge "$target" &
+done
+for job in $(jobs -p); do
+    wait "$job" || status=1
+done
+
+for target in "${targets[@]}"; do
+    echo "== $target"
+    grep -E "^#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|stat::peak_rss_mb|ERROR|check failed" \
+        "$build/logs/$target.log" | tail -4 || true
+    ls "$build/findings/$target"
+done
+
+exit $status
