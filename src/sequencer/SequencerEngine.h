@@ -39,12 +39,19 @@ public:
         removeHeld (note);
         if (heldCount < held.size())
             held[heldCount++] = static_cast<uint8_t> (note);
+        player.setTranspose (heldTranspose());
         return true;
     }
 
     // A key released: true when it was a transposition key. Keys pressed before the sequencer
     // came on end their notes as usual.
-    bool takeNoteOff (int note) noexcept { return note >= 0 && note <= 127 && removeHeld (note); }
+    bool takeNoteOff (int note) noexcept
+    {
+        if (note < 0 || note > 127 || ! removeHeld (note))
+            return false;
+        player.setTranspose (heldTranspose());
+        return true;
+    }
 
     // Audio thread, at the start of a block.
     template <class Sink>
@@ -67,7 +74,7 @@ public:
         wasEnabled = true;
 
         auto block = clock.next (hostHasPosition, hostPlaying, hostBeat, settings->running, beatsPerSample, numSamples);
-        block.transpose = heldCount > 0 ? static_cast<int> (held[heldCount - 1]) - transposeReference : 0;
+        block.transpose = heldTranspose();
         player.beginBlock (settings->pattern, block, sink);
         active = player.isRunning();
         if (! active)
@@ -97,6 +104,11 @@ public:
     }
 
 private:
+    int heldTranspose() const noexcept
+    {
+        return heldCount > 0 ? static_cast<int> (held[heldCount - 1]) - transposeReference : 0;
+    }
+
     const SequencerSettings& current() noexcept { return settings != nullptr ? *settings : exchange.read(); }
 
     bool removeHeld (int note) noexcept

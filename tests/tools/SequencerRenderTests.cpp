@@ -354,3 +354,39 @@ TEST_F (SequencerRender, ListsThePatternsAndTellsTheDefaultInItsHelp)
                  && help.out.contains ("--list-patterns"));
     EXPECT_TRUE (help.out.contains ("\"" + juce::String (std::string (factoryPatterns.front().name)) + "\""));
 }
+
+TEST_F (SequencerRender, AMidiFilesKeysTransposeThePatternFromTheirOwnSample)
+{
+    // D#3 held from the first sample for two seconds: three semitones up from the very first step,
+    // then the pattern as written once the key is let go at beat 4 (step 16).
+    const auto midi = render_test::writeMidiFile (folder.getChildFile ("held.mid"), 120.0, 0.0, 4.0 * 960.0, 63);
+    const auto pattern = factoryPattern ("Minor Walk");
+    auto expected = expectedStarts (pattern, 24);
+    for (auto& start : expected)
+        if (start.sample < 16 * 6000)
+            start.note += 3;
+
+    for (const char* blockSize : { "1", "512" })
+    {
+        auto job = jobFrom ({ "--sequencer", "--pattern", "Minor Walk", "--length", "3", "--block", blockSize,
+                              "--midi", midi.getFullPathName() });
+        // One sample per block sees each note start; at 512 the first note of each block is seen at
+        // the block's start, enough for its pitch.
+        if (juce::String (blockSize) == "1")
+        {
+            EXPECT_EQ (renderRecordingNotes (job).starts, expected);
+            continue;
+        }
+        uint32_t counted = 0;
+        std::vector<int> firstNotes;
+        renderToMemory (job, [&] (const BrelvanixProcessor& processor, juce::int64 first, int) {
+            const auto& voices = processor.getVoiceManager();
+            if (first == 0 && voices.noteCounter != counted)
+                for (const auto& v : voices.voices)
+                    if (v.ageStamp == voices.noteCounter)
+                        firstNotes.push_back (v.targetNote);
+            counted = voices.noteCounter;
+        });
+        EXPECT_EQ (firstNotes, std::vector<int> { expected.front().note }) << "the step on the key's own sample";
+    }
+}
