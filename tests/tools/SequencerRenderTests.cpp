@@ -190,6 +190,12 @@ TEST_F (SequencerRender, ARandomPatternStartsItsNotesOnTheEighthSecondGridAndRen
     EXPECT_EQ (recorded.settings.pattern, pattern);
     EXPECT_TRUE (recorded.settings.enabled);
     EXPECT_EQ (recorded.starts, expectedStarts (pattern, 32));
+    // Those are the notes of the file: one sample per block renders the very same audio.
+    ASSERT_EQ (recorded.rendered.audio.getNumSamples(), inProcess.audio.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (recorded.rendered.audio.getReadPointer (c), inProcess.audio.getReadPointer (c),
+                                sizeof (float) * (size_t) inProcess.audio.getNumSamples()),
+                   0);
 
     // Another seed is another line.
     auto other = job;
