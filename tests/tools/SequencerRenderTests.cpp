@@ -83,8 +83,8 @@ RecordedRender renderRecordingNotes (RenderJob job)
     });
     // The render goes on for the look-ahead past the file's end; notes started there are not heard.
     const auto heard = (juce::int64) r.rendered.audio.getNumSamples();
-    r.starts.erase (std::remove_if (r.starts.begin(), r.starts.end(), [heard] (const NoteStart& n) { return n.sample >= heard; }),
-                    r.starts.end());
+    const auto unheard = [heard] (const NoteStart& n) { return n.sample >= heard; };
+    r.starts.erase (std::remove_if (r.starts.begin(), r.starts.end(), unheard), r.starts.end());
     return r;
 }
 
@@ -220,7 +220,8 @@ TEST_F (SequencerRender, WithoutALengthPlaysFourBarsThenStopsTheTransportForTheT
     EXPECT_LT (audio.getMagnitude (0, 10 * 48000 - 4800, 4800), 0.001f);
 
     // At another tempo the four bars and the grid follow it.
-    const auto slow = renderRecordingNotes (jobFrom (argsOf ({ "--sequencer", "--tempo", "90", "--pattern", "Rubber Eighths" })));
+    const auto slow = renderRecordingNotes (
+        jobFrom (argsOf ({ "--sequencer", "--tempo", "90", "--pattern", "Rubber Eighths" })));
     EXPECT_EQ (slow.rendered.audio.getNumSamples(), (int) std::ceil ((16.0 * 60.0 / 90.0 + 2.0) * 48000.0));
     const auto eighths = factoryPattern ("Rubber Eighths");
     ASSERT_EQ (eighths.length, 8);

@@ -399,7 +399,8 @@ juce::String renderUsage()
            "                     plus 2 s)\n"
            "  --sequencer        play the instrument's pattern sequencer with the transport running:\n"
            "                     the pattern of --pattern or --random-pattern, else the preset's own\n"
-           "                     (when its file has one), else the factory pattern \"" + juce::String (std::string (factoryPatterns.front().name)) + "\".\n"
+           "                     (when its file has one), else the factory pattern \""
+           + juce::String (std::string (factoryPatterns.front().name)) + "\".\n"
            "                     A MIDI file's keys then transpose the pattern (C3 plays it as\n"
            "                     written); the demo is not played. Default length: 4 bars plus 2 s, the\n"
            "                     transport stopping after the 4 bars. Without --sequencer the\n"
@@ -474,8 +475,9 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
                 if (! names.contains (v))
                 {
                     const auto nearest = nearestNames (v, names);
-                    return fail ("unknown pattern \"" + printableName (v) + "\""
-                                 + (nearest.isEmpty() ? juce::String() : "; nearest: \"" + nearest.joinIntoString ("\", \"") + "\"")
+                    const auto hint = nearest.isEmpty() ? juce::String()
+                                                        : "; nearest: \"" + nearest.joinIntoString ("\", \"") + "\"";
+                    return fail ("unknown pattern \"" + printableName (v) + "\"" + hint
                                  + " (brelvanix-render --list-patterns shows every pattern)");
                 }
                 job.patternName = v;
@@ -485,7 +487,8 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
                 // Digits only: no sign, no fraction, no exponent, nothing that wraps around.
                 if (v.isEmpty() || v.length() > 10 || ! v.containsOnly ("0123456789")
                     || v.getLargeIntValue() > (juce::int64) std::numeric_limits<juce::uint32>::max())
-                    return fail ("--random-pattern needs a whole number from 0 to 4294967295, got \"" + printableName (v) + "\"");
+                    return fail ("--random-pattern needs a whole number from 0 to 4294967295, got \""
+                                 + printableName (v) + "\"");
                 job.patternSeed = (juce::uint32) v.getLargeIntValue();
             }
         }

@@ -83,7 +83,8 @@ int main (int argc, char** argv)
     const auto zoom = zoomArgument.containsOnly ("0123456789") ? zoomArgument.getIntValue() : EditorZoom::none;
     const auto sequencer = args.contains ("--sequencer");
     const auto patternIndex = args.indexOf ("--pattern");
-    const auto patternName = patternIndex > 0 ? args[patternIndex + 1] : juce::String (std::string (factoryPatterns.front().name));
+    const auto patternName = patternIndex > 0 ? args[patternIndex + 1]
+                                              : juce::String (std::string (factoryPatterns.front().name));
     SequencerSettings sequencerSettings;
     if (sequencer && ! makeFactoryPattern (patternName.toStdString(), sequencerSettings.pattern))
     {
