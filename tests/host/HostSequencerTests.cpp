@@ -180,10 +180,11 @@ TEST_F (HostedSequencer, WithTheTransportPlayingNotesStartOnTheSixteenthGridAndN
         loudest = std::max (loudest, std::abs (fromMidi[i]));
     }
     EXPECT_GT (loudest, 0.05f);
-    EXPECT_LE (worst, 1.0e-6f) << "difference " << worst << ": the sequencer's notes are off the grid the MIDI notes are on";
+    EXPECT_LE (worst, 1.0e-6f) << "difference " << worst
+                               << ": the sequencer's notes are off the grid the MIDI notes are on";
 
-    // Each rest step lets the note before it ring out from its release; the step after a rest
-    // starts a new note: the level leaps there and nowhere else inside the rest.
+    // Each rest lets the note before it ring out through its release; the step after a rest starts
+    // a new note on its own sample, where the level leaps.
     for (int k : { 3, 6, 10, 13 })
     {
         const auto at = (size_t) (k * sixteenth + latency);
@@ -195,7 +196,8 @@ TEST_F (HostedSequencer, WithTheTransportPlayingNotesStartOnTheSixteenthGridAndN
         EXPECT_GT (after, 2.0f * before) << "no new note at step " << k;
     }
 
-    // Stopping the transport ends the line: the last note rings out and nothing new starts.
+    // The third bar's first note has just started: stopping the transport now releases it, and
+    // nothing new starts (a held note would go on at the full sustain level).
     transport.playing = false;
     const auto afterStop = render (*sequenced, transport, 3 * 48000);
     float late = 0.0f;
