@@ -15,7 +15,7 @@ struct SequencerBlock
     double startBeat = 0.0;
     double beatsPerSample = 0.0;
     int numSamples = 0;
-    int transpose = 0; // semitones added to every note that starts in this block
+    int transpose = 0; // semitones added to the notes that start, until a key changes it (setTranspose)
 };
 
 // Supplies the beat position for each block: the host's while its transport plays, or, when the
@@ -77,14 +77,13 @@ public:
 
     static constexpr int64_t noStep = INT64_MIN;
 
-    // Semitones added to every note that starts from now on (a key pressed mid-block moves the
-    // next note, not the whole block).
-    void setTranspose (int semitones) noexcept { block.transpose = semitones; }
-
     int soundingNote() const noexcept { return sounding; }
     // The absolute number of the step that started last, or noStep since a stop or a jump.
     int64_t lastStartedStep() const noexcept { return lastStarted; }
     bool isRunning() const noexcept { return running; }
+
+    // A key pressed or let go inside the block: notes that start from now on follow it.
+    void setTranspose (int semitones) noexcept { block.transpose = semitones; }
 
     void reset() noexcept
     {

@@ -39,7 +39,7 @@ public:
         removeHeld (note);
         if (heldCount < held.size())
             held[heldCount++] = static_cast<uint8_t> (note);
-        player.setTranspose (transpose());
+        player.setTranspose (heldTranspose());
         return true;
     }
 
@@ -49,7 +49,7 @@ public:
     {
         if (note < 0 || note > 127 || ! removeHeld (note))
             return false;
-        player.setTranspose (transpose());
+        player.setTranspose (heldTranspose());
         return true;
     }
 
@@ -74,7 +74,7 @@ public:
         wasEnabled = true;
 
         auto block = clock.next (hostHasPosition, hostPlaying, hostBeat, settings->running, beatsPerSample, numSamples);
-        block.transpose = transpose();
+        block.transpose = heldTranspose();
         player.beginBlock (settings->pattern, block, sink);
         active = player.isRunning();
         if (! active)
@@ -104,7 +104,7 @@ public:
     }
 
 private:
-    int transpose() const noexcept
+    int heldTranspose() const noexcept
     {
         return heldCount > 0 ? static_cast<int> (held[heldCount - 1]) - transposeReference : 0;
     }

@@ -51,6 +51,30 @@ TEST (SequencerEngine, HeldKeysTransposeFromC3AndTheLastHeldWins)
     EXPECT_FALSE (e.takeNoteOff (70)) << "a key pressed before the sequencer came on ends its own note";
 }
 
+TEST (SequencerEngine, AKeyInsideTheBlockTransposesTheStepsFromItsOwnSample)
+{
+    // As the processor does it: the MIDI events of a sample, then the sequencer's events there.
+    SequencerEngine e;
+    Notes n;
+    e.publish (playing ("C C C C"));
+    const double bps = 2.0 / 48000.0;
+    const struct { int at; bool down; } keys[] = { { 0, true }, { 9000, false }, { 12000, true }, { 18000, false } };
+    e.beginBlock (true, true, 0.0, bps, 24000, n);
+    size_t next = 0;
+    for (int i = 0; i < 24000; ++i)
+    {
+        for (; next < std::size (keys) && keys[next].at == i; ++next)
+            EXPECT_TRUE (keys[next].down ? e.takeNoteOn (62) : e.takeNoteOff (62));
+        if (e.nextEventSample() <= i)
+            e.advanceTo (i, n);
+    }
+    std::vector<int> ons;
+    for (const auto& [on, note] : n.events)
+        if (on)
+            ons.push_back (note);
+    EXPECT_EQ (ons, (std::vector<int> { 48 + 2, 48 + 2, 48 + 2, 48 })) << "pressed on the steps' own samples, let go on the last's";
+}
+
 TEST (SequencerEngine, SwitchingOffOrStoppingEndsTheSequencersNote)
 {
     SequencerEngine e;
@@ -87,20 +111,4 @@ TEST (SequencerEngine, PlayingStepFollowsThePatternAcrossItsLength)
         shown.push_back (e.playingStep());
     }
     EXPECT_EQ (shown, (std::vector<int> { 0, 1, 2, 0, 1, 2 }));
-}
-
-TEST (SequencerEngine, AKeyPressedMidBlockMovesTheNextNoteOfThatBlock)
-{
-    SequencerEngine e;
-    Notes n;
-    e.publish (playing ("C C"));
-    const double bps = 2.0 / 48000.0;
-    e.beginBlock (true, true, 0.0, bps, 12000, n);
-    for (int i = e.nextEventSample(); i < 3000; i = e.nextEventSample())
-        e.advanceTo (i, n);
-    EXPECT_TRUE (e.takeNoteOn (62)); // at sample 3000 of this block
-    for (int i = e.nextEventSample(); i < 12000; i = e.nextEventSample())
-        e.advanceTo (i, n);
-    ASSERT_EQ (n.events.size(), 4u);
-    EXPECT_EQ (n.events[2], std::make_pair (true, 48 + 2)) << "the step at sample 6000";
 }

@@ -5,33 +5,43 @@
 #include "OutputFile.h"
 #include "Naming.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "presets/SequencerState.h"
+#include "sequencer/FactoryPatterns.h"
+#include "sequencer/PatternGenerator.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <sys/stat.h>
 
 namespace
 {
-// The host side of an offline render: a transport that plays from bar 1 at a fixed tempo.
+// The host side of an offline render: a transport that plays from bar 1 at a fixed tempo, and
+// stops (staying where it stopped) at playingUntil.
 struct RenderPlayHead : juce::AudioPlayHead
 {
     double bpm = 120.0;
     double sampleRate = 48000.0;
     juce::int64 samplePosition = 0;
+    juce::int64 playingUntil = std::numeric_limits<juce::int64>::max();
 
     juce::Optional<PositionInfo> getPosition() const override
     {
+        const auto position = std::min (samplePosition, playingUntil);
         PositionInfo info;
         info.setBpm (bpm);
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samplePosition);
-        info.setTimeInSeconds ((double) samplePosition / sampleRate);
-        info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
+        info.setIsPlaying (samplePosition < playingUntil);
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds ((double) position / sampleRate);
+        info.setPpqPosition ((double) position / sampleRate * bpm / 60.0);
         return info;
     }
 };
+
+// What a sequencer render plays without --length: four bars of 4/4.
+constexpr double sequencerBeats = 16.0;
 
 const juce::String factoryPrefix ("Factory/");
 
@@ -42,6 +52,8 @@ struct Music
     double tempo = 120.0;
     double seconds = 0.0;
     juce::int64 totalSamples = 0;
+    // The transport plays for the first this many samples the processor renders.
+    juce::int64 transportSamples = std::numeric_limits<juce::int64>::max();
 };
 
 bool prepareMusic (const RenderJob& job, Music& music, RenderResult& result)
@@ -61,12 +73,20 @@ bool prepareMusic (const RenderJob& job, Music& music, RenderResult& result)
     else
     {
         music.tempo = job.tempoBpm.value_or (120.0);
-        music.sequence = makeDemoPattern (music.tempo);
+        // The sequencer plays on its own; the demo would only transpose it.
+        if (! job.sequencer)
+            music.sequence = makeDemoPattern (music.tempo);
     }
 
-    const double musicSeconds = music.sequence.getNumEvents() > 0 ? music.sequence.getEndTime() : 0.0;
+    double musicSeconds = music.sequence.getNumEvents() > 0 ? music.sequence.getEndTime() : 0.0;
+    if (job.sequencer)
+        musicSeconds = std::max (musicSeconds, sequencerBeats * 60.0 / music.tempo);
     music.seconds = job.lengthSeconds.value_or (musicSeconds + 2.0);
     music.totalSamples = (juce::int64) std::ceil (music.seconds * job.sampleRate);
+    // A sequencer render given its length plays to its end; one without stops the transport after
+    // the music, so that the last notes ring out in the tail as after a stop in a DAW.
+    if (job.sequencer && ! job.lengthSeconds)
+        music.transportSamples = (juce::int64) std::ceil (musicSeconds * job.sampleRate);
     return true;
 }
 
@@ -108,18 +128,60 @@ juce::String configure (BrelvanixProcessor& processor, const juce::String& prese
     return {};
 }
 
+// The sequencer as the job asks: off, or on with the pattern named on the command line, else the
+// preset's own, else the first factory pattern.
+juce::String configureSequencer (BrelvanixProcessor& processor, const RenderJob& job)
+{
+    auto settings = processor.getSequencerSettings();
+    if (! job.sequencer)
+    {
+        if (settings.enabled)
+        {
+            settings.enabled = false;
+            processor.setSequencerSettings (settings);
+        }
+        return {};
+    }
+
+    const auto element = processor.apvts.state.getChildWithName (SequencerState::elementType);
+    if (job.patternSeed)
+    {
+        settings.generator = GeneratorSettings {};
+        settings.generator.seed = *job.patternSeed;
+        settings.pattern = PatternGenerator::generate (settings.generator);
+    }
+    else if (job.patternName.isNotEmpty() || ! element.isValid())
+    {
+        const auto name = job.patternName.isNotEmpty() ? job.patternName.toStdString()
+                                                       : std::string (factoryPatterns.front().name);
+        if (! makeFactoryPattern (name, settings.pattern))
+            return "unknown pattern \"" + printableName (juce::String (name)) + "\"";
+    }
+    else if (! SequencerState::fromTree (element, settings))
+    {
+        return "preset \"" + printableName (job.presetName) + "\" has a sequencer element that cannot be used";
+    }
+
+    settings.enabled = true;
+    processor.setSequencerSettings (settings);
+    if (processor.getSequencerSettings() != settings)
+        return "the sequencer did not take its settings";
+    return {};
+}
+
 // Receives the rendered audio in order: samples [start, start + count) of the block.
 using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block, int start, int count)>;
 
 // Plays the music through the processor block by block; false when the sink refused a block.
 bool renderThrough (BrelvanixProcessor& processor, const RenderJob& job, const Music& music, const BlockSink& sink,
-                    const std::function<void (double)>& progress)
+                    const std::function<void (double)>& progress, const BlockObserver& afterBlock = {})
 {
     processor.setPlayConfigDetails (0, 2, job.sampleRate, job.blockSize);
     processor.prepareToPlay (job.sampleRate, job.blockSize);
     RenderPlayHead head;
     head.bpm = music.tempo;
     head.sampleRate = job.sampleRate;
+    head.playingUntil = music.transportSamples;
     processor.setPlayHead (&head);
 
     // The limiter looks ahead; skipping its latency lines the audio up with the MIDI.
@@ -133,7 +195,10 @@ bool renderThrough (BrelvanixProcessor& processor, const RenderJob& job, const M
 
     for (juce::int64 rendered = 0; rendered < end && accepted;)
     {
-        const int n = (int) std::min<juce::int64> (job.blockSize, end - rendered);
+        auto n = (int) std::min<juce::int64> (job.blockSize, end - rendered);
+        // The transport stops on its exact sample, not at the end of the block it falls in.
+        if (rendered < music.transportSamples)
+            n = (int) std::min<juce::int64> (n, music.transportSamples - rendered);
         events.clear();
         for (; nextEvent < music.sequence.getNumEvents(); ++nextEvent)
         {
@@ -148,6 +213,8 @@ bool renderThrough (BrelvanixProcessor& processor, const RenderJob& job, const M
         block.setSize (2, n, false, false, true);
         head.samplePosition = rendered;
         processor.processBlock (block, events);
+        if (afterBlock != nullptr)
+            afterBlock (processor, rendered, n);
 
         // This block holds output samples [rendered - latency, rendered - latency + n).
         const auto first = std::max<juce::int64> (0, latency - rendered);
@@ -290,6 +357,8 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
     {
         BrelvanixProcessor processor;
         juce::String error = configure (processor, presets[i], job.overrides);
+        if (error.isEmpty())
+            error = configureSequencer (processor, job);
         const auto shownAs = files[i];
         if (error.isEmpty()
             && renderToFile (processor, job, music, targets[(size_t) i], shownAs,
@@ -328,6 +397,19 @@ juce::String renderUsage()
            "                     the MIDI file's own tempo map, else 120)\n"
            "  --length SECONDS   length of the render, above 0 and at most 3600 (default: the music\n"
            "                     plus 2 s)\n"
+           "  --sequencer        play the instrument's pattern sequencer with the transport running:\n"
+           "                     the pattern of --pattern or --random-pattern, else the preset's own\n"
+           "                     (when its file has one), else the factory pattern \""
+           + juce::String (std::string (factoryPatterns.front().name)) + "\".\n"
+           "                     A MIDI file's keys then transpose the pattern (C3 plays it as\n"
+           "                     written); the demo is not played. Default length: 4 bars plus 2 s, the\n"
+           "                     transport stopping after the 4 bars. Without --sequencer the\n"
+           "                     sequencer stays off, whatever the preset says\n"
+           "  --pattern NAME     play a factory pattern, e.g. --pattern \"Slide City\"\n"
+           "  --random-pattern SEED  play the pattern the generator writes with its default settings\n"
+           "                     from SEED, a whole number from 0 to 4294967295: the same seed gives\n"
+           "                     the same pattern and the same WAV\n"
+           "  --list-patterns    print every factory pattern name, one a line\n"
            "  --list-presets     print every preset name, one a line\n"
            "  --list-parameters  print every parameter: identifier, name, range or choices, default,\n"
            "                     unit (tab-separated, one a line)\n"
@@ -372,6 +454,43 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
         else if (arg == "--list-parameters")
         {
             parsed.listParameters = true;
+        }
+        else if (arg == "--list-patterns")
+        {
+            parsed.listPatterns = true;
+        }
+        else if (arg == "--sequencer")
+        {
+            job.sequencer = true;
+        }
+        else if (arg == "--pattern" || arg == "--random-pattern")
+        {
+            if (! value (v))
+                return fail (arg + " needs a value");
+            if (job.patternName.isNotEmpty() || job.patternSeed)
+                return fail ("give one of --pattern and --random-pattern, once");
+            if (arg == "--pattern")
+            {
+                const auto names = listPatternNames();
+                if (! names.contains (v))
+                {
+                    const auto nearest = nearestNames (v, names);
+                    const auto hint = nearest.isEmpty() ? juce::String()
+                                                        : "; nearest: \"" + nearest.joinIntoString ("\", \"") + "\"";
+                    return fail ("unknown pattern \"" + printableName (v) + "\"" + hint
+                                 + " (brelvanix-render --list-patterns shows every pattern)");
+                }
+                job.patternName = v;
+            }
+            else
+            {
+                // Digits only: no sign, no fraction, no exponent, nothing that wraps around.
+                if (v.isEmpty() || v.length() > 10 || ! v.containsOnly ("0123456789")
+                    || v.getLargeIntValue() > (juce::int64) std::numeric_limits<juce::uint32>::max())
+                    return fail ("--random-pattern needs a whole number from 0 to 4294967295, got \""
+                                 + printableName (v) + "\"");
+                job.patternSeed = (juce::uint32) v.getLargeIntValue();
+            }
         }
         else if (arg == "--midi" || arg == "--out" || arg == "--set" || arg == "--rate" || arg == "--block"
                  || arg == "--tempo" || arg == "--length" || arg == "--preset" || arg == "--all-presets")
@@ -450,6 +569,8 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
         }
     }
 
+    if ((job.patternName.isNotEmpty() || job.patternSeed) && ! job.sequencer)
+        return fail ("--pattern and --random-pattern play through the sequencer: add --sequencer");
     if (job.allPresetsFolder != juce::File() && outputGiven)
         return fail ("--all-presets writes one file per preset into its folder; it takes no --out");
     if (job.allPresetsFolder != juce::File() && job.presetName.isNotEmpty())
@@ -466,6 +587,14 @@ juce::StringArray listPresetNames()
     for (const auto& name : processor.presetManager.getAllPresets())
         lines.add (printableName (name));
     return lines;
+}
+
+juce::StringArray listPatternNames()
+{
+    juce::StringArray names;
+    for (const auto& pattern : factoryPatterns)
+        names.add (juce::String (std::string (pattern.name)));
+    return names;
 }
 
 juce::StringArray listParameterLines()
@@ -493,7 +622,10 @@ RenderResult runRender (const RenderJob& job, std::function<void (double)> progr
         return renderBatch (job, music, progress, std::move (result));
 
     BrelvanixProcessor processor;
-    if (const auto error = configure (processor, job.presetName, job.overrides); error.isNotEmpty())
+    auto error = configure (processor, job.presetName, job.overrides);
+    if (error.isEmpty())
+        error = configureSequencer (processor, job);
+    if (error.isNotEmpty())
     {
         result.error = error;
         return result;
@@ -513,7 +645,7 @@ RenderResult runRender (const RenderJob& job, std::function<void (double)> progr
     return result;
 }
 
-RenderedAudio renderToMemory (const RenderJob& job)
+RenderedAudio renderToMemory (const RenderJob& job, const BlockObserver& afterBlock)
 {
     RenderedAudio rendered;
     auto& result = rendered.result;
@@ -522,7 +654,10 @@ RenderedAudio renderToMemory (const RenderJob& job)
         return rendered;
 
     BrelvanixProcessor processor;
-    if (const auto error = configure (processor, job.presetName, job.overrides); error.isNotEmpty())
+    auto error = configure (processor, job.presetName, job.overrides);
+    if (error.isEmpty())
+        error = configureSequencer (processor, job);
+    if (error.isNotEmpty())
     {
         result.error = error;
         return rendered;
@@ -537,7 +672,7 @@ RenderedAudio renderToMemory (const RenderJob& job)
                        written += count;
                        return true;
                    },
-                   {});
+                   {}, afterBlock);
     rendered.instrumentTempo = processor.getTempoBpm();
     result.samplesPerFile = music.totalSamples;
     result.ok = true;

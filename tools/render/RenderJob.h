@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class BrelvanixProcessor;
+
 // One offline render: what to play, how to set the instrument, and where the WAV goes.
 struct RenderJob
 {
@@ -21,6 +23,12 @@ struct RenderJob
     juce::File allPresetsFolder;         // set: one WAV per factory preset in this folder
     juce::StringPairArray overrides;     // parameter identifier -> value text as given
     bool quiet = false;
+
+    // The pattern sequencer, played with the transport running. Without it a preset's sequencer
+    // stays off and the render plays the MIDI file (or the demo) alone.
+    bool sequencer = false;
+    juce::String patternName;                 // a factory pattern in place of the preset's
+    std::optional<juce::uint32> patternSeed;  // a generated pattern in place of the preset's
 };
 
 struct ParsedArguments
@@ -30,6 +38,7 @@ struct ParsedArguments
     bool helpRequested = false;
     bool listPresets = false;
     bool listParameters = false;
+    bool listPatterns = false;
 };
 
 ParsedArguments parseRenderArguments (const juce::StringArray& args);
@@ -39,6 +48,8 @@ juce::String renderUsage();
 juce::StringArray listPresetNames();
 // Every parameter in host order, one a line (see describeParameter).
 juce::StringArray listParameterLines();
+// Every factory pattern's name, one a line, the default (played when nothing else names one) first.
+juce::StringArray listPatternNames();
 
 struct RenderResult
 {
@@ -61,4 +72,7 @@ struct RenderedAudio
     juce::AudioBuffer<float> audio;
     double instrumentTempo = 0.0;        // the tempo the instrument followed (its host tempo)
 };
-RenderedAudio renderToMemory (const RenderJob& job);
+// Called after each block with the processor and the block's first sample and length, counted
+// from the first sample the processor rendered (the render's start, before its latency is skipped).
+using BlockObserver = std::function<void (const BrelvanixProcessor&, juce::int64 firstSample, int numSamples)>;
+RenderedAudio renderToMemory (const RenderJob& job, const BlockObserver& afterBlock = {});

@@ -28,6 +28,9 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "brelvanix-render: %s\n\n%s", parsed.error.toRawUTF8(), renderUsage().toRawUTF8());
         return 2;
     }
+    if (parsed.listPatterns)
+        for (const auto& line : listPatternNames())
+            std::printf ("%s\n", line.toRawUTF8());
     if (parsed.listPresets || parsed.listParameters)
     {
         const auto lines = parsed.listPresets ? listPresetNames() : listParameterLines();
@@ -38,6 +41,8 @@ int main (int argc, char** argv)
                 std::printf ("%s\n", line.toRawUTF8());
         return 0;
     }
+    if (parsed.listPatterns)
+        return 0;
 
     const auto& job = *parsed.job;
     std::function<void (double)> progress;

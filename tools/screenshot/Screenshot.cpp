@@ -1,6 +1,7 @@
 // Renders the instrument's editor into a PNG without a display:
 //
-//   brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--zoom <percent>] [--scale <factor>]
+//   brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--sequencer [--pattern <name>]]
+//                        [--zoom <percent>] [--scale <factor>]
 //
 // With --preset the named preset (for example "Factory/Bass/Knock Acid") is loaded first. With
 // --chord the instrument plays a three-note chord in Poly mode while the editor runs, so the
@@ -8,11 +9,14 @@
 // plays. The editor's own timer runs for a moment before the picture is taken. --zoom opens the
 // editor at one of its zoom steps (75, 100, 125, 150, 175, 200; 100 when not given, whatever the
 // user picked last), and the picture has the window's size at that zoom; --scale scales the picture
-// on top of that.
+// on top of that. --sequencer shows the SEQ page with the sequencer on and running on its own
+// clock, playing a factory pattern (the first of the bank, or the one --pattern names) instead of
+// the held note, so the playing step is lit.
 
 #include "editor/BrelvanixEditor.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/EditorZoom.h"
+#include "sequencer/FactoryPatterns.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,8 +67,8 @@ int main (int argc, char** argv)
 
     if (args.isEmpty() || args[0].startsWith ("-"))
     {
-        std::cerr << "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--zoom <percent>] "
-                     "[--scale <factor>]\n";
+        std::cerr << "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] "
+                     "[--sequencer [--pattern <name>]] [--zoom <percent>] [--scale <factor>]\n";
         return 2;
     }
 
@@ -77,6 +81,16 @@ int main (int argc, char** argv)
     const auto zoomIndex = args.indexOf ("--zoom");
     const auto zoomArgument = zoomIndex > 0 ? args[zoomIndex + 1].trim() : juce::String ("100");
     const auto zoom = zoomArgument.containsOnly ("0123456789") ? zoomArgument.getIntValue() : EditorZoom::none;
+    const auto sequencer = args.contains ("--sequencer");
+    const auto patternIndex = args.indexOf ("--pattern");
+    const auto patternName = patternIndex > 0 ? args[patternIndex + 1]
+                                              : juce::String (std::string (factoryPatterns.front().name));
+    SequencerSettings sequencerSettings;
+    if (sequencer && ! makeFactoryPattern (patternName.toStdString(), sequencerSettings.pattern))
+    {
+        std::cerr << "no factory pattern named \"" << patternName << "\"\n";
+        return 2;
+    }
 
     if (! EditorZoom::isStep (zoom))
     {
@@ -102,19 +116,32 @@ int main (int argc, char** argv)
         voiceMode->setValueNotifyingHost (voiceMode->convertTo0to1 (1.0f));
     }
 
+    if (sequencer)
+    {
+        // No host transport here: the run switch starts the sequencer's own clock.
+        sequencerSettings.enabled = true;
+        sequencerSettings.running = true;
+        processor.setSequencerSettings (sequencerSettings);
+    }
+
     // As if the project had been saved at that zoom.
     processor.editorZoomPercent.store (zoom);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    if (dynamic_cast<BrelvanixEditor*> (editor.get()) == nullptr)
+    auto* instrumentEditor = dynamic_cast<BrelvanixEditor*> (editor.get());
+    if (instrumentEditor == nullptr)
     {
         std::cerr << "the processor did not open the instrument's editor\n";
         return 1;
     }
+    if (sequencer)
+        instrumentEditor->showSequencerPage (true);
 
+    // While the sequencer plays, a key would transpose it: it plays alone.
     juce::MidiBuffer midi;
-    for (int note : chord ? std::vector<int> { 45, 52, 57 } : std::vector<int> { 36 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 112), 0);
+    if (! sequencer)
+        for (int note : chord ? std::vector<int> { 45, 52, 57 } : std::vector<int> { 36 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 112), 0);
     render (processor, midi, 1);
 
     runEditor (processor, 400);
