@@ -11,6 +11,7 @@
 #include "editor/DesktopSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "sequencer/PatternGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -164,11 +165,12 @@ private:
 };
 
 // One preset-bar action on the message thread, as a user clicking through the library would.
-void usePresetLibrary (PresetManager& presets, const juce::StringArray& factoryNames, juce::Random& random)
+void usePresetLibrary (BrelvanixProcessor& processor, const juce::StringArray& factoryNames, juce::Random& random)
 {
+    auto& presets = processor.presetManager;
     const auto take = "Stress/Take " + juce::String (random.nextInt (3));
 
-    switch (random.nextInt (8))
+    switch (random.nextInt (9))
     {
         case 0: presets.loadNextPreset(); break;
         case 1: presets.loadPreviousPreset(); break;
@@ -176,6 +178,16 @@ void usePresetLibrary (PresetManager& presets, const juce::StringArray& factoryN
         case 3: presets.loadPreset (take); break;
         case 4: presets.deletePreset (take); break;
         case 5: presets.resetToInit(); break;
+        case 6:
+        {
+            // The sequencer's page at work: its settings go into the tree and on to the audio thread.
+            SequencerSettings settings = processor.getSequencerSettings();
+            settings.enabled = random.nextBool();
+            settings.generator.seed = (uint32_t) random.nextInt (1000);
+            settings.pattern = PatternGenerator::generate (settings.generator);
+            processor.setSequencerSettings (settings);
+            break;
+        }
         default: presets.loadPreset (factoryNames[random.nextInt (factoryNames.size())]); break;
     }
 }
@@ -229,7 +241,7 @@ void runScenario (bool withEditor)
         // updates from the other threads and repaints run in between.
         for (int i = 0; i < 5; ++i)
         {
-            usePresetLibrary (presets, factoryNames, random);
+            usePresetLibrary (processor, factoryNames, random);
             ++presetActions;
 
             if (editor != nullptr)
