@@ -37,11 +37,13 @@ juce::CriticalSection& treeWriteLock()
 
 bool canUndo (juce::AudioProcessorValueTreeState& state)
 {
+    const juce::ScopedLock hold (treeWriteLock());
     return state.undoManager != nullptr && state.undoManager->canUndo();
 }
 
 bool canRedo (juce::AudioProcessorValueTreeState& state)
 {
+    const juce::ScopedLock hold (treeWriteLock());
     return state.undoManager != nullptr && state.undoManager->canRedo();
 }
 
