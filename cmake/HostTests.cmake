@@ -29,9 +29,20 @@ endfunction()
 
 brelvanix_add_host_script(lv2-validate 60 "${BRELVANIX_LV2_BUNDLE_DIR}")
 brelvanix_add_host_script(lv2info 60 "${BRELVANIX_LV2_BUNDLE_DIR}")
-brelvanix_add_host_script(jalv-note 90 "${BRELVANIX_LV2_BUNDLE_DIR}")
-brelvanix_add_host_script(ardour-vst3-scan 60 "${BRELVANIX_VST3_BUNDLE_DIR}")
-brelvanix_add_host_script(ardour-lv2-session 90 "${BRELVANIX_LV2_BUNDLE_DIR}")
+# jalv and Ardour are built without a sanitizer: they cannot load a sanitized module (its runtime
+# must come first), and with the runtime preloaded Ardour's scanner hangs and its session misreads
+# the parameters. They run against the Release build in the first stage of CI.
+if(NOT BRELVANIX_SANITIZE)
+    brelvanix_add_host_script(jalv-note 90 "${BRELVANIX_LV2_BUNDLE_DIR}")
+    brelvanix_add_host_script(ardour-vst3-scan 60 "${BRELVANIX_VST3_BUNDLE_DIR}")
+    brelvanix_add_host_script(ardour-lv2-session 90 "${BRELVANIX_LV2_BUNDLE_DIR}")
+endif()
 brelvanix_add_host_script(standalone-signals 120 "$<TARGET_FILE:Brelvanix_Standalone>")
 # The Standalone opens a window: it takes its turn on the shared display with the editor tests.
 set_tests_properties(thirdparty.standalone-signals PROPERTIES RESOURCE_LOCK display)
+if(BRELVANIX_SANITIZE MATCHES "address")
+    # At exit the leak checker finds blocks that the system's font, X and sound libraries keep (they
+    # are not instrumented, so no frame names them); every other test program is checked for leaks.
+    set_tests_properties(thirdparty.standalone-signals PROPERTIES ENVIRONMENT
+        "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0")
+endif()

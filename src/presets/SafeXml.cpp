@@ -49,7 +49,8 @@ std::string_view propertyNameOf (std::string_view attributeName)
 // A "base64:" attribute holds a binary property as juce::MemoryBlock::toBase64Encoding writes it:
 // the size in bytes, a dot, then six bits per character. The value tree allocates whatever size the
 // text announces before it decodes anything, so only sizes that the characters after the dot can
-// fill are taken (a negative or huge size would fail the allocation or hold gigabytes).
+// fill are taken (a negative or huge size would fail the allocation or hold gigabytes). An empty
+// one is refused too: the value tree compares empty blocks through a null pointer.
 bool isUsableBinaryEncoding (std::string_view value)
 {
     const auto dot = value.find ('.');
@@ -67,7 +68,7 @@ bool isUsableBinaryEncoding (std::string_view value)
         size = size * 10 + (size_t) (c - '0');
     }
 
-    return size <= (value.size() - dot - 1) * 6 / 8;
+    return size > 0 && size <= (value.size() - dot - 1) * 6 / 8;
 }
 
 class Converter

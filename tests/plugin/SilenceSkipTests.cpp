@@ -28,7 +28,7 @@ struct BlockRecord
     bool operator== (const BlockRecord& o) const
     {
         auto same = [] (const std::vector<float>& a, const std::vector<float>& b) {
-            return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+            return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0);
         };
         return same (l, o.l) && same (r, o.r) && same (scope, o.scope)
                && std::memcmp (&meter, &o.meter, sizeof (float)) == 0 && std::memcmp (&lfo, &o.lfo, sizeof (float)) == 0

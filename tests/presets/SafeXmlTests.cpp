@@ -149,7 +149,10 @@ TEST (SafeXml, ReadsWhatJuceWritesExactly)
 
 TEST (SafeXml, BinaryPropertiesAsTheValueTreeWritesThemAreRead)
 {
-    for (int size : { 0, 1, 2, 3, 4, 5, 100 })
+    // Nothing the instrument writes is binary, and an empty block is refused (see SafeXml.cpp).
+    EXPECT_EQ (parse ("<Brelvanix base64:blob=\"0.\"/>"), nullptr);
+
+    for (int size : { 1, 2, 3, 4, 5, 100 })
     {
         juce::MemoryBlock bytes ((size_t) size);
         juce::Random (7).fillBitsRandomly (bytes.getData(), (size_t) size);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <map>
 
 #include <sys/socket.h>
@@ -484,6 +486,10 @@ TEST_F (RenderCommandLine, AllPresetsRendersOneSafelyNamedFilePerFactoryPreset)
 TEST_F (RenderCommandLine, MemoryDoesNotGrowWithTheLength)
 {
     const auto out = folder.getChildFile ("memory.wav");
+    // Under AddressSanitizer freed memory waits in a quarantine that grows with every block;
+    // without it the resident size is the memory the render really holds (other builds ignore this).
+    const juce::String asanBefore = std::getenv ("ASAN_OPTIONS") != nullptr ? std::getenv ("ASAN_OPTIONS") : "";
+    setenv ("ASAN_OPTIONS", (asanBefore + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").toRawUTF8(), 1);
     auto peak = [&] (const char* seconds) {
         const auto r = run ({ "--length", seconds, "--rate", "22050", "--quiet", "--out", out.getFullPathName() });
         EXPECT_EQ (r.exitCode, 0) << r.err;
@@ -493,6 +499,7 @@ TEST_F (RenderCommandLine, MemoryDoesNotGrowWithTheLength)
     // Ten minutes: 106 MB of samples if it were held in memory.
     const long longPeak = peak ("600");
     EXPECT_EQ (readWav (out, false).length, 600 * 22050);
+    setenv ("ASAN_OPTIONS", asanBefore.toRawUTF8(), 1);
     EXPECT_LT (longPeak - shortPeak, 8 * 1024) << "short " << shortPeak << " KiB, long " << longPeak << " KiB";
 }
 

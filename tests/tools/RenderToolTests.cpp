@@ -290,7 +290,9 @@ TEST_F (RenderTool, ATimeCodedMidiFileKeepsItsTimesUnderTempoWithAWarning)
     track.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 500.0);
     track.addEvent (juce::MidiMessage::noteOff (1, 57), 800.0);
     juce::MidiFile midi;
-    midi.setSmpteTimeFormat (25, 40);
+    // 25 frames a second, 40 ticks a frame: the header's word is -25 in its high byte and 40 in its
+    // low byte (JUCE's setSmpteTimeFormat shifts a negative number to get there).
+    midi.setTicksPerQuarterNote ((short) ((0xE7 << 8) | 40));
     midi.addTrack (track);
     const auto file = folder.getChildFile ("timecode.mid");
     {
