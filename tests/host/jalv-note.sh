@@ -39,6 +39,9 @@ export LV2_PATH="$scratch:/usr/lib/lv2" HOME="$scratch" XDG_CONFIG_HOME="$scratc
 # A server of our own, so that nothing else on the machine is touched or heard.
 export JACK_DEFAULT_SERVER="brelvanix-test-$$"
 export JACK_NO_AUDIO_RESERVATION=1
+# A client that asks before our server is up must not start one of its own: such a server would
+# outlive the test and hold its output open.
+export JACK_NO_START_SERVER=1
 
 # Waits up to $1 seconds for the JACK port $2.
 wait_for_port() {
