@@ -10,7 +10,7 @@ uri=https://ostrevane.works/plugins/brelvanix
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 ln -s "$(cd "$bundle" && pwd)" "$scratch/Brelvanix.lv2"
-# /usr/lib/lv2 holds the specifications (lv2-dev), which lilv needs to know the plug-in classes.
+# /usr/lib/lv2 holds the LV2 schema bundles (lv2-dev), which lilv needs to know the plug-in classes.
 export LV2_PATH="$scratch:/usr/lib/lv2" HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config"
 
 listed=$(timeout 30 lv2ls)

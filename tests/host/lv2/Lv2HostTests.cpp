@@ -56,7 +56,7 @@ std::map<std::string, float> defaultsOfTheProcessor (BrelvanixProcessor& process
     return result;
 }
 
-// One lilv world with the built bundle and the LV2 specifications, shared by the tests.
+// One lilv world with the built bundle and the LV2 schema bundles, shared by the tests.
 struct World
 {
     LilvWorld* world = lilv_world_new();
