@@ -35,6 +35,15 @@ inline void ignoreXErrors()
 }
 
 // A left click through the window's peer, as the operating system would deliver it.
+// The left button goes down (down = true) or up at a point of the window, as a real mouse's would.
+inline void pressAt (juce::Component& window, juce::Point<int> positionInWindow, bool down)
+{
+    if (auto* peer = window.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInWindow.toFloat(),
+                                down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                1.0f, 0.0f, juce::Time::currentTimeMillis());
+}
+
 inline void clickAt (juce::Component& window, juce::Point<int> positionInWindow)
 {
     auto* peer = window.getPeer();

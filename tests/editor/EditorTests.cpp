@@ -517,13 +517,26 @@ TEST (EditorOnScreen, ClicksLeaveNoComponentWithKeyboardFocus)
         const auto local = dynamic_cast<juce::Slider*> (component) != nullptr
                                ? juce::Point<int> (component->getWidth() / 2, 20)
                                : component->getLocalBounds().getCentre();
-        clickAt (editor, editor.getLocalPoint (component, local));
-        // A busy machine can take a while to open a combo's list or a dialog.
-        for (int waited = 0; waited < 3000 && ! done(); waited += 10)
+        // The click acts on the press (a combo's list) or on the release (buttons); a busy machine
+        // can take a while to show either, and a list opened on the press may close again by the time
+        // a late release arrives, so what counts is that it acted at all.
+        const auto at = editor.getLocalPoint (component, local);
+        bool acted = false;
+        pressAt (editor, at, true);
+        for (int waited = 0; waited < 300 && ! acted; waited += 10)
+        {
             pumpMessages (10);
+            acted = done();
+        }
+        pressAt (editor, at, false);
+        for (int waited = 0; waited < 3000 && ! acted; waited += 10)
+        {
+            pumpMessages (10);
+            acted = done();
+        }
         pumpMessages (30);
 
-        EXPECT_TRUE (done()) << "clicking the " << what << " did not act";
+        EXPECT_TRUE (acted) << "clicking the " << what << " did not act";
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         EXPECT_TRUE (focused == nullptr || (focused != &editor && ! editor.isParentOf (focused)))
             << "after clicking the " << what << ", " << typeid (*focused).name() << " has keyboard focus";
@@ -572,7 +585,10 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
     const auto over = editor.getLocalPoint (caption, caption->getLocalBounds().getCentre()).toFloat();
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, over, juce::ModifierKeys(), 1.0f, 0.0f,
                             juce::Time::currentTimeMillis());
-    pumpMessages (1200);
+    // The tip shows after its 600 ms delay, later on a busy machine.
+    pumpMessages (700);
+    for (int waited = 0; waited < 5000 && ! window.isVisible(); waited += 20)
+        pumpMessages (20);
 
     if (! juce::Process::isForegroundProcess())
         GTEST_SKIP() << "another window took the front of the display while hovering";
