@@ -54,7 +54,10 @@ TEST_F (HostedBrelvanix, ReportsTheLimiterLookAheadAsLatency)
     for (const auto& c : cases)
     {
         plugin->prepareToPlay (c.rate, 256);
+        // The new latency reaches the host through the message loop, later on a busy machine.
         pumpMessages();
+        for (int waited = 0; waited < 3000 && plugin->getLatencySamples() != c.samples; waited += 10)
+            pumpMessages (10);
         EXPECT_EQ (plugin->getLatencySamples(), c.samples) << c.rate;
         plugin->releaseResources();
     }

@@ -7,14 +7,14 @@ set -euo pipefail
 bundle=${1:?usage: jalv-note.sh BUNDLE_DIR}
 
 # JACK keeps its servers' registry in /dev/shm, and a server that was killed leaves its entry there;
-# enough of them and no new server starts. Where the system allows it, the test runs in a mount
-# namespace of its own with a private /dev/shm, which disappears with it, and no real JACK server
-# on the machine is seen or touched.
+# enough of them and no new server starts. Where the system allows it, the test runs in mount and
+# process namespaces of its own: a private /dev/shm that disappears with it, no real JACK server on
+# the machine seen or touched, and every process it started ended by the kernel when it ends.
 if [ -z "${BRELVANIX_PRIVATE_SHM:-}" ] && command -v unshare >/dev/null; then
     userns=()
     [ "$(id -u)" = 0 ] || userns=(--user --map-root-user)
-    if unshare "${userns[@]}" --mount true 2>/dev/null; then
-        exec unshare "${userns[@]}" --mount env BRELVANIX_PRIVATE_SHM=1 bash -c \
+    if unshare "${userns[@]}" --mount --pid --fork --mount-proc true 2>/dev/null; then
+        exec unshare "${userns[@]}" --mount --pid --fork --mount-proc env BRELVANIX_PRIVATE_SHM=1 bash -c \
             'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
     fi
 fi
@@ -29,7 +29,16 @@ scratch=$(mktemp -d)
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    # A JACK server can hang in its own shutdown on a busy machine: give everything 3 s, then kill;
+    # in the process namespace whatever is left ends with this script.
+    for _ in $(seq 30); do
+        alive=0
+        for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+        [ "$alive" = 0 ] && break
+        sleep 0.1
+    done
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
