@@ -241,36 +241,69 @@ void BM_LimiterPlainScan (benchmark::State& state)
 }
 BENCHMARK (BM_LimiterPlainScan)->Arg (48000)->Arg (192000);
 
-void BM_FullChain (benchmark::State& state)
+// The four stages with the factory-style settings and the output stage's analysis taps.
+struct EffectsRig
 {
-    juce::ScopedNoDenormals noDenormals; // as in the processor
     DistortionStage distortion;
     TiltEqualiser tilt;
     StereoDelay delay;
     OutputStage output;
-    distortion.prepare (benchRate, benchBlock);
-    tilt.prepare (benchRate, benchBlock);
-    delay.prepare (benchRate, benchBlock);
-    output.prepare (benchRate, benchBlock, 0.0f);
     std::atomic<float> meter { 0.0f };
     OutputStage::ScopeRing scope {};
     std::atomic<int> scopePos { 0 };
-
-    const auto dist = factoryDistortion();
+    const DistortionSettings dist = factoryDistortion();
     const TiltSettings tiltSettings { 1.5f, 800.0f };
-    const auto delaySettings = factoryDelay();
+    const DelaySettings delaySettings = factoryDelay();
+
+    EffectsRig (double sampleRate, bool plain)
+    {
+        distortion.setUsePlainForms (plain);
+        tilt.setUsePlainForms (plain);
+        delay.setUsePlainForms (plain);
+        output.setUsePlainForms (plain);
+        distortion.prepare (sampleRate, benchBlock);
+        tilt.prepare (sampleRate, benchBlock);
+        delay.prepare (sampleRate, benchBlock);
+        output.prepare (sampleRate, benchBlock, 0.0f);
+    }
+
+    // The voices' sum reaches the chain identically on both channels; identicalChannels takes the
+    // processor's mono path through the distortion and the tilt. False for a non-finite sample.
+    bool run (BenchSignal& sig, bool identicalChannels)
+    {
+        if (identicalChannels)
+        {
+            distortion.processIdenticalChannels (sig.l.data(), sig.r.data(), benchBlock, dist);
+            tilt.processIdenticalChannels (sig.l.data(), sig.r.data(), benchBlock, tiltSettings);
+        }
+        else
+        {
+            distortion.process (sig.l.data(), sig.r.data(), benchBlock, dist);
+            tilt.process (sig.l.data(), sig.r.data(), benchBlock, tiltSettings);
+        }
+        delay.process (sig.l.data(), sig.r.data(), benchBlock, delaySettings);
+        return ! output.process (sig.l.data(), sig.r.data(), benchBlock, 0.0f, meter, scope, scopePos);
+    }
+};
+
+void runChain (benchmark::State& state, double sampleRate, bool plain, bool identicalChannels)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    EffectsRig rig (sampleRate, plain);
     BenchSignal sig;
     for (auto _ : state)
     {
         sig.refill();
-        distortion.process (sig.l.data(), sig.r.data(), benchBlock, dist);
-        tilt.process (sig.l.data(), sig.r.data(), benchBlock, tiltSettings);
-        delay.process (sig.l.data(), sig.r.data(), benchBlock, delaySettings);
-        if (output.process (sig.l.data(), sig.r.data(), benchBlock, 0.0f, meter, scope, scopePos))
+        if (! rig.run (sig, identicalChannels))
             state.SkipWithError ("non-finite sample");
         benchmark::DoNotOptimize (sig.l.data());
     }
     perSample (state);
+}
+
+void BM_FullChain (benchmark::State& state)
+{
+    runChain (state, benchRate, false, false);
 }
 BENCHMARK (BM_FullChain);
 
@@ -278,40 +311,7 @@ BENCHMARK (BM_FullChain);
 // one channel and copy), fast and plain forms, at 48 and 96 kHz.
 void BM_EffectsChain (benchmark::State& state)
 {
-    juce::ScopedNoDenormals noDenormals; // as in the processor
-    const bool plain = state.range (0) != 0;
-    const auto sampleRate = (double) state.range (1);
-    DistortionStage distortion;
-    TiltEqualiser tilt;
-    StereoDelay delay;
-    OutputStage output;
-    distortion.setUsePlainForms (plain);
-    tilt.setUsePlainForms (plain);
-    delay.setUsePlainForms (plain);
-    output.setUsePlainForms (plain);
-    distortion.prepare (sampleRate, benchBlock);
-    tilt.prepare (sampleRate, benchBlock);
-    delay.prepare (sampleRate, benchBlock);
-    output.prepare (sampleRate, benchBlock, 0.0f);
-    std::atomic<float> meter { 0.0f };
-    OutputStage::ScopeRing scope {};
-    std::atomic<int> scopePos { 0 };
-
-    const auto dist = factoryDistortion();
-    const TiltSettings tiltSettings { 1.5f, 800.0f };
-    const auto delaySettings = factoryDelay();
-    BenchSignal sig;
-    for (auto _ : state)
-    {
-        sig.refill();
-        distortion.processIdenticalChannels (sig.l.data(), sig.r.data(), benchBlock, dist);
-        tilt.processIdenticalChannels (sig.l.data(), sig.r.data(), benchBlock, tiltSettings);
-        delay.process (sig.l.data(), sig.r.data(), benchBlock, delaySettings);
-        if (output.process (sig.l.data(), sig.r.data(), benchBlock, 0.0f, meter, scope, scopePos))
-            state.SkipWithError ("non-finite sample");
-        benchmark::DoNotOptimize (sig.l.data());
-    }
-    perSample (state);
+    runChain (state, (double) state.range (1), state.range (0) != 0, true);
 }
 BENCHMARK (BM_EffectsChain)
     ->ArgNames ({ "plain", "rate" })
