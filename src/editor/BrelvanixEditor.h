@@ -3,6 +3,7 @@
 #include "editor/AcidLookAndFeel.h"
 #include "editor/ArrowButton.h"
 #include "editor/AuditionKeyboard.h"
+#include "editor/ControlAttachments.h"
 #include "editor/Meter.h"
 #include "editor/ParameterControls.h"
 #include "editor/Scope.h"
@@ -85,9 +86,9 @@ private:
         BrelvanixEditor& editor;
     };
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using SliderAttachment = brelvanix::ui::SliderAttachment;
+    using ComboBoxAttachment = brelvanix::ui::ComboBoxAttachment;
+    using ButtonAttachment = brelvanix::ui::ButtonAttachment;
 
     struct Knob
     {
