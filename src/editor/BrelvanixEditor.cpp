@@ -323,7 +323,7 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
                                  { &glideModeSelector, ParamIDs::glideMode } })
     {
         const juce::String paramID = id;
-        selector->onContextMenu = [this, selector, paramID]
+        selector->onContextMenu = [this, selector = selector, paramID]
         { showParameterMenu (paramID, *selector, [this, paramID] { showTypeValueDialog (paramID); }); };
     }
 
