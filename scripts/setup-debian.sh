@@ -10,6 +10,8 @@ packages=(
     libxsimd-dev
     libpugixml-dev clang-14 libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fontconfig-config
+    # xwininfo: the Standalone tests look for the app's windows
+    x11-utils
     # third-party hosts in the tests, and the package check
     sordi lv2-dev lilv-utils liblilv-dev jalv jackd2 ardour lintian
 )
