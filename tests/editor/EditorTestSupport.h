@@ -121,6 +121,14 @@ bool pumpUntil (Condition&& done, int boundMs = onScreenBoundMs, Retry&& between
     return true;
 }
 
+// The alert window in front once there is one, or nullptr when none came within boundMs.
+inline juce::AlertWindow* awaitDialog (int boundMs = onScreenBoundMs)
+{
+    const auto dialog = [] { return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)); };
+    pumpUntil ([&dialog] { return dialog() != nullptr; }, boundMs);
+    return dialog();
+}
+
 // Puts a component on the screen as a window of its own and waits until the display has shown it
 // and given it the keyboard focus (asked again while it waits): menus and tooltips stay away from
 // an application that is not in front. Another program's window may keep the front; then the wait

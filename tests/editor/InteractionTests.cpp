@@ -732,11 +732,7 @@ protected:
         bar.setLookAndFeel (nullptr);
     }
 
-    static juce::AlertWindow* openDialog()
-    {
-        pumpMessages (50);
-        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-    }
+    static juce::AlertWindow* openDialog (int boundMs = onScreenBoundMs) { return awaitDialog (boundMs); }
 
     float savedCutoff (const juce::String& name)
     {
@@ -790,6 +786,6 @@ TEST_F (DialogTest, SavingOverAPresetAsksFirst)
 
     // A new name is saved without a question.
     bar.saveWith ("(none)", "Brand New");
-    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (openDialog (200), nullptr);
     EXPECT_TRUE (processor.presetManager.getFileForName ("Brand New").existsAsFile());
 }
