@@ -43,6 +43,12 @@ struct RenderPlayHead : juce::AudioPlayHead
 // What a sequencer render plays without --length: four bars of 4/4.
 constexpr double sequencerBeats = 16.0;
 
+// More events than this in one block are played in shorter blocks.
+constexpr int mostEventsPerBlock = 1024;
+
+// The longest render, given or taken from the music.
+constexpr double longestRenderSeconds = 3600.0;
+
 const juce::String factoryPrefix ("Factory/");
 
 // The music of a job, shared by every file of a batch.
@@ -81,6 +87,12 @@ bool prepareMusic (const RenderJob& job, Music& music, RenderResult& result)
     double musicSeconds = music.sequence.getNumEvents() > 0 ? music.sequence.getEndTime() : 0.0;
     if (job.sequencer)
         musicSeconds = std::max (musicSeconds, sequencerBeats * 60.0 / music.tempo);
+    if (! job.lengthSeconds && musicSeconds + 2.0 > longestRenderSeconds)
+    {
+        result.error = "the MIDI file plays for " + juce::String (musicSeconds, 1) + " s, longer than a render ("
+                       + juce::String (longestRenderSeconds, 0) + " s); --length renders its beginning";
+        return false;
+    }
     music.seconds = job.lengthSeconds.value_or (musicSeconds + 2.0);
     music.totalSamples = (juce::int64) std::ceil (music.seconds * job.sampleRate);
     // A sequencer render given its length plays to its end; one without stops the transport after
@@ -200,14 +212,26 @@ bool renderThrough (BrelvanixProcessor& processor, const RenderJob& job, const M
         if (rendered < music.transportSamples)
             n = (int) std::min<juce::int64> (n, music.transportSamples - rendered);
         events.clear();
+        int eventsInBlock = 0;
         for (; nextEvent < music.sequence.getNumEvents(); ++nextEvent)
         {
             const auto* e = music.sequence.getEventPointer (nextEvent);
             const auto at = (juce::int64) std::llround (e->message.getTimeStamp() * job.sampleRate);
             if (at >= rendered + n)
                 break;
+            // Each event added to a MIDI buffer walks the events before it: a file that crowds
+            // thousands into one block is played in shorter blocks (of no samples, if need be),
+            // the events still on their own samples.
+            if (eventsInBlock == mostEventsPerBlock)
+            {
+                n = (int) std::max<juce::int64> (0, at - rendered);
+                break;
+            }
             if (! e->message.isMetaEvent())
+            {
                 events.addEvent (e->message, (int) std::max<juce::int64> (0, at - rendered));
+                ++eventsInBlock;
+            }
         }
 
         block.setSize (2, n, false, false, true);
@@ -550,7 +574,7 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
             }
             else if (arg == "--length")
             {
-                if (number <= 0.0 || number > 3600.0)
+                if (number <= 0.0 || number > longestRenderSeconds)
                     return fail ("--length must be above 0 and at most 3600 seconds");
                 job.lengthSeconds = number;
             }
