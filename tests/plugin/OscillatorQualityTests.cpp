@@ -213,6 +213,60 @@ TEST (OscillatorQualityMoving, SubFmAndSweepsStayClean)
     }
 }
 
+// Hard note changes (legato without glide) and bends jump the increment from one sample to the
+// next: the High saw and square stay band-limited through them. Whatever folds back lands anywhere,
+// so the measure is the top band, 21 kHz to Nyquist at 44.1 kHz, where the band-limited waves have
+// only the last of their steps' roll-off: a line of changing notes must put no more there than the
+// same notes held, each with the same bend.
+double topBandDb (bool high, bool square, bool changing, int heldNote)
+{
+    const double rate = 44100.0;
+    const int order = 15, size = 1 << order;
+    std::vector<float> data (static_cast<size_t> (2 * size), 0.0f);
+    MainOscillator osc;
+    BandLimitedOscillators clean;
+    const int notes[] = { 60, 67, 55, 72, 48, 79, 61, 84 };
+    for (int i = 0; i < size + 4096; ++i)
+    {
+        // A new note every 2500 samples, and a bend of up to a tone all along.
+        const int note = changing ? notes[(i / 2500) % 8] : heldNote;
+        const double bend = 2.0 * std::sin (static_cast<double> (i) * 2e-4);
+        const double increment = noteHz (note) * std::exp2 (bend / 12.0) / rate;
+        const float y = high ? clean.main (osc, increment, square) : osc.process (increment, square);
+        if (i >= 4096)
+            data[static_cast<size_t> (i - 4096)] = y;
+    }
+    juce::dsp::WindowingFunction<float> window (static_cast<size_t> (size), juce::dsp::WindowingFunction<float>::kaiser,
+                                                false, 20.0f);
+    window.multiplyWithWindowingTable (data.data(), static_cast<size_t> (size));
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data(), true);
+    double total = 0.0, top = 0.0;
+    for (int b = 0; b <= size / 2; ++b)
+    {
+        const double power = static_cast<double> (data[static_cast<size_t> (b)]) * data[static_cast<size_t> (b)];
+        total += power;
+        if (b * rate / size >= 21000.0)
+            top += power;
+    }
+    return 10.0 * std::log10 (top / total);
+}
+
+TEST (OscillatorQualityMoving, HardNoteChangesAndBendsAddNothingAtTheTop)
+{
+    for (bool square : { false, true })
+    {
+        double held = -400.0;
+        for (int note : { 60, 67, 55, 72, 48, 79, 61, 84 })
+            held = std::max (held, topBandDb (true, square, false, note));
+        const double high = topBandDb (true, square, true, 0), standard = topBandDb (false, square, true, 0);
+        std::printf ("[ changes  ] %s: energy above 21 kHz: notes held in High %.1f dB, changing in High %.1f dB, "
+                     "in Standard %.1f dB\n",
+                     square ? "square" : "saw", held, high, standard);
+        EXPECT_LE (high, held + 1.0);
+        EXPECT_GT (standard, high + 20.0);
+    }
+}
+
 // The sub's shapes in High: the same RMS level as Standard's and no DC of their own (the mean
 // over a stretch that does not hold whole cycles is the same as Standard's, whose symmetric
 // steps add none).
