@@ -169,12 +169,7 @@ struct BandLimitedOscillators
     SubOscillator::Output sub (SubOscillator& osc, double increment, int32_t shape, double mainPhase,
                                double ratio) noexcept
     {
-        if (osc.lockPhase)
-        {
-            const double locked = ratio * mainPhase;
-            osc.phase = locked - std::floor (locked);
-            osc.lockPhase = false;
-        }
+        osc.takeLock (mainPhase, ratio);
 
         const double dt = limitedIncrement (increment);
         const double p = osc.phase;
@@ -190,10 +185,10 @@ struct BandLimitedOscillators
         switch (shape)
         {
             case subSine:
-                out = { std::sin (6.2831855f * v), 0.8165f };
+                out = SubOscillator::sine (v);
                 break;
             case subTriangle:
-                out = { v < 0.25f ? 4.0f * v : (v < 0.75f ? 2.0f - 4.0f * v : 4.0f * v - 4.0f), 1.0f };
+                out = SubOscillator::triangle (v);
                 break;
             case subSaw:
                 out = { sawRamp (p, lag), 1.0f };
