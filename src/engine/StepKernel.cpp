@@ -26,18 +26,17 @@ void transform (std::vector<Complex>& x, bool inverse)
             std::swap (x[i], x[j]);
     }
     const double sign = inverse ? 1.0 : -1.0;
+    std::vector<Complex> twiddle (n / 2);
+    for (size_t k = 0; k < n / 2; ++k)
+        twiddle[k] = std::polar (1.0, sign * 2.0 * M_PI * static_cast<double> (k) / static_cast<double> (n));
     for (size_t length = 2; length <= n; length <<= 1)
     {
-        const double angle = sign * 2.0 * M_PI / static_cast<double> (length);
-        const size_t half = length / 2;
-        std::vector<Complex> twiddle (half);
-        for (size_t k = 0; k < half; ++k)
-            twiddle[k] = std::polar (1.0, angle * static_cast<double> (k));
+        const size_t half = length / 2, stride = n / length;
         for (size_t start = 0; start < n; start += length)
             for (size_t k = 0; k < half; ++k)
             {
                 const Complex a = x[start + k];
-                const Complex b = x[start + k + half] * twiddle[k];
+                const Complex b = x[start + k + half] * twiddle[k * stride];
                 x[start + k] = a + b;
                 x[start + k + half] = a - b;
             }
@@ -81,14 +80,25 @@ std::vector<double> minimumPhaseImpulse()
         lowPass[static_cast<size_t> (m)] = 2.0 * cutoff * sinc * window;
     }
 
+    // The triangle (1 - |k| / grid) / grid is two running means of grid points one after the other.
     const size_t size = size_t { 1 } << 18;
-    std::vector<Complex> spectrum (size);
-    for (int m = 0; m < lowPassLength; ++m)
-        for (int k = -grid + 1; k < grid; ++k)
+    std::vector<double> shaped (lowPass);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        std::vector<double> mean (shaped.size() + static_cast<size_t> (grid) - 1, 0.0);
+        double running = 0.0;
+        for (size_t m = 0; m < mean.size(); ++m)
         {
-            const double triangle = (1.0 - std::abs (k) / static_cast<double> (grid)) / grid;
-            spectrum[static_cast<size_t> (m + k + grid)] += lowPass[static_cast<size_t> (m)] * triangle;
+            running += m < shaped.size() ? shaped[m] : 0.0;
+            if (m >= static_cast<size_t> (grid))
+                running -= shaped[m - static_cast<size_t> (grid)];
+            mean[m] = running / grid;
         }
+        shaped.swap (mean);
+    }
+    std::vector<Complex> spectrum (size);
+    for (size_t m = 0; m < shaped.size(); ++m)
+        spectrum[m] = shaped[m];
 
     // Minimum phase through the real cepstrum: fold the cepstrum of log |H| onto its causal half.
     transform (spectrum, false);
