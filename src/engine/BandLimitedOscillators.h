@@ -91,6 +91,8 @@ struct RampLag
     float recent[length] {}; // the increments of the samples before, newest at [newest]
     int newest = 0;
     bool primed = false;
+    int steadyFor = 0;   // how many samples before this one had the newest increment
+    float steadyLag = 0.0f;
 
     // The lag for the sample about to start; then records its increment.
     float next (double dt, const StepKernel& kernel) noexcept
@@ -100,12 +102,19 @@ struct RampLag
         {
             std::fill (recent, recent + length, d); // as if the note had always run at this pitch
             primed = true;
+            steadyFor = 0;
+        }
+        else if (d == recent[newest] && steadyFor >= length)
+        {
+            return steadyLag; // a held pitch: the same sum as before, without summing
         }
         float lag = 0.0f;
         int i = newest;
         for (int j = 0; j < kernel.delayWhole; ++j, i = (i + length - 1) & (length - 1))
             lag += recent[i];
         lag += kernel.delayFraction * recent[i];
+        steadyFor = d == recent[newest] ? steadyFor + 1 : 0;
+        steadyLag = lag;
         newest = (newest + 1) & (length - 1);
         recent[newest] = d;
         return lag;
