@@ -10,6 +10,7 @@
 namespace
 {
 using Complex = std::complex<double>;
+constexpr double pi = 3.14159265358979323846;
 
 // In-place radix-2 transform (size a power of two); inverse without the 1/n scale. Used only to
 // design the step once, in double precision.
@@ -28,7 +29,7 @@ void transform (std::vector<Complex>& x, bool inverse)
     const double sign = inverse ? 1.0 : -1.0;
     std::vector<Complex> twiddle (n / 2);
     for (size_t k = 0; k < n / 2; ++k)
-        twiddle[k] = std::polar (1.0, sign * 2.0 * M_PI * static_cast<double> (k) / static_cast<double> (n));
+        twiddle[k] = std::polar (1.0, sign * 2.0 * pi * static_cast<double> (k) / static_cast<double> (n));
     for (size_t length = 2; length <= n; length <<= 1)
     {
         const size_t half = length / 2, stride = n / length;
@@ -76,7 +77,7 @@ std::vector<double> minimumPhaseImpulse()
         const double r = (m - centre) / centre;
         const double window = besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta);
         const double x = 2.0 * cutoff * t;
-        const double sinc = x == 0.0 ? 1.0 : std::sin (M_PI * x) / (M_PI * x);
+        const double sinc = x == 0.0 ? 1.0 : std::sin (pi * x) / (pi * x);
         lowPass[static_cast<size_t> (m)] = 2.0 * cutoff * sinc * window;
     }
 
@@ -126,7 +127,7 @@ std::vector<double> minimumPhaseImpulse()
     {
         // The last sample's worth fades out so that the truncated tail leaves no edge.
         const double fromEnd = static_cast<double> (impulse.size() - 1 - i) / grid;
-        const double fade = fromEnd >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos (M_PI * fromEnd);
+        const double fade = fromEnd >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos (pi * fromEnd);
         impulse[i] = spectrum[i].real() / static_cast<double> (size) * fade;
         sum += impulse[i];
     }

@@ -13,10 +13,11 @@ class DcBlocker
 public:
     static constexpr double cornerHz = 2.0;
     static constexpr double fadeSeconds = 0.02;
+    static constexpr double pi = 3.14159265358979323846;
 
     void prepare (double sampleRate) noexcept
     {
-        pole = std::exp (-2.0 * M_PI * cornerHz / sampleRate);
+        pole = std::exp (-2.0 * pi * cornerHz / sampleRate);
         fadeStep = 1.0 / (fadeSeconds * sampleRate);
         x1 = y1 = 0.0;
         share = active ? 1.0 : 0.0;
