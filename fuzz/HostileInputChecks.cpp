@@ -316,6 +316,7 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
     const int announced = 1 + reader.next16() % 4096;
 
     processor.presetManager.resetToInit();
+    processor.setOscillatorQuality (OscillatorQuality::standard);
     processor.releaseResources();
     processor.prepareToPlay (sampleRate, announced);
     const auto parameters = rangedParameters (processor);
@@ -358,8 +359,13 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
         {
             case 0:
             {
-                auto* parameter = parameters[(size_t) reader.next() % parameters.size()];
-                parameter->setValueNotifyingHost ((float) reader.next16() / 65535.0f);
+                // One past the parameters: the oscillator quality, which is none of them.
+                const auto index = (size_t) reader.next() % (parameters.size() + 1);
+                const auto value = reader.next16();
+                if (index == parameters.size())
+                    processor.setOscillatorQuality ((value & 1) != 0 ? OscillatorQuality::high : OscillatorQuality::standard);
+                else
+                    parameters[index]->setValueNotifyingHost ((float) value / 65535.0f);
                 break;
             }
             case 1:

@@ -2,6 +2,7 @@
 #include "Naming.h"
 #include "RenderJob.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "plugin/QualityPreference.h"
 #include "tools/RenderToolProcess.h"
 
 #include <gtest/gtest.h>
@@ -427,4 +428,58 @@ TEST_F (RenderTool, MidiFilesWhoseTimesOrSizesCannotBeRenderedAreRefused)
     EXPECT_NE (child.getExitCode(), 0u);
     EXPECT_TRUE (text.contains ("SMPTE frames of 0 ticks")) << text;
     EXPECT_FALSE (out.exists());
+
+// --quality picks the oscillators of every render of the job, whatever the user's default: the
+// default is Standard; High sounds the same notes with less alias and no DC.
+TEST_F (RenderTool, QualityComesFromTheCommandLineOnly)
+{
+    EXPECT_EQ (jobWith ({}).quality, OscillatorQuality::standard);
+    EXPECT_EQ (jobWith ({ "--quality", "high" }).quality, OscillatorQuality::high);
+    EXPECT_EQ (jobWith ({ "--quality", "standard" }).quality, OscillatorQuality::standard);
+    for (const char* bad : { "HIGH", "", "ultra", "1" })
+    {
+        const auto parsed = parseRenderArguments ({ "--quality", bad });
+        EXPECT_FALSE (parsed.job.has_value()) << bad;
+        EXPECT_TRUE (parsed.error.contains ("standard or high")) << parsed.error;
+    }
+    EXPECT_FALSE (parseRenderArguments ({ "--quality" }).job.has_value());
+    EXPECT_TRUE (renderUsage().contains ("--quality"));
+
+    // A user whose default is High still gets Standard unless the command line says otherwise.
+    {
+        BrelvanixProcessor processor;
+        ASSERT_TRUE (brelvanix::QualityPreference (processor.presetManager).save (OscillatorQuality::high));
+    }
+    double dc[2] {};
+    juce::AudioBuffer<float> audio[2];
+    for (int q = 0; q < 2; ++q)
+    {
+        auto job = jobWith ({ "--length", "2", "--set", "delayMix=0", "--quality", q == 1 ? "high" : "standard" });
+        std::vector<OscillatorQuality> seen;
+        const auto memory = renderToMemory (job, [&] (const BrelvanixProcessor& p, juce::int64, int) {
+            seen.push_back (p.getOscillatorQuality());
+        });
+        ASSERT_TRUE (memory.result.ok) << memory.result.error;
+        ASSERT_FALSE (seen.empty());
+        for (auto s : seen)
+            EXPECT_EQ (s, q == 1 ? OscillatorQuality::high : OscillatorQuality::standard);
+        audio[q] = memory.audio;
+        for (int i = 0; i < audio[q].getNumSamples(); ++i)
+            dc[q] += audio[q].getSample (0, i);
+        dc[q] /= audio[q].getNumSamples();
+    }
+    ASSERT_EQ (audio[0].getNumSamples(), audio[1].getNumSamples());
+    // The same notes at the same level...
+    const float a = audio[0].getRMSLevel (0, 0, audio[0].getNumSamples());
+    const float b = audio[1].getRMSLevel (0, 0, audio[1].getNumSamples());
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (b), juce::Decibels::gainToDecibels (a), 0.5);
+    // ... but other samples, and less DC.
+    float difference = 0.0f;
+    for (int i = 0; i < audio[0].getNumSamples(); ++i)
+        difference = std::max (difference, std::abs (audio[0].getSample (0, i) - audio[1].getSample (0, i)));
+    EXPECT_GT (difference, 1e-3f);
+    EXPECT_LT (std::abs (dc[1]), std::abs (dc[0]));
+
+    BrelvanixProcessor processor;
+    EXPECT_TRUE (brelvanix::QualityPreference (processor.presetManager).save (OscillatorQuality::standard));
 }

@@ -5,6 +5,7 @@
 #include "OutputFile.h"
 #include "Naming.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "plugin/QualityPreference.h"
 #include "presets/SequencerState.h"
 #include "sequencer/FactoryPatterns.h"
 #include "sequencer/PatternGenerator.h"
@@ -142,6 +143,15 @@ juce::String configure (BrelvanixProcessor& processor, const juce::String& prese
 
 // The sequencer as the job asks: off, or on with the pattern named on the command line, else the
 // preset's own, else the first factory pattern.
+juce::String configureSequencer (BrelvanixProcessor& processor, const RenderJob& job);
+
+// What the job sets besides the preset and the overrides: the quality and the sequencer.
+juce::String configureRender (BrelvanixProcessor& processor, const RenderJob& job)
+{
+    processor.setOscillatorQuality (job.quality);
+    return configureSequencer (processor, job);
+}
+
 juce::String configureSequencer (BrelvanixProcessor& processor, const RenderJob& job)
 {
     auto settings = processor.getSequencerSettings();
@@ -382,7 +392,7 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
         BrelvanixProcessor processor;
         juce::String error = configure (processor, presets[i], job.overrides);
         if (error.isEmpty())
-            error = configureSequencer (processor, job);
+            error = configureRender (processor, job);
         const auto shownAs = files[i];
         if (error.isEmpty()
             && renderToFile (processor, job, music, targets[(size_t) i], shownAs,
@@ -415,6 +425,9 @@ juce::String renderUsage()
            "                     name or index from 0, switches on/off\n"
            "  --all-presets DIR  render once through every factory preset, one WAV each into DIR\n"
            "                     (\"Bass - Knock Acid.wav\", ...)\n"
+           "  --quality Q        oscillator quality: standard (the instrument's own sound, the default)\n"
+           "                     or high (band-limited oscillators without audible aliasing, a DC\n"
+           "                     blocker after the voices; costs more CPU); for --all-presets too\n"
            "  --rate HZ          sample rate, a whole number from 22050 to 192000 (default 48000)\n"
            "  --block N          block size, 1 to 8192 (default 512)\n"
            "  --tempo BPM        tempo of the whole render, MIDI file included: 20 to 400 (default:\n"
@@ -517,7 +530,8 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
             }
         }
         else if (arg == "--midi" || arg == "--out" || arg == "--set" || arg == "--rate" || arg == "--block"
-                 || arg == "--tempo" || arg == "--length" || arg == "--preset" || arg == "--all-presets")
+                 || arg == "--tempo" || arg == "--length" || arg == "--preset" || arg == "--all-presets"
+                 || arg == "--quality")
         {
             if (! value (v))
                 return fail (arg + " needs a value");
@@ -542,6 +556,13 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
                 if (v.isEmpty())
                     return fail ("--all-presets needs a folder");
                 job.allPresetsFolder = fileFrom (v);
+            }
+            else if (arg == "--quality")
+            {
+                const auto quality = brelvanix::QualityPreference::fromText (v);
+                if (! quality)
+                    return fail ("--quality must be standard or high, got \"" + printableName (v) + "\"");
+                job.quality = *quality;
             }
             else if (arg == "--set")
             {
@@ -648,7 +669,7 @@ RenderResult runRender (const RenderJob& job, std::function<void (double)> progr
     BrelvanixProcessor processor;
     auto error = configure (processor, job.presetName, job.overrides);
     if (error.isEmpty())
-        error = configureSequencer (processor, job);
+        error = configureRender (processor, job);
     if (error.isNotEmpty())
     {
         result.error = error;
@@ -680,7 +701,7 @@ RenderedAudio renderToMemory (const RenderJob& job, const BlockObserver& afterBl
     BrelvanixProcessor processor;
     auto error = configure (processor, job.presetName, job.overrides);
     if (error.isEmpty())
-        error = configureSequencer (processor, job);
+        error = configureRender (processor, job);
     if (error.isNotEmpty())
     {
         result.error = error;
