@@ -428,6 +428,7 @@ TEST_F (RenderTool, MidiFilesWhoseTimesOrSizesCannotBeRenderedAreRefused)
     EXPECT_NE (child.getExitCode(), 0u);
     EXPECT_TRUE (text.contains ("SMPTE frames of 0 ticks")) << text;
     EXPECT_FALSE (out.exists());
+}
 
 // --quality picks the oscillators of every render of the job, whatever the user's default: the
 // default is Standard; High sounds the same notes with less alias and no DC.
