@@ -552,7 +552,8 @@ void BrelvanixEditor::showSequencerPage (bool show)
         sequencerPage = std::make_unique<brelvanix::ui::SequencerPage>();
         sequencerPage->setSettings (processorRef.getSequencerSettings());
         shownSequencerChanges = processorRef.getSequencerChangeCount();
-        sequencerPage->onChange = [this] (const SequencerSettings& s) { processorRef.setSequencerSettings (s); };
+        sequencerPage->onChange = [this] (const SequencerSettings& s, const brelvanix::ui::SequencerEdit& edit)
+        { processorRef.setSequencerSettings (s, edit.name, edit.continues); };
         sequencerPage->onExportMidi = [this] (int bars) { exportPatternMidi (bars); };
         sequencerPage->setBounds (sequencerPageArea);
         design.addAndMakeVisible (*sequencerPage);

@@ -28,16 +28,15 @@ juce::String percent (double proportion)
 SequencerPage::SequencerPage()
 {
     addAndMakeVisible (grid);
-    grid.onEdit = [this] (const Pattern& p) { change ([&p] (SequencerSettings& s) { s.pattern = p; }); };
+    grid.onEdit = [this] (const Pattern& p, int step, bool continues) {
+        change ("Edit step " + juce::String (step + 1), [&p] (SequencerSettings& s) { s.pattern = p; }, continues);
+    };
 
     // Pattern settings.
     lengthCaption = caption ("LENGTH");
     makeBar (lengthSlider, 1, Pattern::maxSteps, 1, Palette::accent, "How many steps the pattern has (1 to 32)");
     lengthSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)) + " steps"; };
-    lengthSlider.onValueChange = [this] {
-        const int length = juce::roundToInt (lengthSlider.getValue());
-        change ([length] (SequencerSettings& s) { s.pattern.length = length; });
-    };
+    reportBar (lengthSlider, "Pattern length", [] (SequencerSettings& s, double v) { s.pattern.length = juce::roundToInt (v); });
 
     rateCaption = caption ("RATE");
     for (int i = 0; i < rateNames.size(); ++i)
@@ -45,7 +44,7 @@ SequencerPage::SequencerPage()
         auto* b = rateButtons.add (new juce::TextButton (rateNames[i]));
         b->setColour (juce::TextButton::buttonOnColourId, Palette::accent);
         b->setTooltip ("Step length: eighths, sixteenths, sixteenth triplets or thirty-seconds");
-        b->onClick = [this, i] { change ([i] (SequencerSettings& s) { s.pattern.rate = static_cast<StepRate> (i); }); };
+        b->onClick = [this, i] { change ("Step rate", [i] (SequencerSettings& s) { s.pattern.rate = static_cast<StepRate> (i); }); };
         addAndMakeVisible (b);
     }
 
@@ -53,29 +52,20 @@ SequencerPage::SequencerPage()
     makeBar (swingSlider, 0.5, 0.75, 0.01, Palette::accent,
              "Moves every second step later: 50 % is straight, 66 % a triplet shuffle, 75 % the hardest swing");
     swingSlider.textFromValueFunction = percent;
-    swingSlider.onValueChange = [this] {
-        const auto v = static_cast<float> (swingSlider.getValue());
-        change ([v] (SequencerSettings& s) { s.pattern.swing = v; });
-    };
+    reportBar (swingSlider, "Swing", [] (SequencerSettings& s, double v) { s.pattern.swing = static_cast<float> (v); });
 
     gateCaption = caption ("GATE");
     makeBar (gateSlider, Pattern::minGateLength, Pattern::maxGateLength, 0.01, Palette::accent,
              "How much of its step a plain note holds; ties and slides hold longer");
     gateSlider.textFromValueFunction = percent;
-    gateSlider.onValueChange = [this] {
-        const auto v = static_cast<float> (gateSlider.getValue());
-        change ([v] (SequencerSettings& s) { s.pattern.gateLength = v; });
-    };
+    reportBar (gateSlider, "Gate length", [] (SequencerSettings& s, double v) { s.pattern.gateLength = static_cast<float> (v); });
 
     rootCaption = caption ("ROOT");
     makeBar (rootSlider, Pattern::minRootNote, Pattern::maxRootNote, 1, Palette::osc,
              "The note the pattern's steps count up from. A key held while the sequencer plays moves the line: "
              "C3 plays it as written");
     rootSlider.textFromValueFunction = [] (double v) { return noteName (juce::roundToInt (v)); };
-    rootSlider.onValueChange = [this] {
-        const int root = juce::roundToInt (rootSlider.getValue());
-        change ([root] (SequencerSettings& s) { s.pattern.rootNote = root; });
-    };
+    reportBar (rootSlider, "Pattern root", [] (SequencerSettings& s, double v) { s.pattern.rootNote = juce::roundToInt (v); });
 
     patternCaption = caption ("PATTERN");
     for (size_t i = 0; i < factoryPatterns.size(); ++i)
@@ -87,8 +77,9 @@ SequencerPage::SequencerPage()
         if (showing || index < 0)
             return;
         Pattern p;
-        if (makeFactoryPattern (factoryPatterns[static_cast<size_t> (index)].name, p))
-            change ([&p] (SequencerSettings& s) { s.pattern = p; });
+        const auto name = factoryPatterns[static_cast<size_t> (index)].name;
+        if (makeFactoryPattern (name, p))
+            change ("Load pattern " + juce::String (std::string (name)), [&p] (SequencerSettings& s) { s.pattern = p; });
     };
     addAndMakeVisible (patternBox);
 
@@ -98,17 +89,22 @@ SequencerPage::SequencerPage()
                          "instrument plays what MIDI sends, as always");
     onButton.onClick = [this] {
         const bool on = onButton.getToggleState();
-        change ([on] (SequencerSettings& s) { s.enabled = on; });
+        // Switching it either way stops the Standalone's run: RUN starts it again.
+        change (on ? "Sequencer on" : "Sequencer off", [on] (SequencerSettings& s) { s.enabled = on; s.running = false; });
     };
     addAndMakeVisible (onButton);
 
     runButton.setClickingTogglesState (true);
     runButton.setColour (juce::TextButton::buttonOnColourId, Palette::accent);
-    runButton.setTooltip ("Runs the sequencer on its own clock where the host gives no transport (the Standalone). "
-                          "In a DAW the sequencer follows the host's play and stop");
+    runButton.setTooltip ("Runs the sequencer on its own clock where the host gives no transport (the Standalone), "
+                          "and switches it ON if it is off. In a DAW the sequencer follows the host's play and stop");
     runButton.onClick = [this] {
-        const bool on = runButton.getToggleState();
-        change ([on] (SequencerSettings& s) { s.running = on; });
+        const bool run = runButton.getToggleState();
+        // Running needs the sequencer on, so RUN switches it on rather than lighting up silently.
+        change (run && ! settings.enabled ? "Sequencer on" : (run ? "Run" : "Stop"), [run] (SequencerSettings& s) {
+            s.running = run;
+            s.enabled = s.enabled || run;
+        });
     };
     addAndMakeVisible (runButton);
 
@@ -134,34 +130,32 @@ SequencerPage::SequencerPage()
     scaleBox.onChange = [this] {
         const int index = scaleBox.getSelectedItemIndex();
         if (index >= 0)
-            change ([index] (SequencerSettings& s) { s.generator.scale = static_cast<ScaleKind> (index); });
+            change ("Scale", [index] (SequencerSettings& s) { s.generator.scale = static_cast<ScaleKind> (index); });
     };
     addAndMakeVisible (scaleBox);
 
-    const std::array<std::tuple<juce::Label**, juce::Slider*, const char*, const char*, float GeneratorSettings::*>, 4> chances { {
-        { &densityCaption, &densitySlider, "DENSITY", "How many steps Random fills with notes", &GeneratorSettings::density },
-        { &accentCaption, &accentSlider, "ACCENTS", "The chance that a new note is accented", &GeneratorSettings::accentProbability },
-        { &slideCaption, &slideSlider, "SLIDES", "The chance that a new note slides into the next", &GeneratorSettings::slideProbability },
-        { &octaveCaption, &octaveSlider, "OCTAVES", "The chance that a new note jumps an octave up or down", &GeneratorSettings::octaveSpread },
+    using Chance = std::tuple<juce::Label**, juce::Slider*, const char*, const char*, const char*, float GeneratorSettings::*>;
+    const std::array<Chance, 4> chances { {
+        { &densityCaption, &densitySlider, "DENSITY", "Density", "How many steps Random fills with notes", &GeneratorSettings::density },
+        { &accentCaption, &accentSlider, "ACCENTS", "Accent chance", "The chance that a new note is accented",
+          &GeneratorSettings::accentProbability },
+        { &slideCaption, &slideSlider, "SLIDES", "Slide chance", "The chance that a new note slides into the next",
+          &GeneratorSettings::slideProbability },
+        { &octaveCaption, &octaveSlider, "OCTAVES", "Octave chance", "The chance that a new note jumps an octave up or down",
+          &GeneratorSettings::octaveSpread },
     } };
-    for (const auto& [label, slider, text, tip, member] : chances)
+    for (const auto& [label, slider, text, stepName, tip, member] : chances)
     {
         *label = caption (text);
         makeBar (*slider, 0.0, 1.0, 0.01, Palette::hot, tip);
         slider->textFromValueFunction = percent;
-        slider->onValueChange = [this, s = slider, m = member] {
-            const auto v = static_cast<float> (s->getValue());
-            change ([v, m] (SequencerSettings& st) { st.generator.*m = v; });
-        };
+        reportBar (*slider, stepName, [m = member] (SequencerSettings& st, double v) { st.generator.*m = static_cast<float> (v); });
     }
 
     seedCaption = caption ("SEED");
     makeBar (seedSlider, 1, 99999, 1, Palette::hot, "The same seed and settings always give the same pattern");
     seedSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)); };
-    seedSlider.onValueChange = [this] {
-        const auto seed = static_cast<uint32_t> (juce::roundToInt (seedSlider.getValue()));
-        change ([seed] (SequencerSettings& s) { s.generator.seed = seed; });
-    };
+    reportBar (seedSlider, "Seed", [] (SequencerSettings& s, double v) { s.generator.seed = static_cast<uint32_t> (juce::roundToInt (v)); });
 
     const auto generateFrom = [] (SequencerSettings& s) {
         Pattern p = s.pattern;
@@ -175,23 +169,23 @@ SequencerPage::SequencerPage()
     randomButton.setTooltip ("A new line from a new seed, in the chosen scale");
     randomButton.onClick = [this, generateFrom] {
         const auto seed = static_cast<uint32_t> (juce::Random::getSystemRandom().nextInt ({ 1, 100000 }));
-        change ([seed, generateFrom] (SequencerSettings& s) { s.generator.seed = seed; generateFrom (s); });
+        change ("Random pattern", [seed, generateFrom] (SequencerSettings& s) { s.generator.seed = seed; generateFrom (s); });
     };
     mutateButton.setTooltip ("Rewrite a few steps and keep the rest");
     mutateButton.onClick = [this] {
         const auto seed = static_cast<uint32_t> (juce::Random::getSystemRandom().nextInt());
-        change ([seed] (SequencerSettings& s) { s.pattern = PatternGenerator::mutate (s.pattern, s.generator, seed); });
+        change ("Mutate pattern", [seed] (SequencerSettings& s) { s.pattern = PatternGenerator::mutate (s.pattern, s.generator, seed); });
     };
     clearButton.setTooltip ("Every step a rest");
-    clearButton.onClick = [this] { change ([] (SequencerSettings& s) { s.pattern = PatternGenerator::cleared (s.pattern); }); };
+    clearButton.onClick = [this] { change ("Clear pattern", [] (SequencerSettings& s) { s.pattern = PatternGenerator::cleared (s.pattern); }); };
     shiftLeftButton.setTooltip ("Move every step one step earlier");
-    shiftLeftButton.onClick = [this] { change ([] (SequencerSettings& s) { s.pattern = PatternGenerator::shifted (s.pattern, true); }); };
+    shiftLeftButton.onClick = [this] { change ("Shift pattern left", [] (SequencerSettings& s) { s.pattern = PatternGenerator::shifted (s.pattern, true); }); };
     shiftRightButton.setTooltip ("Move every step one step later");
-    shiftRightButton.onClick = [this] { change ([] (SequencerSettings& s) { s.pattern = PatternGenerator::shifted (s.pattern, false); }); };
+    shiftRightButton.onClick = [this] { change ("Shift pattern right", [] (SequencerSettings& s) { s.pattern = PatternGenerator::shifted (s.pattern, false); }); };
     downButton.setTooltip ("Transpose the line a semitone down");
-    downButton.onClick = [this] { change ([] (SequencerSettings& s) { s.pattern = PatternGenerator::transposed (s.pattern, -1); }); };
+    downButton.onClick = [this] { change ("Transpose down", [] (SequencerSettings& s) { s.pattern = PatternGenerator::transposed (s.pattern, -1); }); };
     upButton.setTooltip ("Transpose the line a semitone up");
-    upButton.onClick = [this] { change ([] (SequencerSettings& s) { s.pattern = PatternGenerator::transposed (s.pattern, 1); }); };
+    upButton.onClick = [this] { change ("Transpose up", [] (SequencerSettings& s) { s.pattern = PatternGenerator::transposed (s.pattern, 1); }); };
     for (auto* b : { &randomButton, &mutateButton, &clearButton, &shiftLeftButton, &shiftRightButton, &downButton, &upButton })
         addAndMakeVisible (b);
 
@@ -224,7 +218,20 @@ juce::Label* SequencerPage::caption (const juce::String& text)
     return label;
 }
 
-void SequencerPage::change (const std::function<void (SequencerSettings&)>& edit)
+void SequencerPage::reportBar (juce::Slider& bar, const juce::String& stepName,
+                               const std::function<void (SequencerSettings&, double)>& edit)
+{
+    bar.onDragStart = [this, &bar] { draggedBar = &bar; dragReported = false; };
+    bar.onDragEnd = [this] { draggedBar = nullptr; };
+    bar.onValueChange = [this, &bar, stepName, edit] {
+        const double v = bar.getValue();
+        const bool inDrag = draggedBar == &bar;
+        change (stepName, [&edit, v] (SequencerSettings& s) { edit (s, v); }, inDrag && dragReported);
+        dragReported = dragReported || inDrag;
+    };
+}
+
+void SequencerPage::change (const juce::String& stepName, const std::function<void (SequencerSettings&)>& edit, bool continues)
 {
     if (showing)
         return;
@@ -238,7 +245,7 @@ void SequencerPage::change (const std::function<void (SequencerSettings&)>& edit
     settings = edited;
     showSettings();
     if (onChange)
-        onChange (settings);
+        onChange (settings, { stepName, continues });
 }
 
 void SequencerPage::setSettings (const SequencerSettings& s)
@@ -262,7 +269,7 @@ void SequencerPage::showSettings()
     for (int i = 0; i < rateButtons.size(); ++i)
         rateButtons[i]->setToggleState (static_cast<int> (p.rate) == i, juce::dontSendNotification);
     onButton.setToggleState (settings.enabled, juce::dontSendNotification);
-    runButton.setToggleState (settings.running, juce::dontSendNotification);
+    runButton.setToggleState (settings.enabled && settings.running, juce::dontSendNotification);
     scaleBox.setSelectedItemIndex (static_cast<int> (g.scale), juce::dontSendNotification);
     densitySlider.setValue (g.density, juce::dontSendNotification);
     accentSlider.setValue (g.accentProbability, juce::dontSendNotification);

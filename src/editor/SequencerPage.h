@@ -36,7 +36,14 @@ struct FocusFree : Base
 // factory pattern, the run switch and the MIDI export), the step grid, and the generator below it
 // (scale, density, accent, slide and octave chances, seed; Random, Mutate, Clear, shift and
 // transpose). It edits a copy of the sequencer's settings and reports every change through
-// onChange; nothing in it takes keyboard focus.
+// onChange, named as the undo step it makes; the rest of a drag continues the step its start
+// made. Nothing in it takes keyboard focus.
+struct SequencerEdit
+{
+    juce::String name;      // "Clear pattern", "Edit step 5", ...
+    bool continues = false; // part of the step the last edit began
+};
+
 class SequencerPage : public juce::Component
 {
 public:
@@ -50,7 +57,7 @@ public:
     const SequencerSettings& getSettings() const noexcept { return settings; }
     void setPlayingStep (int step) { grid.setPlayingStep (step); }
 
-    std::function<void (const SequencerSettings&)> onChange;
+    std::function<void (const SequencerSettings&, const SequencerEdit&)> onChange;
     std::function<void (int bars)> onExportMidi;
 
     void paint (juce::Graphics&) override;
@@ -69,7 +76,9 @@ public:
 private:
     void makeBar (juce::Slider&, double lo, double hi, double step, juce::Colour, const juce::String& tooltip);
     juce::Label* caption (const juce::String& text);
-    void change (const std::function<void (SequencerSettings&)>& edit);
+    void change (const juce::String& stepName, const std::function<void (SequencerSettings&)>& edit, bool continues = false);
+    // A bar's changes: one step per drag, one per wheel notch.
+    void reportBar (juce::Slider&, const juce::String& stepName, const std::function<void (SequencerSettings&, double)>& edit);
     void showSettings();
 
     SequencerSettings settings;
@@ -77,6 +86,8 @@ private:
     juce::Label *lengthCaption, *rateCaption, *swingCaption, *gateCaption, *rootCaption, *patternCaption, *barsCaption;
     juce::Label *scaleCaption, *densityCaption, *accentCaption, *slideCaption, *octaveCaption, *seedCaption;
     bool showing = false;
+    juce::Slider* draggedBar = nullptr;
+    bool dragReported = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerPage)
 };

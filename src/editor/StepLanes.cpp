@@ -108,13 +108,15 @@ void StepLanes::edit (const std::function<void (PatternStep&)>& change, int step
     pattern = edited;
     repaint();
     if (onEdit)
-        onEdit (pattern);
+        onEdit (pattern, step, gestureEdited);
+    gestureEdited = dragStep >= 0;
 }
 
 void StepLanes::mouseDown (const juce::MouseEvent& e)
 {
     const int step = stepAt (e.getPosition());
     dragStep = -1;
+    gestureEdited = false;
     switch (laneAt (e.getPosition()))
     {
         case Lane::note:
@@ -155,6 +157,8 @@ void StepLanes::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     if (steps == 0)
         return;
     wheelAccumulator -= static_cast<float> (steps) * 0.1f;
+    dragStep = -1;
+    gestureEdited = false; // every notch a step of its own
     edit ([steps] (PatternStep& s) { s.semitone = juce::jlimit (0, PatternStep::maxSemitone, s.semitone + steps); },
           stepAt (e.getPosition()));
 }

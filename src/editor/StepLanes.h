@@ -36,8 +36,9 @@ public:
     void setPlayingStep (int step);
     int getPlayingStep() const noexcept { return playingStep; }
 
-    // Called with the edited pattern after every change made with the mouse.
-    std::function<void (const Pattern&)> onEdit;
+    // Called with the edited pattern after every change made with the mouse, with the step that
+    // changed; continuesGesture for every change of a drag after its first.
+    std::function<void (const Pattern&, int step, bool continuesGesture)> onEdit;
 
     // Where a point falls: the step (or -1) and the lane.
     int stepAt (juce::Point<int>) const noexcept;
@@ -61,6 +62,7 @@ private:
     Pattern pattern;
     int playingStep = -1;
     int dragStep = -1;
+    bool gestureEdited = false;
     float wheelAccumulator = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepLanes)

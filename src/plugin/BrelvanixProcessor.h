@@ -84,7 +84,12 @@ public:
     // The pattern sequencer, kept in the parameter tree so that the state and presets carry it.
     // Message thread; the audio thread plays what was set last.
     SequencerSettings getSequencerSettings() const { return sequencerLink.get(); }
-    void setSequencerSettings (const SequencerSettings& settings) { sequencerLink.set (settings); }
+    // An undo step with that name (see SequencerLink::set).
+    void setSequencerSettings (const SequencerSettings& settings, const juce::String& stepName = "Edit pattern",
+                               bool continuesStep = false)
+    {
+        sequencerLink.set (settings, stepName, continuesStep);
+    }
     uint32_t getSequencerChangeCount() const noexcept { return sequencerLink.changeCount(); }
     // The step playing now, or -1.
     int getSequencerStep() const noexcept { return sequencerEngine.playingStep(); }

@@ -8,11 +8,17 @@
 namespace SequencerState
 {
 const juce::Identifier elementType ("SEQUENCER");
+const juce::Identifier runningId ("running");
+
+bool sameSound (SequencerSettings a, SequencerSettings b)
+{
+    a.running = b.running = false;
+    return a == b;
+}
 
 namespace
 {
     const juce::Identifier enabledId ("enabled");
-    const juce::Identifier runningId ("running");
     const juce::Identifier stepsId ("steps");
     const juce::Identifier lengthId ("length");
     const juce::Identifier rateId ("rate");

@@ -11,6 +11,12 @@
 namespace SequencerState
 {
     extern const juce::Identifier elementType;
+    // The run switch's attribute: the Standalone's transport, kept with the state but no part of
+    // the sound.
+    extern const juce::Identifier runningId;
+
+    // True when two settings sound the same: equal in everything but the run switch.
+    bool sameSound (SequencerSettings a, SequencerSettings b);
 
     juce::ValueTree toTree (const SequencerSettings& settings);
 

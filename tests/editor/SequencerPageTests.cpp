@@ -1,6 +1,10 @@
 #include "editor/AcidLookAndFeel.h"
+#include "editor/BrelvanixEditor.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/PresetBar.h"
 #include "editor/SequencerPage.h"
+#include "plugin/BrelvanixProcessor.h"
+#include "presets/EditHistory.h"
 #include "sequencer/FactoryPatterns.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +34,16 @@ struct Page
     AcidLookAndFeel lnf;
     SequencerPage page;
     std::vector<SequencerSettings> reported;
+    std::vector<brelvanix::ui::SequencerEdit> edits;
 
     Page()
     {
         page.setLookAndFeel (&lnf);
-        page.onChange = [this] (const SequencerSettings& s) { reported.push_back (s); };
+        page.onChange = [this] (const SequencerSettings& s, const brelvanix::ui::SequencerEdit& e)
+        {
+            reported.push_back (s);
+            edits.push_back (e);
+        };
         page.resized();
     }
     ~Page() { page.setLookAndFeel (nullptr); }
@@ -137,4 +146,122 @@ TEST (SequencerPage, ShownSettingsAreNotReportedBackAndNothingTakesFocus)
     t.page.exportButton.triggerClick();
     brelvanix::test::pumpMessages (50);
     EXPECT_EQ (exported, 4) << "four bars unless chosen otherwise";
+}
+
+TEST (SequencerPage, EditsAreNamedStepsAndADragIsOne)
+{
+    Page t;
+    SequencerSettings start;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", start.pattern));
+    t.page.setSettings (start);
+    t.page.clearButton.triggerClick();
+    brelvanix::test::pumpMessages (20);
+    click (t.page.grid, 4, StepLanes::Lane::accent);
+    t.page.upButton.triggerClick();
+    brelvanix::test::pumpMessages (20);
+    ASSERT_EQ (t.edits.size(), 3u);
+    EXPECT_EQ (t.edits[0].name, "Clear pattern");
+    EXPECT_EQ (t.edits[1].name, "Edit step 5");
+    EXPECT_EQ (t.edits[2].name, "Transpose up");
+    for (const auto& e : t.edits)
+        EXPECT_FALSE (e.continues);
+
+    // A drag through the note lane: its first change starts the step, the rest continue it.
+    t.edits.clear();
+    auto& grid = t.page.grid;
+    const auto from = grid.cellBounds (2, StepLanes::Lane::note).getCentre();
+    const auto to = grid.cellBounds (6, StepLanes::Lane::note).getCentre().translated (0, -20);
+    grid.mouseDown (mouseAt (grid, from));
+    grid.mouseDrag (mouseAt (grid, (from + to) / 2));
+    grid.mouseDrag (mouseAt (grid, to));
+    grid.mouseUp (mouseAt (grid, to));
+    ASSERT_GE (t.edits.size(), 2u);
+    EXPECT_EQ (t.edits[0].name, "Edit step 3");
+    EXPECT_FALSE (t.edits[0].continues);
+    for (size_t i = 1; i < t.edits.size(); ++i)
+        EXPECT_TRUE (t.edits[i].continues);
+}
+
+TEST (SequencerPage, RunSwitchesTheSequencerOnAndOffStopsTheRun)
+{
+    Page t;
+    ASSERT_FALSE (t.page.getSettings().enabled);
+    t.page.runButton.triggerClick();
+    brelvanix::test::pumpMessages (20);
+    EXPECT_TRUE (t.page.getSettings().enabled) << "RUN never lights with the sequencer off";
+    EXPECT_TRUE (t.page.getSettings().running);
+    EXPECT_TRUE (t.page.onButton.getToggleState());
+    EXPECT_TRUE (t.page.runButton.getToggleState());
+    EXPECT_EQ (t.edits.back().name, "Sequencer on");
+
+    t.page.onButton.triggerClick();
+    brelvanix::test::pumpMessages (20);
+    EXPECT_FALSE (t.page.getSettings().enabled);
+    EXPECT_FALSE (t.page.getSettings().running);
+    EXPECT_FALSE (t.page.runButton.getToggleState());
+
+    // Settings from elsewhere that run with the sequencer off show RUN dark.
+    SequencerSettings stale = t.page.getSettings();
+    stale.running = true;
+    t.page.setSettings (stale);
+    EXPECT_FALSE (t.page.runButton.getToggleState());
+}
+
+namespace
+{
+struct EditorOnSequencerPage
+{
+    BrelvanixProcessor processor;
+    std::unique_ptr<BrelvanixEditor> editor = std::make_unique<BrelvanixEditor> (processor);
+
+    SequencerPage& page()
+    {
+        if (findAll<SequencerPage> (*editor).empty())
+            brelvanix::test::findOneByTooltip<juce::TextButton> (*editor, "Show the pattern sequencer in place of the lower sections")
+                ->triggerClick();
+        brelvanix::test::pumpMessages (60);
+        return *findAll<SequencerPage> (*editor).front();
+    }
+    juce::String shownPresetName()
+    {
+        auto& bar = *findAll<PresetBar> (*editor).front();
+        return brelvanix::test::findOneByTooltip<juce::TextButton> (bar, "Choose a preset")->getButtonText();
+    }
+    bool ctrlZ (bool shift = false)
+    {
+        return editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys (juce::ModifierKeys::commandModifier
+                                                                            | (shift ? juce::ModifierKeys::shiftModifier : 0)), 0));
+    }
+
+    template <typename T>
+    static std::vector<T*> findAll (juce::Component& c) { return brelvanix::test::findAll<T> (c); }
+};
+} // namespace
+
+TEST (SequencerPage, ClearMarksTheSoundEditedAndCtrlZBringsThePatternBack)
+{
+    EditorOnSequencerPage t;
+    SequencerSettings s;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", s.pattern));
+    t.processor.setSequencerSettings (s, "Load pattern Slide City");
+    t.processor.presetManager.savePreset ("Mine");
+    auto& page = t.page();
+    ASSERT_EQ (page.getSettings().pattern, s.pattern);
+    EXPECT_EQ (t.shownPresetName(), "Mine");
+
+    page.clearButton.triggerClick();
+    brelvanix::test::pumpMessages (120);
+    EXPECT_EQ (t.processor.getSequencerSettings().pattern, PatternGenerator::cleared (s.pattern));
+    EXPECT_EQ (t.shownPresetName(), "Mine *");
+
+    ASSERT_TRUE (t.ctrlZ());
+    brelvanix::test::pumpMessages (120);
+    EXPECT_EQ (t.processor.getSequencerSettings().pattern, s.pattern);
+    EXPECT_EQ (page.getSettings().pattern, s.pattern) << "the page shows the pattern undo brought back";
+    EXPECT_EQ (t.shownPresetName(), "Mine");
+
+    ASSERT_TRUE (t.ctrlZ (true));
+    brelvanix::test::pumpMessages (120);
+    EXPECT_EQ (page.getSettings().pattern, PatternGenerator::cleared (s.pattern));
+    EXPECT_EQ (t.shownPresetName(), "Mine *");
 }
