@@ -1,6 +1,10 @@
 #include "editor/SequencerPage.h"
 
+#include "editor/AcidLookAndFeel.h"
 #include "editor/Palette.h"
+#include "editor/ParameterMenu.h"
+#include "plugin/OwnTempo.h"
+#include "plugin/ValueText.h"
 #include "sequencer/FactoryPatterns.h"
 #include "sequencer/PatternGenerator.h"
 
@@ -12,17 +16,24 @@ const juce::StringArray rateNames { "1/8", "1/16", "1/16T", "1/32" };
 const juce::StringArray scaleNames { "Chromatic", "Minor", "Major", "Dorian", "Phrygian", "Harmonic Minor", "Minor Pentatonic" };
 const std::array<int, 5> barChoices { 1, 2, 4, 8, 16 };
 
-// Note names with middle C (note 60) as C3, as most DAWs write them.
-juce::String noteName (int note)
-{
-    static const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (names[((note % 12) + 12) % 12]) + juce::String (note / 12 - 2);
-}
-
 juce::String percent (double proportion)
 {
     return juce::String (juce::roundToInt (proportion * 100.0)) + " %";
 }
+
+// A typed text read by one of the value readers; a text that is no value leaves the bar where it is.
+template <typename Parse>
+std::function<double (const juce::String&)> readingAs (juce::Slider& slider, Parse parse)
+{
+    return [&slider, parse] (const juce::String& text)
+    {
+        if (const auto value = parse (text))
+            return static_cast<double> (*value);
+        return slider.getValue();
+    };
+}
+
+const SequencerSettings defaults;
 } // namespace
 
 SequencerPage::SequencerPage()
@@ -34,8 +45,9 @@ SequencerPage::SequencerPage()
 
     // Pattern settings.
     lengthCaption = caption ("LENGTH");
-    makeBar (lengthSlider, 1, Pattern::maxSteps, 1, Palette::accent, "How many steps the pattern has (1 to 32)");
+    makeBar (lengthSlider, 1, Pattern::maxSteps, 1, defaults.pattern.length, Palette::accent, "How many steps the pattern has (1 to 32)");
     lengthSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)) + " steps"; };
+    lengthSlider.valueFromTextFunction = readingAs (lengthSlider, [] (const juce::String& t) { return ValueText::parseWhole (t, { "step", "steps" }); });
     reportBar (lengthSlider, "Pattern length", [] (SequencerSettings& s, double v) { s.pattern.length = juce::roundToInt (v); });
 
     rateCaption = caption ("RATE");
@@ -49,22 +61,25 @@ SequencerPage::SequencerPage()
     }
 
     swingCaption = caption ("SWING");
-    makeBar (swingSlider, 0.5, 0.75, 0.01, Palette::accent,
+    makeBar (swingSlider, 0.5, 0.75, 0.01, defaults.pattern.swing, Palette::accent,
              "Moves every second step later: 50 % is straight, 66 % a triplet shuffle, 75 % the hardest swing");
     swingSlider.textFromValueFunction = percent;
+    swingSlider.valueFromTextFunction = readingAs (swingSlider, ValueText::parsePercent);
     reportBar (swingSlider, "Swing", [] (SequencerSettings& s, double v) { s.pattern.swing = static_cast<float> (v); });
 
     gateCaption = caption ("GATE");
-    makeBar (gateSlider, Pattern::minGateLength, Pattern::maxGateLength, 0.01, Palette::accent,
+    makeBar (gateSlider, Pattern::minGateLength, Pattern::maxGateLength, 0.01, defaults.pattern.gateLength, Palette::accent,
              "How much of its step a plain note holds; ties and slides hold longer");
     gateSlider.textFromValueFunction = percent;
+    gateSlider.valueFromTextFunction = readingAs (gateSlider, ValueText::parsePercent);
     reportBar (gateSlider, "Gate length", [] (SequencerSettings& s, double v) { s.pattern.gateLength = static_cast<float> (v); });
 
     rootCaption = caption ("ROOT");
-    makeBar (rootSlider, Pattern::minRootNote, Pattern::maxRootNote, 1, Palette::osc,
+    makeBar (rootSlider, Pattern::minRootNote, Pattern::maxRootNote, 1, defaults.pattern.rootNote, Palette::osc,
              "The note the pattern's steps count up from. A key held while the sequencer plays moves the line: "
              "C3 plays it as written");
-    rootSlider.textFromValueFunction = [] (double v) { return noteName (juce::roundToInt (v)); };
+    rootSlider.textFromValueFunction = [] (double v) { return ValueText::noteName (juce::roundToInt (v)); };
+    rootSlider.valueFromTextFunction = readingAs (rootSlider, ValueText::parseNote);
     reportBar (rootSlider, "Pattern root", [] (SequencerSettings& s, double v) { s.pattern.rootNote = juce::roundToInt (v); });
 
     patternCaption = caption ("PATTERN");
@@ -123,6 +138,24 @@ SequencerPage::SequencerPage()
     };
     addAndMakeVisible (exportButton);
 
+    tempoCaption = caption ("TEMPO");
+    makeBar (tempoSlider, OwnTempo::minBpm, OwnTempo::maxBpm, 0.1, OwnTempo::defaultBpm, Palette::accent,
+             "The tempo RUN plays at, and the LFO and the delay sync to, where no host gives one (the Standalone). "
+             "Kept for you, whatever the project");
+    tempoSlider.textFromValueFunction = [] (double v) { return ValueText::bpm (v); };
+    tempoSlider.valueFromTextFunction = readingAs (tempoSlider, ValueText::parseBpm);
+    tempoSlider.setValue (OwnTempo::defaultBpm, juce::dontSendNotification);
+    tempoSlider.onDragStart = [this] { tempoDragging = true; };
+    tempoSlider.onDragEnd = [this] {
+        tempoDragging = false;
+        if (onTempo)
+            onTempo (tempoSlider.getValue(), true);
+    };
+    tempoSlider.onValueChange = [this] {
+        if (! showing && onTempo)
+            onTempo (tempoSlider.getValue(), ! tempoDragging);
+    };
+
     // Generator.
     scaleCaption = caption ("SCALE");
     scaleBox.addItemList (scaleNames, 1);
@@ -134,7 +167,7 @@ SequencerPage::SequencerPage()
     };
     addAndMakeVisible (scaleBox);
 
-    using Chance = std::tuple<juce::Label**, juce::Slider*, const char*, const char*, const char*, float GeneratorSettings::*>;
+    using Chance = std::tuple<juce::Label**, Bar*, const char*, const char*, const char*, float GeneratorSettings::*>;
     const std::array<Chance, 4> chances { {
         { &densityCaption, &densitySlider, "DENSITY", "Density", "How many steps Random fills with notes", &GeneratorSettings::density },
         { &accentCaption, &accentSlider, "ACCENTS", "Accent chance", "The chance that a new note is accented",
@@ -147,14 +180,28 @@ SequencerPage::SequencerPage()
     for (const auto& [label, slider, text, stepName, tip, member] : chances)
     {
         *label = caption (text);
-        makeBar (*slider, 0.0, 1.0, 0.01, Palette::hot, tip);
+        makeBar (*slider, 0.0, 1.0, 0.01, defaults.generator.*member, Palette::hot, tip);
         slider->textFromValueFunction = percent;
+        slider->valueFromTextFunction = readingAs (*slider, ValueText::parsePercent);
         reportBar (*slider, stepName, [m = member] (SequencerSettings& st, double v) { st.generator.*m = static_cast<float> (v); });
     }
 
     seedCaption = caption ("SEED");
-    makeBar (seedSlider, 1, 99999, 1, Palette::hot, "The same seed and settings always give the same pattern");
+    // The seed is a number, not an amount: a field to type into, with a step down and up.
+    seedSlider.setSliderStyle (juce::Slider::IncDecButtons);
+    seedSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 52, 22);
+    seedSlider.setIncDecButtonsMode (juce::Slider::incDecButtonsNotDraggable);
+    seedSlider.setRange (1, 99999, 1);
+    seedSlider.setTextBoxIsEditable (true);
+    seedSlider.setDoubleClickReturnValue (true, defaults.generator.seed);
+    seedSlider.setColour (juce::Slider::textBoxTextColourId, Palette::text);
+    seedSlider.setColour (juce::Slider::textBoxBackgroundColourId, Palette::panel);
+    seedSlider.setColour (juce::Slider::textBoxOutlineColourId, Palette::outline);
+    seedSlider.setTooltip ("The same seed and settings always give the same pattern: type one, or step it with - and +");
     seedSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)); };
+    seedSlider.valueFromTextFunction = readingAs (seedSlider, [] (const juce::String& t) { return ValueText::parseWhole (t); });
+    seedSlider.onContextMenu = [this] { showValueMenu (seedSlider, defaults.generator.seed); };
+    addAndMakeVisible (seedSlider);
     reportBar (seedSlider, "Seed", [] (SequencerSettings& s, double v) { s.generator.seed = static_cast<uint32_t> (juce::roundToInt (v)); });
 
     const auto generateFrom = [] (SequencerSettings& s) {
@@ -192,21 +239,35 @@ SequencerPage::SequencerPage()
     FocusFree<juce::Component>::keepFocusAway (*this);
     showSettings();
     for (auto* s : { &lengthSlider, &swingSlider, &gateSlider, &rootSlider, &densitySlider, &accentSlider, &slideSlider,
-                     &octaveSlider, &seedSlider })
+                     &octaveSlider, &seedSlider, &tempoSlider })
         s->updateText(); // in the units set above, not as plain numbers
     setSize (pageWidth, pageHeight);
 }
 
-void SequencerPage::makeBar (juce::Slider& s, double lo, double hi, double step, juce::Colour colour, const juce::String& tooltip)
+void SequencerPage::makeBar (Bar& s, double lo, double hi, double step, double defaultValue, juce::Colour colour,
+                             const juce::String& tooltip)
 {
     s.setSliderStyle (juce::Slider::LinearBar);
     s.setRange (lo, hi, step);
     s.setTextBoxIsEditable (false);
+    s.setDoubleClickReturnValue (true, defaultValue);
+    s.getProperties().set (AcidLookAndFeel::fillOriginProperty, defaultValue);
+    s.onContextMenu = [this, &s, defaultValue] { showValueMenu (s, defaultValue); };
     s.setColour (juce::Slider::rotarySliderFillColourId, colour);
     s.setColour (juce::Slider::textBoxTextColourId, Palette::text);
     s.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     s.setTooltip (tooltip);
     addAndMakeVisible (s);
+}
+
+void SequencerPage::showValueMenu (Bar& control, double defaultValue)
+{
+    juce::PopupMenu menu;
+    addValueItems (
+        menu, [&control, defaultValue] { control.setValue (defaultValue, juce::sendNotificationSync); },
+        [&control] { control.typeValue(); });
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
 }
 
 juce::Label* SequencerPage::caption (const juce::String& text)
@@ -278,6 +339,22 @@ void SequencerPage::showSettings()
     seedSlider.setValue (static_cast<double> (juce::jlimit<uint32_t> (1, 99999, g.seed)), juce::dontSendNotification);
 }
 
+void SequencerPage::setTempo (double bpm)
+{
+    const juce::ScopedValueSetter<bool> quiet (showing, true);
+    tempoSlider.setValue (bpm, juce::dontSendNotification);
+}
+
+void SequencerPage::setHostClock (bool hostGivesTempo)
+{
+    if (hostGivesTempo == hostClock && tempoSlider.isVisible() == ! hostGivesTempo)
+        return;
+    hostClock = hostGivesTempo;
+    tempoSlider.setVisible (! hostClock);
+    tempoCaption->setVisible (! hostClock);
+    repaint();
+}
+
 void SequencerPage::paint (juce::Graphics& g)
 {
     const auto r = getLocalBounds().toFloat();
@@ -291,7 +368,8 @@ void SequencerPage::paint (juce::Graphics& g)
     g.drawText ("SEQUENCER", juce::Rectangle<float> (12.0f, 6.0f, 200.0f, 18.0f), juce::Justification::centredLeft);
     g.setFont (juce::Font (10.0f, juce::Font::plain));
     g.setColour (Palette::textDim);
-    g.drawText ("plays with the host's transport; a held key transposes from C3",
+    g.drawText (hostClock ? "plays with the host's transport; a held key transposes from C3"
+                          : "no host transport: RUN plays it at this tempo; a held key transposes from C3",
                 juce::Rectangle<float> (164.0f, 7.0f, 400.0f, 17.0f), juce::Justification::centredLeft);
     g.setFont (juce::Font (13.0f, juce::Font::bold | juce::Font::italic));
     g.setColour (Palette::hot.brighter (0.2f));
@@ -317,6 +395,8 @@ void SequencerPage::resized()
     place (rootCaption, rootSlider, 568, 26, 90);
     place (patternCaption, patternBox, 670, 26, 180);
     runButton.setBounds (862, 40, 56, 22);
+    tempoCaption->setBounds (814, 6, 46, 18);
+    tempoSlider.setBounds (862, 5, 128, 20);
     place (barsCaption, barsBox, 930, 26, 60);
     exportButton.setBounds (1000, 40, 136, 22);
 
@@ -328,7 +408,7 @@ void SequencerPage::resized()
     place (accentCaption, accentSlider, 372, 250, 90);
     place (slideCaption, slideSlider, 472, 250, 90);
     place (octaveCaption, octaveSlider, 572, 250, 90);
-    place (seedCaption, seedSlider, 672, 250, 80);
+    place (seedCaption, seedSlider, 672, 250, 86);
     int x = 764;
     for (auto* b : { &randomButton, &mutateButton, &clearButton })
     {

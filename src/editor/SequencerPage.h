@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ParameterControls.h"
 #include "editor/StepLanes.h"
 #include "sequencer/SequencerSettings.h"
 
@@ -56,25 +57,36 @@ public:
     void setSettings (const SequencerSettings&);
     const SequencerSettings& getSettings() const noexcept { return settings; }
     void setPlayingStep (int step) { grid.setPlayingStep (step); }
+    // The instrument's own tempo, which the sequencer runs at on its own clock; shown only while
+    // the host gives no tempo of its own (the Standalone).
+    void setTempo (double bpm);
+    void setHostClock (bool hostGivesTempo);
 
     std::function<void (const SequencerSettings&, const SequencerEdit&)> onChange;
     std::function<void (int bars)> onExportMidi;
+    // A new tempo; settled when no drag is under way any more (the moment to remember it).
+    std::function<void (double bpm, bool settled)> onTempo;
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
     // The pieces, reachable for tests.
     StepLanes grid;
-    FocusFree<juce::Slider> lengthSlider, swingSlider, gateSlider, rootSlider;
+    // Every bar is the editor's knob drawn as a bar: relative drag (Shift fine), wheel, double-click
+    // to its default, a right-click menu with "Reset to default" and "Type a value...".
+    using Bar = FocusFree<ParameterKnob>;
+    Bar lengthSlider, swingSlider, gateSlider, rootSlider;
     juce::OwnedArray<juce::TextButton> rateButtons;
-    FocusFree<juce::ComboBox> patternBox, barsBox, scaleBox;
+    FocusFree<ParameterComboBox> patternBox, barsBox, scaleBox;
     juce::TextButton onButton { "ON" }, runButton { "RUN" }, exportButton { "Export MIDI" };
-    FocusFree<juce::Slider> densitySlider, accentSlider, slideSlider, octaveSlider, seedSlider;
+    Bar densitySlider, accentSlider, slideSlider, octaveSlider, seedSlider;
+    Bar tempoSlider;
     juce::TextButton randomButton { "RANDOM" }, mutateButton { "MUTATE" }, clearButton { "CLEAR" };
     juce::TextButton shiftLeftButton { "<" }, shiftRightButton { ">" }, downButton { "-1" }, upButton { "+1" };
 
 private:
-    void makeBar (juce::Slider&, double lo, double hi, double step, juce::Colour, const juce::String& tooltip);
+    void makeBar (Bar&, double lo, double hi, double step, double defaultValue, juce::Colour, const juce::String& tooltip);
+    void showValueMenu (Bar&, double defaultValue);
     juce::Label* caption (const juce::String& text);
     void change (const juce::String& stepName, const std::function<void (SequencerSettings&)>& edit, bool continues = false);
     // A bar's changes: one step per drag, one per wheel notch.
@@ -84,10 +96,13 @@ private:
     SequencerSettings settings;
     juce::OwnedArray<juce::Label> captions;
     juce::Label *lengthCaption, *rateCaption, *swingCaption, *gateCaption, *rootCaption, *patternCaption, *barsCaption;
+    juce::Label* tempoCaption;
     juce::Label *scaleCaption, *densityCaption, *accentCaption, *slideCaption, *octaveCaption, *seedCaption;
     bool showing = false;
     juce::Slider* draggedBar = nullptr;
     bool dragReported = false;
+    bool tempoDragging = false;
+    bool hostClock = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerPage)
 };

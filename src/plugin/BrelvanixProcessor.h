@@ -10,6 +10,7 @@
 #include "plugin/AuditionQueue.h"
 #include "plugin/EditorZoom.h"
 #include "plugin/Parameters.h"
+#include "plugin/OwnTempo.h"
 #include "plugin/SequencerLink.h"
 #include "presets/PresetManager.h"
 #include "sequencer/SequencerEngine.h"
@@ -97,6 +98,12 @@ public:
     std::atomic<bool> sequencerPageShown { false };
 
     double getTempoBpm() const noexcept { return tempoBpm; }
+
+    // The tempo used where the host gives none (see OwnTempo); message thread.
+    double getOwnTempo() const noexcept { return ownTempo.get(); }
+    bool setOwnTempo (double bpm, bool remember) { return ownTempo.set (bpm, remember); }
+    // Whether the last block had a tempo from the host (a DAW's transport); until a block runs, no.
+    bool hostGivesTempo() const noexcept { return hostTempoGiven.load (std::memory_order_relaxed); }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
     const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
 
@@ -193,6 +200,8 @@ private:
     double tempoBpm = 120.0;
     double hostPositionBeats = 0.0;
     bool hostPlaying = false;
+    OwnTempo ownTempo { brelvanix::UserSettings::fileBeside (presetManager.getPresetFolder()) };
+    std::atomic<bool> hostTempoGiven { false };
 
     DistortionStage distortion;
     TiltEqualiser tiltEqualiser;
