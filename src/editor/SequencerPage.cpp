@@ -260,14 +260,19 @@ void SequencerPage::makeBar (Bar& s, double lo, double hi, double step, double d
     addAndMakeVisible (s);
 }
 
-void SequencerPage::showValueMenu (Bar& control, double defaultValue)
+juce::PopupMenu SequencerPage::createValueMenu (Bar& control, double defaultValue)
 {
     juce::PopupMenu menu;
     addValueItems (
         menu, [&control, defaultValue] { control.setValue (defaultValue, juce::sendNotificationSync); },
         [&control] { control.typeValue(); });
     menu.setLookAndFeel (&getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
+    return menu;
+}
+
+void SequencerPage::showValueMenu (Bar& control, double defaultValue)
+{
+    createValueMenu (control, defaultValue).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
 }
 
 juce::Label* SequencerPage::caption (const juce::String& text)

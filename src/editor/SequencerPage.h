@@ -87,6 +87,12 @@ public:
 private:
     void makeBar (Bar&, double lo, double hi, double step, double defaultValue, juce::Colour, const juce::String& tooltip);
     void showValueMenu (Bar&, double defaultValue);
+
+public:
+    // A bar's right-click menu: "Reset to default" and "Type a value...".
+    juce::PopupMenu createValueMenu (Bar&, double defaultValue);
+
+private:
     juce::Label* caption (const juce::String& text);
     void change (const juce::String& stepName, const std::function<void (SequencerSettings&)>& edit, bool continues = false);
     // A bar's changes: one step per drag, one per wheel notch.
