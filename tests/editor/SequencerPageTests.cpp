@@ -6,6 +6,8 @@
 #include "plugin/BrelvanixProcessor.h"
 #include "presets/EditHistory.h"
 #include "sequencer/FactoryPatterns.h"
+#include "sequencer/PatternText.h"
+#include "editor/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +71,9 @@ TEST (SequencerPage, ClicksEditEveryLaneOfAStep)
     click (grid, 3, StepLanes::Lane::octave);
     EXPECT_EQ (step (3).octave, -1);
     click (grid, 3, StepLanes::Lane::gate);
-    EXPECT_EQ (step (3).gate, StepGate::rest);
-    click (grid, 3, StepLanes::Lane::gate);
     EXPECT_EQ (step (3).gate, StepGate::tie);
+    click (grid, 3, StepLanes::Lane::gate);
+    EXPECT_EQ (step (3).gate, StepGate::rest);
     click (grid, 3, StepLanes::Lane::accent);
     click (grid, 3, StepLanes::Lane::slide);
     EXPECT_TRUE (step (3).accent);
@@ -264,4 +266,68 @@ TEST (SequencerPage, ClearMarksTheSoundEditedAndCtrlZBringsThePatternBack)
     brelvanix::test::pumpMessages (120);
     EXPECT_EQ (page.getSettings().pattern, PatternGenerator::cleared (s.pattern));
     EXPECT_EQ (t.shownPresetName(), "Mine *");
+}
+
+TEST (SequencerPage, GateCyclesRestToNoteToTieAndItsMarksDifferFromTheOctaves)
+{
+    Page t;
+    auto& grid = t.page.grid;
+    const auto gateOf = [&] { return t.page.getSettings().pattern.steps[6].gate; };
+    ASSERT_EQ (gateOf(), StepGate::rest);
+    EXPECT_EQ (grid.gateText (6), "REST");
+    EXPECT_EQ (grid.octaveText (6), "");
+
+    const std::vector<std::pair<StepGate, const char*>> cycle {
+        { StepGate::note, "ON" }, { StepGate::tie, "TIE" }, { StepGate::rest, "REST" }, { StepGate::note, "ON" } };
+    for (const auto& [gate, text] : cycle)
+    {
+        click (grid, 6, StepLanes::Lane::gate);
+        EXPECT_EQ (gateOf(), gate);
+        EXPECT_EQ (grid.gateText (6), text);
+    }
+
+    for (const char* text : { "+1", "-1", "" })
+    {
+        click (grid, 6, StepLanes::Lane::octave);
+        EXPECT_EQ (grid.octaveText (6), text);
+        EXPECT_NE (grid.octaveText (6), grid.gateText (6)) << "no mark means two things";
+    }
+}
+
+TEST (SequencerPage, TheLanesNameNotesAsTheySoundAfterTheRootAndTransposition)
+{
+    Page t;
+    SequencerSettings s;
+    ASSERT_TRUE (PatternText::parse ("C D# G C'", s.pattern));
+    t.page.setSettings (s);
+    auto& grid = t.page.grid;
+    const auto names = [&] { return std::vector<juce::String> { grid.noteText (0), grid.noteText (1), grid.noteText (2), grid.noteText (3) }; };
+    EXPECT_EQ (names(), (std::vector<juce::String> { "C", "D#", "G", "C" }));
+
+    t.page.upButton.triggerClick();
+    brelvanix::test::pumpMessages (20);
+    EXPECT_EQ (t.page.rootSlider.getTextFromValue (t.page.rootSlider.getValue()), "C#2");
+    EXPECT_EQ (names(), (std::vector<juce::String> { "C#", "E", "G#", "C#" })) << "as the export writes them";
+
+    t.page.rootSlider.setValue (57, juce::sendNotificationSync); // A2
+    EXPECT_EQ (names(), (std::vector<juce::String> { "A", "C", "E", "A" }));
+}
+
+TEST (SequencerPage, ThePlayingStepIsLitInTheAccentGreen)
+{
+    Page t;
+    auto& grid = t.page.grid;
+    grid.setBounds (0, 0, 1128, 172);
+    const auto colourIn = [&] (int step)
+    {
+        const auto image = grid.createComponentSnapshot (grid.getLocalBounds());
+        const auto header = grid.cellBounds (step, StepLanes::Lane::note).withY (2).withHeight (4);
+        return image.getPixelAt (header.getX() + 4, header.getCentreY());
+    };
+    const auto idle = colourIn (9);
+    grid.setPlayingStep (9);
+    const auto lit = colourIn (9);
+    EXPECT_EQ (lit, Palette::accent) << "its number sits on the accent green";
+    EXPECT_NE (idle, lit);
+    EXPECT_NE (colourIn (10), Palette::accent) << "its neighbours are not lit";
 }
