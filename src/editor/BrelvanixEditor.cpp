@@ -555,6 +555,7 @@ void BrelvanixEditor::showSequencerPage (bool show)
         sequencerPage->onChange = [this] (const SequencerSettings& s, const brelvanix::ui::SequencerEdit& edit)
         { processorRef.setSequencerSettings (s, edit.name, edit.continues); };
         sequencerPage->onExportMidi = [this] (int bars) { exportPatternMidi (bars); };
+        sequencerPage->setUserPatternFolder (UserPatterns::folderBeside (processorRef.presetManager.getPresetFolder()));
         sequencerPage->setTempo (processorRef.getOwnTempo());
         sequencerPage->setHostClock (processorRef.hostGivesTempo());
         sequencerPage->onTempo = [this] (double bpm, bool settled) { processorRef.setOwnTempo (bpm, settled); };

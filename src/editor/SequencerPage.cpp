@@ -83,19 +83,11 @@ SequencerPage::SequencerPage()
     reportBar (rootSlider, "Pattern root", [] (SequencerSettings& s, double v) { s.pattern.rootNote = juce::roundToInt (v); });
 
     patternCaption = caption ("PATTERN");
-    for (size_t i = 0; i < factoryPatterns.size(); ++i)
-        patternBox.addItem (juce::String (std::string (factoryPatterns[i].name)), static_cast<int> (i) + 1);
     patternBox.setTextWhenNothingSelected ("Factory patterns");
-    patternBox.setTooltip ("Load one of the factory patterns");
-    patternBox.onChange = [this] {
-        const int index = patternBox.getSelectedItemIndex();
-        if (showing || index < 0)
-            return;
-        Pattern p;
-        const auto name = factoryPatterns[static_cast<size_t> (index)].name;
-        if (makeFactoryPattern (name, p))
-            change ("Load pattern " + juce::String (std::string (name)), [&p] (SequencerSettings& s) { s.pattern = p; });
-    };
+    patternBox.setTooltip ("Load one of the factory patterns or one of your own, or save this one as yours");
+    patternBox.beforePopup = [this] { refreshPatternMenu(); };
+    patternBox.onChange = [this] { patternChosen(); };
+    refreshPatternMenu();
     addAndMakeVisible (patternBox);
 
     onButton.setClickingTogglesState (true);
@@ -258,6 +250,178 @@ void SequencerPage::makeBar (Bar& s, double lo, double hi, double step, double d
     s.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     s.setTooltip (tooltip);
     addAndMakeVisible (s);
+}
+
+void PatternBox::showPopup()
+{
+    if (beforePopup)
+        beforePopup();
+    FocusFree<ParameterComboBox>::showPopup();
+}
+
+void PatternBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const juce::ScopedValueSetter<bool> marking (wheeling, true);
+    FocusFree<ParameterComboBox>::mouseWheelMove (e, wheel);
+}
+
+void SequencerPage::setUserPatternFolder (const juce::File& folder)
+{
+    userPatterns = std::make_unique<UserPatterns> (folder);
+    refreshPatternMenu();
+}
+
+void SequencerPage::refreshPatternMenu()
+{
+    const juce::ScopedValueSetter<bool> quiet (showing, true);
+    patternBox.clear (juce::dontSendNotification);
+    patternBox.addSectionHeading ("Factory");
+    for (size_t i = 0; i < factoryPatterns.size(); ++i)
+        patternBox.addItem (juce::String (std::string (factoryPatterns[i].name)), PatternBox::firstFactoryId + static_cast<int> (i));
+
+    listedUserPatterns = userPatterns != nullptr ? userPatterns->names() : juce::StringArray();
+    patternBox.addSectionHeading ("Yours");
+    for (int i = 0; i < listedUserPatterns.size(); ++i)
+        patternBox.addItem (listedUserPatterns[i], PatternBox::firstUserId + i);
+    if (listedUserPatterns.isEmpty())
+    {
+        patternBox.addItem ("No patterns saved yet", PatternBox::noUserPatternsId);
+        patternBox.setItemEnabled (PatternBox::noUserPatternsId, false);
+    }
+    patternBox.addSeparator();
+    patternBox.addItem ("Save pattern...", PatternBox::saveItemId);
+    patternBox.setItemEnabled (PatternBox::saveItemId, userPatterns != nullptr);
+
+    // The last choice stays shown, found again by its name (the user's list may have moved).
+    for (int i = 0; chosenPattern.isNotEmpty() && i < patternBox.getNumItems(); ++i)
+    {
+        const auto id = patternBox.getItemId (i);
+        const bool isUsers = id >= PatternBox::firstUserId && id < PatternBox::noUserPatternsId;
+        if (isUsers == chosenIsUsers && patternBox.getItemText (i) == chosenPattern)
+            patternBox.setSelectedId (id, juce::dontSendNotification);
+    }
+}
+
+void SequencerPage::patternChosen()
+{
+    const int id = patternBox.getSelectedId();
+    if (showing || id == 0)
+        return;
+
+    if (id == PatternBox::saveItemId)
+    {
+        // Saving chooses no pattern: the menu shows what it showed before.
+        refreshPatternMenu();
+        if (! patternBox.isWheeling())
+            askToSavePattern();
+        return;
+    }
+
+    Pattern p;
+    juce::String name;
+    if (id >= PatternBox::firstUserId && id - PatternBox::firstUserId < listedUserPatterns.size())
+    {
+        name = listedUserPatterns[id - PatternBox::firstUserId];
+        if (userPatterns == nullptr || ! userPatterns->load (name, p))
+        {
+            refreshPatternMenu(); // gone or damaged since the menu was read
+            return;
+        }
+    }
+    else if (id >= PatternBox::firstFactoryId && id - PatternBox::firstFactoryId < static_cast<int> (factoryPatterns.size()))
+    {
+        const auto factoryName = factoryPatterns[static_cast<size_t> (id - PatternBox::firstFactoryId)].name;
+        name = juce::String (std::string (factoryName));
+        if (! makeFactoryPattern (factoryName, p))
+            return;
+    }
+    else
+    {
+        return;
+    }
+    chosenPattern = name;
+    chosenIsUsers = id >= PatternBox::firstUserId;
+    change ("Load pattern " + name, [&p] (SequencerSettings& s) { s.pattern = p; });
+}
+
+void SequencerPage::askToSavePattern()
+{
+    if (userPatterns == nullptr)
+        return;
+    if (auto* open = saveDialog.getComponent())
+        open->exitModalState (0);
+
+    const auto suggestion = chosenIsUsers ? chosenPattern : juce::String();
+
+    auto* window = new juce::AlertWindow ("Save pattern", "A name for the pattern:", juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", suggestion);
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->setLookAndFeel (&getLookAndFeel());
+    saveDialog = window;
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [page = juce::Component::SafePointer<SequencerPage> (this), window] (int result)
+                                 {
+                                     if (result == 1 && page != nullptr)
+                                         page->savePatternAs (window->getTextEditorContents ("name").trim());
+                                 }),
+                             true);
+    if (auto* text = window->getTextEditor ("name"))
+    {
+        text->grabKeyboardFocus();
+        text->selectAll();
+    }
+}
+
+bool SequencerPage::savePatternAs (const juce::String& name, bool replaceWithoutAsking)
+{
+    if (userPatterns == nullptr || ! UserPatterns::isValidName (name))
+    {
+        tell ("Save pattern", "A pattern's name is 1 to 64 characters, without / \\ : * ? \" < > |, and does not start "
+                              "or end with a space or a dot.");
+        return false;
+    }
+
+    if (! replaceWithoutAsking && userPatterns->exists (name))
+    {
+        juce::AlertWindow::showAsync (
+            juce::MessageBoxOptions()
+                .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                .withTitle ("Replace pattern")
+                .withMessage ("A pattern named \"" + name + "\" exists. Replace it?")
+                .withButton ("Replace")
+                .withButton ("Cancel")
+                .withAssociatedComponent (this),
+            [page = juce::Component::SafePointer<SequencerPage> (this), name] (int result)
+            {
+                if (result == 1 && page != nullptr)
+                    page->savePatternAs (name, true);
+            });
+        return true;
+    }
+
+    if (! userPatterns->save (name, settings.pattern))
+    {
+        tell ("Save pattern", "The pattern could not be saved in " + userPatterns->getFolder().getFullPathName() + ".");
+        return false;
+    }
+
+    chosenPattern = name;
+    chosenIsUsers = true;
+    refreshPatternMenu();
+    return true;
+}
+
+void SequencerPage::tell (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
 }
 
 juce::PopupMenu SequencerPage::createValueMenu (Bar& control, double defaultValue)

@@ -2,6 +2,7 @@
 
 #include "editor/ParameterControls.h"
 #include "editor/StepLanes.h"
+#include "presets/UserPatterns.h"
 #include "sequencer/SequencerSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,6 +32,26 @@ struct FocusFree : Base
         for (auto* child : c.getChildren())
             keepFocusAway (*child);
     }
+};
+
+// The pattern menu: the factory patterns, a section with the user's own patterns (read afresh
+// each time the menu opens) and "Save pattern...". The wheel steps through the patterns only.
+class PatternBox : public FocusFree<ParameterComboBox>
+{
+public:
+    static constexpr int firstFactoryId = 1;
+    static constexpr int firstUserId = 1001;
+    static constexpr int noUserPatternsId = 9999;
+    static constexpr int saveItemId = 10000;
+
+    std::function<void()> beforePopup;
+    bool isWheeling() const noexcept { return wheeling; }
+
+    void showPopup() override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+private:
+    bool wheeling = false;
 };
 
 // The sequencer's page: the pattern's settings along the top (length, rate, swing, gate, root, a
@@ -64,6 +85,15 @@ public:
 
     std::function<void (const SequencerSettings&, const SequencerEdit&)> onChange;
     std::function<void (int bars)> onExportMidi;
+
+    // Where the user's own patterns are kept (see UserPatterns); none until it is set.
+    void setUserPatternFolder (const juce::File& folder);
+    // Lists the factory and the user's patterns in the pattern menu again, keeping its choice.
+    void refreshPatternMenu();
+    // Opens the "Save pattern" window for the pattern as it is.
+    void askToSavePattern();
+    // Saves under the name (asking first to replace one of that name); false for a name refused.
+    bool savePatternAs (const juce::String& name, bool replaceWithoutAsking = false);
     // A new tempo; settled when no drag is under way any more (the moment to remember it).
     std::function<void (double bpm, bool settled)> onTempo;
 
@@ -77,7 +107,8 @@ public:
     using Bar = FocusFree<ParameterKnob>;
     Bar lengthSlider, swingSlider, gateSlider, rootSlider;
     juce::OwnedArray<juce::TextButton> rateButtons;
-    FocusFree<ParameterComboBox> patternBox, barsBox, scaleBox;
+    PatternBox patternBox;
+    FocusFree<ParameterComboBox> barsBox, scaleBox;
     juce::TextButton onButton { "ON" }, runButton { "RUN" }, exportButton { "Export MIDI" };
     Bar densitySlider, accentSlider, slideSlider, octaveSlider, seedSlider;
     Bar tempoSlider;
@@ -98,6 +129,8 @@ private:
     // A bar's changes: one step per drag, one per wheel notch.
     void reportBar (juce::Slider&, const juce::String& stepName, const std::function<void (SequencerSettings&, double)>& edit);
     void showSettings();
+    void patternChosen();
+    void tell (const juce::String& title, const juce::String& message);
 
     SequencerSettings settings;
     juce::OwnedArray<juce::Label> captions;
@@ -108,6 +141,11 @@ private:
     juce::Slider* draggedBar = nullptr;
     bool dragReported = false;
     bool tempoDragging = false;
+    std::unique_ptr<UserPatterns> userPatterns;
+    juce::StringArray listedUserPatterns;
+    juce::String chosenPattern; // the pattern last loaded or saved from the menu, shown in it
+    bool chosenIsUsers = false;
+    juce::Component::SafePointer<juce::AlertWindow> saveDialog;
     bool hostClock = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerPage)

@@ -26,6 +26,12 @@ namespace SequencerState
     // that is missing keeps its default.
     bool fromTree (const juce::ValueTree& element, SequencerSettings& settings);
 
+    // The pattern's own attributes (steps, length, rate, swing, gate, root) on any element, as
+    // toTree writes them, and their strict reading back: false for anything malformed, with the
+    // pattern left as it was; a missing attribute keeps its default.
+    void writePattern (juce::ValueTree& element, const Pattern& pattern);
+    bool readPattern (const juce::ValueTree& element, Pattern& pattern);
+
     // For a whole state or preset tree: true when it has no sequencer element, or exactly one that
     // reads. A tree that fails is refused whole, like any other bad state.
     bool treeIsReadable (const juce::ValueTree& stateTree);

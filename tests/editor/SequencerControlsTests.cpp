@@ -6,6 +6,8 @@
 #include "editor/SequencerPage.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "presets/EditHistory.h"
+#include "presets/UserPatterns.h"
+#include "sequencer/FactoryPatterns.h"
 #include "settings/UserSettings.h"
 
 #include <gtest/gtest.h>
@@ -308,4 +310,85 @@ TEST_F (SequencerOnScreen, BarsAtTheirDefaultsFillNothingButAMarkAtTheDefault)
         }
         EXPECT_EQ (filledFar, 0) << bar->getTooltip() << ": no fill away from the default";
     }
+}
+
+namespace
+{
+std::vector<juce::String> menuTexts (juce::ComboBox& box)
+{
+    std::vector<juce::String> texts;
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+        if (! it.getItem().isSeparator)
+            texts.push_back ((it.getItem().isSectionHeader ? "# " : "") + it.getItem().text);
+    return texts;
+}
+
+juce::AlertWindow* openDialog()
+{
+    auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    return dynamic_cast<juce::AlertWindow*> (modal);
+}
+} // namespace
+
+TEST_F (SequencerOnScreen, SavePatternAddsItToTheMenusOwnSectionAndItLoadsAsAStep)
+{
+    auto& box = page->patternBox;
+    auto texts = menuTexts (box);
+    ASSERT_GE (texts.size(), 4u);
+    EXPECT_EQ (texts.front(), "# Factory");
+    EXPECT_NE (std::find (texts.begin(), texts.end(), "# Yours"), texts.end());
+    EXPECT_NE (std::find (texts.begin(), texts.end(), "No patterns saved yet"), texts.end());
+    EXPECT_EQ (texts.back(), "Save pattern...");
+
+    // A pattern of one's own, saved through the menu's item and its window.
+    SequencerSettings s;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", s.pattern));
+    s.pattern.length = 9;
+    s.pattern.rootNote = 43;
+    processor.setSequencerSettings (s, "Edit pattern");
+    ASSERT_TRUE (waitFor ([&] { return page->getSettings().pattern == s.pattern; }));
+
+    box.setSelectedId (brelvanix::ui::PatternBox::saveItemId, juce::sendNotificationSync);
+    ASSERT_TRUE (waitFor ([] { return openDialog() != nullptr; }));
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog->getTextEditor ("name"), nullptr);
+    dialog->getTextEditor ("name")->setText ("Midnight Line");
+    auto* save = findButtonByText<juce::TextButton> (*dialog, "Save");
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
+    ASSERT_TRUE (waitFor ([] { return openDialog() == nullptr; }));
+
+    const UserPatterns mine (UserPatterns::folderBeside (processor.presetManager.getPresetFolder()));
+    Pattern saved;
+    ASSERT_TRUE (mine.load ("Midnight Line", saved));
+    EXPECT_EQ (saved, s.pattern);
+    EXPECT_EQ (box.getText(), "Midnight Line");
+
+    // A hostile file beside it is not listed.
+    mine.getFolder().getChildFile ("Broken.bxpattern").replaceWithText ("<BrelvanixPattern version=\"1\" length=\"99\"/>");
+    box.showPopup();
+    ASSERT_TRUE (waitFor (menuOpen));
+    texts = menuTexts (box);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (waitFor ([] { return ! menuOpen(); }));
+    const auto yours = std::find (texts.begin(), texts.end(), "# Yours");
+    ASSERT_NE (yours, texts.end());
+    EXPECT_EQ (*(yours + 1), "Midnight Line");
+    EXPECT_EQ (*(yours + 2), "Save pattern...") << "only the readable pattern";
+
+    // Another pattern, then the saved one back from the menu: an undo step like any load.
+    box.setSelectedId (brelvanix::ui::PatternBox::firstFactoryId, juce::sendNotificationSync);
+    ASSERT_NE (settings().pattern, saved);
+    const int userItem = [&] {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == "Midnight Line" && box.getItemId (i) >= brelvanix::ui::PatternBox::firstUserId)
+                return box.getItemId (i);
+        return 0;
+    }();
+    ASSERT_NE (userItem, 0);
+    box.setSelectedId (userItem, juce::sendNotificationSync);
+    EXPECT_EQ (settings().pattern, saved);
+    EXPECT_EQ (lastStep(), "Load pattern Midnight Line");
+    ASSERT_TRUE (EditHistory::undo (processor.apvts));
+    EXPECT_NE (settings().pattern, saved);
 }
