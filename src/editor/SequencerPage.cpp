@@ -53,10 +53,16 @@ SequencerPage::SequencerPage()
     rateCaption = caption ("RATE");
     for (int i = 0; i < rateNames.size(); ++i)
     {
-        auto* b = rateButtons.add (new juce::TextButton (rateNames[i]));
+        auto* b = rateButtons.add (new ChoiceButton());
+        b->setButtonText (rateNames[i]);
+        b->onContextMenu = [this, b] {
+            createChoiceMenu ("Rate", rateNames, static_cast<int> (defaults.pattern.rate),
+                              [this] { return static_cast<int> (settings.pattern.rate); }, [this] (int index) { chooseRate (index); })
+                .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (b));
+        };
         b->setColour (juce::TextButton::buttonOnColourId, Palette::accent);
         b->setTooltip ("Step length: eighths, sixteenths, sixteenth triplets or thirty-seconds");
-        b->onClick = [this, i] { change ("Step rate", [i] (SequencerSettings& s) { s.pattern.rate = static_cast<StepRate> (i); }); };
+        b->onClick = [this, i] { chooseRate (i); };
         addAndMakeVisible (b);
     }
 
@@ -90,15 +96,17 @@ SequencerPage::SequencerPage()
     refreshPatternMenu();
     addAndMakeVisible (patternBox);
 
+    onButton.setButtonText ("ON");
+    onButton.onContextMenu = [this] {
+        createChoiceMenu ("Sequencer", { "Off", "On" }, defaults.enabled ? 1 : 0, [this] { return settings.enabled ? 1 : 0; },
+                          [this] (int i) { switchOn (i == 1); })
+            .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&onButton));
+    };
     onButton.setClickingTogglesState (true);
     onButton.setColour (juce::TextButton::buttonOnColourId, Palette::accent);
     onButton.setTooltip ("Plays the pattern while the host's transport runs, and held keys transpose it. Off: the "
                          "instrument plays what MIDI sends, as always");
-    onButton.onClick = [this] {
-        const bool on = onButton.getToggleState();
-        // Switching it either way stops the Standalone's run: RUN starts it again.
-        change (on ? "Sequencer on" : "Sequencer off", [on] (SequencerSettings& s) { s.enabled = on; s.running = false; });
-    };
+    onButton.onClick = [this] { switchOn (onButton.getToggleState()); };
     addAndMakeVisible (onButton);
 
     runButton.setClickingTogglesState (true);
@@ -152,10 +160,11 @@ SequencerPage::SequencerPage()
     scaleCaption = caption ("SCALE");
     scaleBox.addItemList (scaleNames, 1);
     scaleBox.setTooltip ("The scale Random and Mutate pick notes from, counted from the root");
-    scaleBox.onChange = [this] {
-        const int index = scaleBox.getSelectedItemIndex();
-        if (index >= 0)
-            change ("Scale", [index] (SequencerSettings& s) { s.generator.scale = static_cast<ScaleKind> (index); });
+    scaleBox.onChange = [this] { chooseScale (scaleBox.getSelectedItemIndex()); };
+    scaleBox.onContextMenu = [this] {
+        createChoiceMenu ("Scale", scaleNames, static_cast<int> (defaults.generator.scale),
+                          [this] { return static_cast<int> (settings.generator.scale); }, [this] (int i) { chooseScale (i); })
+            .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&scaleBox));
     };
     addAndMakeVisible (scaleBox);
 
@@ -422,6 +431,60 @@ void SequencerPage::tell (const juce::String& title, const juce::String& message
                                       .withButton ("OK")
                                       .withAssociatedComponent (this),
                                   nullptr);
+}
+
+void SequencerPage::chooseRate (int index)
+{
+    if (index >= 0 && index < rateNames.size())
+        change ("Step rate", [index] (SequencerSettings& s) { s.pattern.rate = static_cast<StepRate> (index); });
+}
+
+void SequencerPage::switchOn (bool on)
+{
+    // Switching it either way stops the Standalone's run: RUN starts it again.
+    change (on ? "Sequencer on" : "Sequencer off", [on] (SequencerSettings& s) {
+        s.running = s.running && s.enabled == on;
+        s.enabled = on;
+    });
+}
+
+void SequencerPage::chooseScale (int index)
+{
+    if (index >= 0 && index < numScaleKinds)
+        change ("Scale", [index] (SequencerSettings& s) { s.generator.scale = static_cast<ScaleKind> (index); });
+}
+
+juce::PopupMenu SequencerPage::createChoiceMenu (const juce::String& title, const juce::StringArray& choices, int defaultIndex,
+                                                 std::function<int()> current, std::function<void (int)> choose)
+{
+    juce::PopupMenu menu;
+    addValueItems (
+        menu, [choose, defaultIndex] { choose (defaultIndex); },
+        [this, title, choices, current, choose]
+        {
+            if (auto* open = typeDialog.getComponent())
+                open->exitModalState (0);
+            auto* window = createTypeValueDialog (title, choices[current()]).release();
+            window->setLookAndFeel (&getLookAndFeel());
+            typeDialog = window;
+            window->enterModalState (true,
+                                     juce::ModalCallbackFunction::create (
+                                         [page = juce::Component::SafePointer<SequencerPage> (this), window, choices, choose] (int result)
+                                         {
+                                             if (result != 1 || page == nullptr)
+                                                 return;
+                                             if (const auto index = ValueText::parseChoice (choices, window->getTextEditorContents ("value")))
+                                                 choose (*index);
+                                         }),
+                                     true);
+            if (auto* text = window->getTextEditor ("value"))
+            {
+                text->grabKeyboardFocus();
+                text->selectAll();
+            }
+        });
+    menu.setLookAndFeel (&getLookAndFeel());
+    return menu;
 }
 
 juce::PopupMenu SequencerPage::createValueMenu (Bar& control, double defaultValue)

@@ -106,10 +106,12 @@ public:
     // to its default, a right-click menu with "Reset to default" and "Type a value...".
     using Bar = FocusFree<ParameterKnob>;
     Bar lengthSlider, swingSlider, gateSlider, rootSlider;
-    juce::OwnedArray<juce::TextButton> rateButtons;
+    using ChoiceButton = WithContextMenu<juce::TextButton>;
+    juce::OwnedArray<ChoiceButton> rateButtons;
     PatternBox patternBox;
     FocusFree<ParameterComboBox> barsBox, scaleBox;
-    juce::TextButton onButton { "ON" }, runButton { "RUN" }, exportButton { "Export MIDI" };
+    ChoiceButton onButton;
+    juce::TextButton runButton { "RUN" }, exportButton { "Export MIDI" };
     Bar densitySlider, accentSlider, slideSlider, octaveSlider, seedSlider;
     Bar tempoSlider;
     juce::TextButton randomButton { "RANDOM" }, mutateButton { "MUTATE" }, clearButton { "CLEAR" };
@@ -122,6 +124,9 @@ private:
 public:
     // A bar's right-click menu: "Reset to default" and "Type a value...".
     juce::PopupMenu createValueMenu (Bar&, double defaultValue);
+    // The same for a choice (the rate, the scale, ON): typing takes a choice's name.
+    juce::PopupMenu createChoiceMenu (const juce::String& title, const juce::StringArray& choices, int defaultIndex,
+                                      std::function<int()> current, std::function<void (int)> choose);
 
 private:
     juce::Label* caption (const juce::String& text);
@@ -131,6 +136,10 @@ private:
     void showSettings();
     void patternChosen();
     void tell (const juce::String& title, const juce::String& message);
+    void chooseRate (int index);
+    void switchOn (bool on);
+    void chooseScale (int index);
+    juce::Component::SafePointer<juce::AlertWindow> typeDialog;
 
     SequencerSettings settings;
     juce::OwnedArray<juce::Label> captions;

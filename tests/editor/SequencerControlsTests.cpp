@@ -392,3 +392,51 @@ TEST_F (SequencerOnScreen, SavePatternAddsItToTheMenusOwnSectionAndItLoadsAsASte
     ASSERT_TRUE (EditHistory::undo (processor.apvts));
     EXPECT_NE (settings().pattern, saved);
 }
+
+TEST_F (SequencerOnScreen, ChoicesResetAndTakeATypedNameAndARightClickOpensTheirMenu)
+{
+    const juce::StringArray rates { "1/8", "1/16", "1/16T", "1/32" };
+    auto menu = page->createChoiceMenu ("Rate", rates, 1, [this] { return (int) settings().pattern.rate; },
+                                        [this] (int i) { page->rateButtons[i]->onClick(); });
+    std::vector<juce::String> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.push_back (it.getItem().text);
+    EXPECT_EQ (items, (std::vector<juce::String> { "Reset to default", "Type a value..." }));
+
+    const auto typeIntoDialog = [&] (const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == "Type a value...")
+                it.getItem().action();
+        ASSERT_TRUE (waitFor ([] { return openDialog() != nullptr; }));
+        openDialog()->getTextEditor ("value")->setText (text);
+        findButtonByText<juce::TextButton> (*openDialog(), "OK")->triggerClick();
+        ASSERT_TRUE (waitFor ([] { return openDialog() == nullptr; }));
+        pumpMessages (30);
+    };
+    typeIntoDialog ("1/32");
+    EXPECT_EQ (settings().pattern.rate, StepRate::thirtySecond);
+    typeIntoDialog ("1/5");
+    EXPECT_EQ (settings().pattern.rate, StepRate::thirtySecond) << "no such choice: nothing changes";
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "Reset to default")
+            it.getItem().action();
+    pumpMessages (30);
+    EXPECT_EQ (settings().pattern.rate, StepRate::sixteenth);
+
+    // On screen, a right-click on each opens its menu and changes nothing.
+    auto& rate = *page->rateButtons[3];
+    for (auto* target : { (juce::Component*) &page->onButton, (juce::Component*) &rate, (juce::Component*) &page->scaleBox })
+    {
+        const auto before = processor.apvts.copyState().createXml()->toString();
+        const auto at = inWindow (*target, target->getLocalBounds().getCentre());
+        mouse (at, {}); // the pointer arrives first, as a real one does
+        mouse (at, right);
+        EXPECT_TRUE (waitFor (menuOpen)) << typeid (*target).name();
+        mouse (at, {});
+        pumpMessages (30);
+        EXPECT_EQ (processor.apvts.copyState().createXml()->toString(), before) << "a right-click is no click";
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (waitFor ([] { return ! menuOpen(); }));
+    }
+}
