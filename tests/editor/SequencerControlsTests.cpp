@@ -43,10 +43,8 @@ class SequencerOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
+        if (! readyDesktop())
             GTEST_SKIP() << "no display";
-        juce::Desktop::getInstance().getDisplays();
-        ignoreXErrors();
         editor = std::make_unique<BrelvanixEditor> (processor);
         editor->addToDesktop (0);
         editor->setVisible (true);
