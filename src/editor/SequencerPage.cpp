@@ -387,8 +387,8 @@ bool SequencerPage::savePatternAs (const juce::String& name, bool replaceWithout
 {
     if (userPatterns == nullptr || ! UserPatterns::isValidName (name))
     {
-        tell ("Save pattern", "A pattern's name is 1 to 64 characters, without / \\ : * ? \" < > |, and does not start "
-                              "or end with a space or a dot.");
+        tell ("Save pattern", "A pattern's name is 1 to 64 characters, without / \\ : * ? \" < > |, is not a device "
+                              "name such as CON or NUL, and does not start or end with a space or a dot.");
         return false;
     }
 

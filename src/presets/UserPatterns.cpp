@@ -3,6 +3,7 @@
 #include "presets/SafeFileWriting.h"
 #include "presets/SafeXml.h"
 #include "presets/SequencerState.h"
+#include "presets/WindowsFileNames.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -24,13 +25,9 @@ juce::File UserPatterns::folderBeside (const juce::File& presetFolder)
 
 bool UserPatterns::isValidName (const juce::String& name)
 {
-    if (name.isEmpty() || name.length() > maxNameLength || name != name.trim() || name.startsWithChar ('.')
-        || name.endsWithChar ('.'))
-        return false;
-    for (const auto c : name)
-        if (c < 0x20 || c == 0x7f || juce::String ("/\\:*?\"<>|").containsChar (c))
-            return false;
-    return true;
+    // On every system the rule Windows keeps, so that a pattern file can travel to any of them.
+    return name.isNotEmpty() && name.length() <= maxNameLength && name == name.trim() && ! name.startsWithChar ('.')
+           && ! name.containsChar (0x7f) && ! windowsRefusesFileName (name);
 }
 
 juce::File UserPatterns::fileFor (const juce::String& name) const

@@ -38,8 +38,9 @@ public:
 
     bool exists (const juce::String& name) const;
 
-    // A name is plain text of 1 to maxNameLength printable characters, not starting or ending with
-    // a space or a dot, with no folder separators or characters file systems refuse.
+    // A name is plain text of 1 to maxNameLength characters, not starting with a space or a dot,
+    // that Windows takes as a file name too (see windowsRefusesFileName): no folder separators,
+    // reserved characters, device names or a trailing dot or space.
     static bool isValidName (const juce::String& name);
 
     // The bytes of a pattern file read as one: empty when refused.

@@ -66,7 +66,7 @@ TEST_F (UserPatternsTest, TheListHoldsOnlyReadablePatternsSortedAndNamesAreCheck
     EXPECT_EQ (patterns().names(), juce::StringArray ({ "acid 1", "Acid 2", "bassline" }));
 
     for (const auto* bad : { "", " lead", "lead ", ".hidden", "trail.", "a/b", "..\\up", "../up", "co:lon", "tab\there",
-                             "star*", "quote\"", "new\nline" })
+                             "star*", "quote\"", "new\nline", "CON", "lpt1", "nul.txt" })
     {
         EXPECT_FALSE (UserPatterns::isValidName (bad)) << bad;
         EXPECT_FALSE (patterns().save (bad, slideCity())) << bad;
