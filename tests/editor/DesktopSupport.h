@@ -34,6 +34,17 @@ inline void ignoreXErrors()
     }
 }
 
+// Readies the desktop for a test's real windows: false without a display (the test then skips),
+// else the displays are read and X errors ignored.
+inline bool readyDesktop()
+{
+    if (! haveDisplay())
+        return false;
+    juce::Desktop::getInstance().getDisplays();
+    ignoreXErrors();
+    return true;
+}
+
 // A left click through the window's peer, as the operating system would deliver it.
 // The left button goes down (down = true) or up at a point of the window, as a real mouse's would.
 inline void pressAt (juce::Component& window, juce::Point<int> positionInWindow, bool down)
