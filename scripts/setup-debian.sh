@@ -10,6 +10,8 @@ packages=(
     libxsimd-dev
     libpugixml-dev clang-14 libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fontconfig-config
+    # a window manager and real key and mouse events for the on-screen dialog tests
+    openbox xdotool
     # third-party hosts in the tests, and the package check
     sordi lv2-dev lilv-utils liblilv-dev jalv jackd2 ardour lintian
 )

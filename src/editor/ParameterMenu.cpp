@@ -1,5 +1,7 @@
 #include "editor/ParameterMenu.h"
 
+#include "editor/KeyboardDialog.h"
+
 #include "plugin/Parameters.h"
 #include "presets/EditHistory.h"
 
@@ -39,9 +41,10 @@ void setAsOneStep (juce::RangedAudioParameter& parameter, juce::AudioProcessorVa
 
 std::unique_ptr<juce::AlertWindow> createTypeValueDialog (juce::RangedAudioParameter& parameter)
 {
-    auto window = std::make_unique<juce::AlertWindow> (parameter.getName (64), "Type a value:",
-                                                       juce::MessageBoxIconType::NoIcon);
+    auto window = std::make_unique<KeyboardDialog> (parameter.getName (64), "Type a value:",
+                                                    juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("value", parameter.getCurrentValueAsText());
+    window->setFieldForTyping ("value");
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;

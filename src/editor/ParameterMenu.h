@@ -19,7 +19,8 @@ juce::PopupMenu createParameterMenu (const juce::AudioProcessorEditor& editor,
 void setAsOneStep (juce::RangedAudioParameter& parameter, juce::AudioProcessorValueTreeState& state, float plain);
 
 // A small window asking for a value of the parameter, with its current text; OK applies what the
-// parameter reads from the typed text, and a text that is no value changes nothing.
+// parameter reads from the typed text, and a text that is no value changes nothing. Its field takes
+// the keyboard as soon as the window is on screen, the text selected.
 std::unique_ptr<juce::AlertWindow> createTypeValueDialog (juce::RangedAudioParameter& parameter);
 
 // What OK in that window does with the text.

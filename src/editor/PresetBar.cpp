@@ -1,5 +1,6 @@
 #include "editor/PresetBar.h"
 
+#include "editor/KeyboardDialog.h"
 #include "presets/PresetManager.h"
 
 namespace
@@ -184,11 +185,13 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createSaveDialog()
 {
     const auto defaults = getSaveDialogDefaults();
 
-    auto window = std::make_unique<juce::AlertWindow> ("Save Preset",
-                                                       "Choose a folder (or type a new one) and a name:",
-                                                       juce::MessageBoxIconType::NoIcon, this);
+    auto window = std::make_unique<brelvanix::ui::KeyboardDialog> ("Save Preset",
+                                                                   "Choose a folder (or type a new one) and a name:",
+                                                                   juce::MessageBoxIconType::NoIcon, this);
     window->addComboBox ("folder", defaults.folders, "Folder");
     window->addTextEditor ("name", defaults.name, "Name");
+    // The name is what one types first.
+    window->setFieldForTyping ("name");
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -229,10 +232,10 @@ void PresetBar::save (const juce::String& fullName)
 
 std::unique_ptr<juce::AlertWindow> PresetBar::createReplaceDialog (const juce::String& fullName)
 {
-    auto window = std::make_unique<juce::AlertWindow> ("Replace Preset",
-                                                       juce::String ("A preset named \"") + fullName
-                                                           + juce::String ("\" already exists. Replace it?"),
-                                                       juce::MessageBoxIconType::WarningIcon, this);
+    auto window = std::make_unique<brelvanix::ui::KeyboardDialog> ("Replace Preset",
+                                                                   juce::String ("A preset named \"") + fullName
+                                                                       + juce::String ("\" already exists. Replace it?"),
+                                                                   juce::MessageBoxIconType::WarningIcon, this);
     window->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;
@@ -271,13 +274,6 @@ void PresetBar::showSaveDialog()
                                                     window->getTextEditorContents ("name"));
                                  }),
                              true);
-
-    // The name is what one types first.
-    if (auto* name = window->getTextEditor ("name"))
-    {
-        name->grabKeyboardFocus();
-        name->selectAll();
-    }
 }
 
 std::unique_ptr<juce::AlertWindow> PresetBar::createDeleteDialog()
@@ -287,10 +283,10 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createDeleteDialog()
     if (current == initName)
         return nullptr;
 
-    auto window = std::make_unique<juce::AlertWindow> ("Delete Preset",
-                                                       juce::String ("Permanently delete \"") + current
-                                                           + juce::String ("\"? This can't be undone."),
-                                                       juce::MessageBoxIconType::WarningIcon, this);
+    auto window = std::make_unique<brelvanix::ui::KeyboardDialog> ("Delete Preset",
+                                                                   juce::String ("Permanently delete \"") + current
+                                                                       + juce::String ("\"? This can't be undone."),
+                                                                   juce::MessageBoxIconType::WarningIcon, this);
     window->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;

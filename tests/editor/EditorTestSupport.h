@@ -93,4 +93,17 @@ inline void pumpMessages (int ms)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
+
+// Delivers messages until the condition holds, at most maxMs milliseconds; true when it held.
+inline bool waitUntil (const std::function<bool()>& condition, int maxMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pumpMessages (5);
+    }
+    return true;
+}
 } // namespace brelvanix::test

@@ -1,0 +1,182 @@
+// The dialogs take the keyboard the moment they open. The keys here are real ones: xdotool
+// synthesises them in the X server (XTEST), which hands them to whichever window holds the input
+// focus, exactly as for a keyboard. The editor's buttons are clicked the same way, and nothing
+// clicks into a dialog before typing. The suite runs on the shared display without a window
+// manager, and once more under Openbox (dialogs-under-openbox.sh), where a new window gets the
+// focus only through the window manager.
+
+#include "editor/BrelvanixEditor.h"
+#include "editor/DesktopSupport.h"
+#include "editor/EditorTestSupport.h"
+#include "editor/PresetBar.h"
+#include "plugin/BrelvanixProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace brelvanix::test;
+
+namespace
+{
+const juce::String windowTitle = "Brelvanix keyboard test";
+
+// Runs xdotool with the arguments while the message loop keeps running (the window must answer the
+// events it makes); true when xdotool finished well within its bound.
+bool xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return false;
+
+    const auto finished = waitUntil ([&process] { return ! process.isRunning(); }, 20000);
+    if (! finished)
+        process.kill();
+    return finished && process.getExitCode() == 0;
+}
+
+juce::AlertWindow* openAlertWindow()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+}
+
+// A dialog field that has the keyboard: the framework routes keys to it, and its window holds the
+// X input focus, so that the server hands it the keys in the first place.
+bool hasTheKeyboard (juce::Component* field)
+{
+    auto* peer = field != nullptr ? field->getPeer() : nullptr;
+    return peer != nullptr && field->hasKeyboardFocus (false) && peer->isFocused();
+}
+
+class DialogKeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "no display";
+        juce::Desktop::getInstance().getDisplays();
+        ignoreXErrors();
+
+        ASSERT_TRUE (xdotool ({ "version" })) << "xdotool (Debian's package xdotool) makes the key events";
+
+        editor = std::make_unique<BrelvanixEditor> (processor);
+        editor->setName (windowTitle);
+        editor->setTopLeftPosition (60, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        ASSERT_TRUE (waitUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }, 10000));
+        // Until the server shows the window (mapped, and framed where a window manager runs).
+        ASSERT_TRUE (xdotool ({ "search", "--sync", "--onlyvisible", "--name", "^" + windowTitle + "$" }));
+    }
+
+    void TearDown() override
+    {
+        while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+            modal->exitModalState (0);
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (30);
+        editor.reset();
+        pumpMessages (30);
+    }
+
+    // A click with the given mouse button on the middle of a control of the editor.
+    juce::StringArray clickOn (juce::Component& control, int mouseButton)
+    {
+        const auto at = editor->getLocalArea (&control, control.getLocalBounds()).getCentre();
+        const auto window = (juce::uint64) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+        return { "mousemove", "--window", juce::String (window), juce::String (at.x), juce::String (at.y),
+                 "click", juce::String (mouseButton) };
+    }
+
+    // Types into whatever has the keyboard once the field has it, or once a generous bound has
+    // passed (then the keys show whether it really had it).
+    void typeInto (juce::Component* field, const juce::String& text)
+    {
+        waitUntil ([field] { return hasTheKeyboard (field); }, 5000);
+        EXPECT_TRUE (hasTheKeyboard (field)) << "the field has the keyboard without a click";
+        // "type" takes every argument after it as text: the Return key goes in a call of its own.
+        ASSERT_TRUE (xdotool ({ "type", "--delay", "30", text }));
+        ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    }
+
+    BrelvanixProcessor processor;
+    std::unique_ptr<BrelvanixEditor> editor;
+};
+} // namespace
+
+TEST_F (DialogKeyboardTest, TheSaveDialogsNameFieldTakesTypingAtOnce)
+{
+    auto* save = findButtonByText<juce::TextButton> (*editor, "Save");
+    ASSERT_NE (save, nullptr);
+    ASSERT_TRUE (xdotool (clickOn (*save, 1)));
+    ASSERT_TRUE (waitUntil ([] { return openAlertWindow() != nullptr; }, 10000)) << "Save opens its dialog";
+    auto* dialog = openAlertWindow();
+    ASSERT_EQ (dialog->getName(), "Save Preset");
+
+    typeInto (dialog->getTextEditor ("name"), "Typed Name");
+
+    const auto file = processor.presetManager.getFileForName ("Typed Name");
+    ASSERT_TRUE (waitUntil ([file] { return file.existsAsFile(); }, 10000)) << "the typed name, then Return, saved the preset";
+    EXPECT_EQ (processor.presetManager.getCurrentPresetName(), "Typed Name");
+
+    // Saving again under that name asks first; Return answers the question without a click too.
+    auto& cutoff = *processor.apvts.getParameter ("cutoff");
+    cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (1234.0f));
+    const auto before = file.loadFileAsString();
+    ASSERT_TRUE (xdotool (clickOn (*save, 1)));
+    ASSERT_TRUE (waitUntil ([] { return openAlertWindow() != nullptr; }, 10000));
+    typeInto (openAlertWindow()->getTextEditor ("name"), "Typed Name");
+
+    ASSERT_TRUE (waitUntil ([] { return openAlertWindow() != nullptr && openAlertWindow()->getName() == "Replace Preset"; }, 10000));
+    auto* question = openAlertWindow();
+    const auto questionHasTheKeyboard = [question]
+    {
+        return question->getPeer() != nullptr && question->getPeer()->isFocused() && question->hasKeyboardFocus (true);
+    };
+    EXPECT_TRUE (waitUntil (questionHasTheKeyboard, 5000)) << "the question has the keyboard without a click";
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    EXPECT_TRUE (waitUntil ([file, before] { return file.loadFileAsString() != before; }, 10000)) << "Return replaced it";
+}
+
+TEST_F (DialogKeyboardTest, TheTypeAValueDialogTakesTypingAtOnce)
+{
+    auto* shape = findOneByTooltip<juce::ComboBox> (*editor, "LFO shape");
+    ASSERT_NE (shape, nullptr);
+    ASSERT_TRUE (xdotool (clickOn (*shape, 3)));
+
+    // The menu's item found as a screen reader finds it, then clicked where it is on screen.
+    juce::Component* item = nullptr;
+    const auto findItem = [&item]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            for (auto* c : findAll<juce::Component> (*juce::Desktop::getInstance().getComponent (i)))
+                if (auto* handler = c->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == "Type a value...")
+                    return (item = c) != nullptr && c->isShowing();
+        return false;
+    };
+    ASSERT_TRUE (waitUntil (findItem, 10000)) << "the right-click opens the control's menu";
+    // A menu takes no click in the first quarter second after it opens (so the release of the
+    // click that opened it cannot pick an item): a person's click comes later than that anyway.
+    const auto acceptsClicks = juce::Time::getMillisecondCounter() + 300;
+    const auto at = item->getScreenBounds().getCentre();
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) }));
+    // The menu acts on the item it has lit: the click only once the pointer lit it.
+    ASSERT_TRUE (waitUntil ([item, acceptsClicks]
+                            {
+                                return item->getAccessibilityHandler()->getCurrentState().isSelected()
+                                       && juce::Time::getMillisecondCounter() > acceptsClicks;
+                            },
+                            10000));
+    ASSERT_TRUE (xdotool ({ "click", "1" }));
+
+    ASSERT_TRUE (waitUntil ([] { return openAlertWindow() != nullptr; }, 10000)) << "the item opens the dialog";
+    auto* dialog = openAlertWindow();
+    ASSERT_EQ (dialog->getName(), "LFO Wave");
+
+    typeInto (dialog->getTextEditor ("value"), "Square");
+
+    const auto applied = [this] { return processor.apvts.getRawParameterValue ("lfoWave")->load() == 4.0f; };
+    EXPECT_TRUE (waitUntil (applied, 10000)) << "the typed value, then Return, set the LFO shape";
+}
