@@ -333,9 +333,10 @@ void PresetBar::deleteAndReset (const juce::String& name)
     if (PresetManager::isFactoryPreset (name))
         return;
 
-    // The sound stays as it is; only the name goes back to "Init", even when no file was deleted.
+    // The sound stays as it is; only the name goes back to "Init", even when no file was deleted,
+    // marked as edited when the sound is not Init's own.
     manager.deletePreset (name);
-    manager.setCurrentPresetName (initName);
+    manager.renameToInitKeepingTheSound();
     refresh();
 }
 

@@ -405,6 +405,17 @@ void PresetManager::setIdentity (const juce::String& name, const std::vector<flo
     loadedSound = sound;
 }
 
+void PresetManager::renameToInitKeepingTheSound()
+{
+    std::vector<float> initSound;
+    initSound.reserve ((size_t) processor.getParameters().size());
+
+    for (auto* parameter : processor.getParameters())
+        initSound.push_back (parameter->getDefaultValue());
+
+    setIdentity ("Init", initSound);
+}
+
 void PresetManager::rememberLoadedSound()
 {
     auto sound = currentSound();

@@ -66,6 +66,9 @@ public:
     bool soundDiffersFromPreset() const;
     // Takes the sound as it is now as the current preset's own (after a host restored a state).
     void rememberLoadedSound();
+    // The current name becomes "Init" while the sound stays as it is (after its preset was deleted):
+    // the sound counts as edited unless every parameter is at its default.
+    void renameToInitKeepingTheSound();
 
 private:
     struct IdentityChange;

@@ -316,12 +316,21 @@ TEST_F (PresetBarTest, DeletingRemovesTheFileAndKeepsTheSound)
 
     bar.deleteAndReset ("FX/Crushed Mine");
     EXPECT_FALSE (presetFile ("FX/Crushed Mine").exists());
-    EXPECT_EQ (nameButton().getButtonText(), "Init");
     EXPECT_EQ (processor.apvts.copyState().createXml()->toString(), sound);
+    // The bar never claims a name the sound does not have: it is Init's name, edited.
+    EXPECT_EQ (nameButton().getButtonText(), "Init *");
 
     // The name goes back to "Init" even when there was no file to delete.
     manager().setCurrentPresetName ("Gone/Already");
     bar.deleteAndReset ("Gone/Already");
+    EXPECT_EQ (nameButton().getButtonText(), "Init *");
+
+    // A deleted preset that sounded like Init leaves plain "Init".
+    manager().resetToInit();
+    manager().savePreset ("Plain");
+    bar.refresh();
+    EXPECT_EQ (nameButton().getButtonText(), "Plain");
+    bar.deleteAndReset ("Plain");
     EXPECT_EQ (nameButton().getButtonText(), "Init");
 }
 
@@ -425,7 +434,7 @@ TEST_F (PresetBarDialogTest, DeleteDialogAsksThenDeletesTheShownPreset)
     ASSERT_NE (dialog, nullptr);
     close (*dialog, 1);
     EXPECT_FALSE (presetFile ("FX/Crushed Mine").exists());
-    EXPECT_EQ (nameButton().getButtonText(), "Init");
+    EXPECT_EQ (nameButton().getButtonText(), "Init *");
 }
 
 TEST_F (PresetBarDialogTest, ADialogStillOpenWhenTheBarGoesAwayClosesHarmlessly)
