@@ -221,7 +221,7 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createSaveDialog()
 
     auto window = std::make_unique<brelvanix::ui::KeyboardDialog> ("Save Preset",
                                                                    "Choose a folder (or type a new one) and a name:",
-                                                                   juce::MessageBoxIconType::NoIcon, this);
+                                                                   juce::MessageBoxIconType::NoIcon, getTopLevelComponent());
     window->addComboBox ("folder", defaults.folders, "Folder");
     window->addTextEditor ("name", defaults.name, "Name");
     // The name is what one types first.
@@ -271,7 +271,7 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createReplaceDialog (const juce::S
     auto window = std::make_unique<brelvanix::ui::KeyboardDialog> ("Replace Preset",
                                                                    juce::String ("A preset named \"") + fullName
                                                                        + juce::String ("\" already exists. Replace it?"),
-                                                                   juce::MessageBoxIconType::WarningIcon, this);
+                                                                   juce::MessageBoxIconType::WarningIcon, getTopLevelComponent());
     window->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;
@@ -322,7 +322,7 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createDeleteDialog()
     auto window = std::make_unique<brelvanix::ui::KeyboardDialog> ("Delete Preset",
                                                                    juce::String ("Permanently delete \"") + current
                                                                        + juce::String ("\"? This can't be undone."),
-                                                                   juce::MessageBoxIconType::WarningIcon, this);
+                                                                   juce::MessageBoxIconType::WarningIcon, getTopLevelComponent());
     window->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;
@@ -367,7 +367,7 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createRestoreDialog()
         "Restore Factory Presets",
         "Write the factory presets back as they were shipped? Factory presets that were changed or "
         "deleted come back; your own presets stay as they are.",
-        juce::MessageBoxIconType::WarningIcon, this);
+        juce::MessageBoxIconType::WarningIcon, getTopLevelComponent());
     window->addButton ("Restore", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;
@@ -401,7 +401,7 @@ void PresetBar::tellFactoryPresetsStay (const juce::String& fullName)
         juce::String ("\"") + fullName
             + juce::String ("\" is one of the instrument's own presets and stays as shipped. Save your version "
                             "in another folder or under another name."),
-        juce::MessageBoxIconType::InfoIcon, this);
+        juce::MessageBoxIconType::InfoIcon, getTopLevelComponent());
     window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     adoptDialog (*window);
     window->enterModalState (true, nullptr, true);

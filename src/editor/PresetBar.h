@@ -37,7 +37,7 @@ public:
     SaveDialogDefaults getSaveDialogDefaults() const;
 
     // The pieces of the menu and the dialogs, apart from showing them on screen. The dialogs are
-    // top-level windows and need a display.
+    // top-level windows and need a display; each opens centred over the window the bar is in.
     juce::PopupMenu createPresetMenu();
     std::unique_ptr<juce::AlertWindow> createSaveDialog();
     // Null when there is nothing the bar may delete (the current name is "Init" or a factory preset).
