@@ -9,7 +9,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libxsimd-dev
     libpugixml-dev clang-14 libclang-rt-14-dev
-    xvfb xauth fonts-dejavu-core fontconfig-config
+    xvfb xauth fontconfig-config
+    # the typefaces compiled into the editor
+    fonts-dejavu-core fonts-dejavu-extra
     # a window manager and real key and mouse events for the on-screen dialog tests
     openbox xdotool
     # third-party hosts in the tests, and the package check

@@ -53,6 +53,10 @@ public:
     void saveWith (const juce::String& folderText, const juce::String& nameText);
     // The question before saving over an existing preset; Replace saves, Cancel leaves the file be.
     std::unique_ptr<juce::AlertWindow> createReplaceDialog (const juce::String& fullName);
+    // The message after a save that wrote nothing: the name cannot be a preset file (nameIsUsable
+    // false), or the file could not be written.
+    std::unique_ptr<juce::AlertWindow> createSaveFailedDialog (const juce::String& fullName, bool nameIsUsable);
+    static juce::String saveFailureMessage (const juce::String& fullName, bool nameIsUsable);
 
     // Shown after the name while the sound differs from the loaded preset.
     static constexpr const char* editedMark = " *";
@@ -68,6 +72,10 @@ private:
     void adoptDialog (juce::AlertWindow&);
     void askToReplace (const juce::String& fullName);
     void tellFactoryPresetsStay (const juce::String& fullName);
+    // A message with one OK button, and showing it.
+    std::unique_ptr<juce::AlertWindow> createNote (const juce::String& title, const juce::String& message,
+                                                   juce::MessageBoxIconType);
+    void showNote (std::unique_ptr<juce::AlertWindow>);
     void save (const juce::String& fullName);
 
     PresetManager& manager;
