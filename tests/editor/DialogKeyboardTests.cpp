@@ -5,11 +5,8 @@
 // manager, and once more under Openbox (dialogs-under-openbox.sh), where a new window gets the
 // focus only through the window manager.
 
-#include "editor/BrelvanixEditor.h"
-#include "editor/DesktopSupport.h"
-#include "editor/EditorTestSupport.h"
+#include "editor/OnScreenEditor.h"
 #include "editor/PresetBar.h"
-#include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +14,6 @@ using namespace brelvanix::test;
 
 namespace
 {
-const juce::String windowTitle = "Brelvanix keyboard test";
-
 // Runs xdotool with the arguments while the message loop keeps running (the window must answer the
 // events it makes); true when xdotool finished well within its bound.
 bool xdotool (const juce::StringArray& arguments)
@@ -36,11 +31,6 @@ bool xdotool (const juce::StringArray& arguments)
     return finished && process.getExitCode() == 0;
 }
 
-juce::AlertWindow* openAlertWindow()
-{
-    return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-}
-
 // A dialog field that has the keyboard: the framework routes keys to it, and its window holds the
 // X input focus, so that the server hands it the keys in the first place.
 bool hasTheKeyboard (juce::Component* field)
@@ -49,36 +39,17 @@ bool hasTheKeyboard (juce::Component* field)
     return peer != nullptr && field->hasKeyboardFocus (false) && peer->isFocused();
 }
 
-class DialogKeyboardTest : public ::testing::Test
+class DialogKeyboardTest : public OnScreenEditorTest
 {
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
-            GTEST_SKIP() << "no display";
-        juce::Desktop::getInstance().getDisplays();
-        ignoreXErrors();
-
         ASSERT_TRUE (xdotool ({ "version" })) << "xdotool (Debian's package xdotool) makes the key events";
-
-        editor = std::make_unique<BrelvanixEditor> (processor);
-        editor->setName (windowTitle);
-        editor->setTopLeftPosition (60, 40);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setVisible (true);
-        ASSERT_TRUE (waitUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }, 10000));
+        OnScreenEditorTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Until the server shows the window (mapped, and framed where a window manager runs).
-        ASSERT_TRUE (xdotool ({ "search", "--sync", "--onlyvisible", "--name", "^" + windowTitle + "$" }));
-    }
-
-    void TearDown() override
-    {
-        while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
-            modal->exitModalState (0);
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (30);
-        editor.reset();
-        pumpMessages (30);
+        ASSERT_TRUE (xdotool ({ "search", "--sync", "--onlyvisible", "--name", juce::String ("^") + windowTitle + "$" }));
     }
 
     // A click with the given mouse button on the middle of a control of the editor.
@@ -100,9 +71,6 @@ protected:
         ASSERT_TRUE (xdotool ({ "type", "--delay", "30", text }));
         ASSERT_TRUE (xdotool ({ "key", "Return" }));
     }
-
-    BrelvanixProcessor processor;
-    std::unique_ptr<BrelvanixEditor> editor;
 };
 } // namespace
 
@@ -111,8 +79,8 @@ TEST_F (DialogKeyboardTest, TheSaveDialogsNameFieldTakesTypingAtOnce)
     auto* save = findButtonByText<juce::TextButton> (*editor, "Save");
     ASSERT_NE (save, nullptr);
     ASSERT_TRUE (xdotool (clickOn (*save, 1)));
-    ASSERT_TRUE (waitUntil ([] { return openAlertWindow() != nullptr; }, 10000)) << "Save opens its dialog";
-    auto* dialog = openAlertWindow();
+    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000)) << "Save opens its dialog";
+    auto* dialog = frontAlertWindow();
     ASSERT_EQ (dialog->getName(), "Save Preset");
 
     typeInto (dialog->getTextEditor ("name"), "Typed Name");
@@ -126,11 +94,11 @@ TEST_F (DialogKeyboardTest, TheSaveDialogsNameFieldTakesTypingAtOnce)
     cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (1234.0f));
     const auto before = file.loadFileAsString();
     ASSERT_TRUE (xdotool (clickOn (*save, 1)));
-    ASSERT_TRUE (waitUntil ([] { return openAlertWindow() != nullptr; }, 10000));
-    typeInto (openAlertWindow()->getTextEditor ("name"), "Typed Name");
+    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000));
+    typeInto (frontAlertWindow()->getTextEditor ("name"), "Typed Name");
 
-    ASSERT_TRUE (waitUntil ([] { return openAlertWindow() != nullptr && openAlertWindow()->getName() == "Replace Preset"; }, 10000));
-    auto* question = openAlertWindow();
+    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr && frontAlertWindow()->getName() == "Replace Preset"; }, 10000));
+    auto* question = frontAlertWindow();
     const auto questionHasTheKeyboard = [question]
     {
         return question->getPeer() != nullptr && question->getPeer()->isFocused() && question->hasKeyboardFocus (true);
@@ -171,8 +139,8 @@ TEST_F (DialogKeyboardTest, TheTypeAValueDialogTakesTypingAtOnce)
                             10000));
     ASSERT_TRUE (xdotool ({ "click", "1" }));
 
-    ASSERT_TRUE (waitUntil ([] { return openAlertWindow() != nullptr; }, 10000)) << "the item opens the dialog";
-    auto* dialog = openAlertWindow();
+    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000)) << "the item opens the dialog";
+    auto* dialog = frontAlertWindow();
     ASSERT_EQ (dialog->getName(), "LFO Wave");
 
     typeInto (dialog->getTextEditor ("value"), "Square");

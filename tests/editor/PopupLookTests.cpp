@@ -2,13 +2,10 @@
 // the file chooser in the instrument's look, tooltips broken only where a reader expects.
 
 #include "editor/AcidLookAndFeel.h"
-#include "editor/BrelvanixEditor.h"
-#include "editor/DesktopSupport.h"
-#include "editor/EditorTestSupport.h"
+#include "editor/OnScreenEditor.h"
 #include "editor/Palette.h"
 #include "editor/PresetBar.h"
 #include "editor/SequencerPage.h"
-#include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +13,6 @@ using namespace brelvanix::test;
 
 namespace
 {
-juce::AlertWindow* openAlertWindow()
-{
-    return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-}
-
 template <typename T>
 T* onDesktop()
 {
@@ -30,37 +22,10 @@ T* onDesktop()
     return nullptr;
 }
 
-class OnScreenEditorTest : public ::testing::Test
+class PopupLookTest : public OnScreenEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        if (! haveDisplay())
-            GTEST_SKIP() << "no display";
-        juce::Desktop::getInstance().getDisplays();
-        ignoreXErrors();
-
-        editor = std::make_unique<BrelvanixEditor> (processor);
-        editor->setTopLeftPosition (200, 120);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        ASSERT_TRUE (waitUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }, 10000));
-    }
-
-    void TearDown() override
-    {
-        while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
-            modal->exitModalState (0);
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (30);
-        editor.reset();
-        pumpMessages (30);
-    }
-
     PresetBar& bar() { return *findAll<PresetBar> (*editor).front(); }
-
-    BrelvanixProcessor processor;
-    std::unique_ptr<BrelvanixEditor> editor;
 };
 } // namespace
 
@@ -129,15 +94,15 @@ TEST (TooltipLines, TheTooltipWindowIsSizedForTheLinesItShows)
 }
 
 //==============================================================================
-TEST_F (OnScreenEditorTest, PresetQuestionsOpenCentredOverTheEditorWithTheirIconInside)
+TEST_F (PopupLookTest, PresetQuestionsOpenCentredOverTheEditorWithTheirIconInside)
 {
     processor.presetManager.savePreset ("Mine");
     bar().refresh();
 
     const auto checkDialog = [this] (const juce::String& title)
     {
-        ASSERT_TRUE (waitUntil ([] { return openAlertWindow() != nullptr; }, 10000)) << title;
-        auto* dialog = openAlertWindow();
+        ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000)) << title;
+        auto* dialog = frontAlertWindow();
         EXPECT_EQ (dialog->getName(), title);
         const auto centre = dialog->getScreenBounds().getCentre();
         const auto editorCentre = editor->getScreenBounds().getCentre();
@@ -172,7 +137,7 @@ TEST_F (OnScreenEditorTest, PresetQuestionsOpenCentredOverTheEditorWithTheirIcon
     checkDialog ("Replace Preset");
 }
 
-TEST_F (OnScreenEditorTest, MenusAndTheFileChooserDrawInTheInstrumentsLook)
+TEST_F (PopupLookTest, MenusAndTheFileChooserDrawInTheInstrumentsLook)
 {
     // The zoom menu: built by the editor without a look of its own.
     editor->createZoomMenu().showMenuAsync (juce::PopupMenu::Options());
@@ -197,4 +162,35 @@ TEST_F (OnScreenEditorTest, MenusAndTheFileChooserDrawInTheInstrumentsLook)
     EXPECT_EQ (background.getARGB(), Palette::popup.getARGB()) << "not the framework's blue-grey";
     chooser->exitModalState (0);
     pumpMessages (50);
+}
+
+TEST_F (PopupLookTest, TheOutputTooltipShowsOnScreenInTheLinesItIsLaidOutIn)
+{
+    const auto windows = findAll<juce::TooltipWindow> (*editor);
+    ASSERT_EQ (windows.size(), 1u);
+    auto& window = *windows.front();
+    const juce::String tip = "Output level. A limiter and soft clip stop anything going over 0 dB";
+
+    window.displayTip (editor->getScreenBounds().getCentre(), tip);
+    ASSERT_TRUE (waitUntil ([&window] { return window.isShowing(); }, 5000));
+
+    const auto lines = AcidLookAndFeel::tooltipLines (tip);
+    const auto expected = editor->getLookAndFeel().getTooltipBounds (tip, {}, { 0, 0, 4000, 4000 });
+    EXPECT_EQ (window.getWidth(), expected.getWidth());
+    EXPECT_EQ (window.getHeight(), expected.getHeight());
+
+    // The painted tip holds as many bands of text as it has lines, each inside the window.
+    const auto picture = window.createComponentSnapshot (window.getLocalBounds());
+    const auto isText = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 170; };
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < picture.getHeight(); ++y)
+    {
+        bool textInRow = false;
+        for (int x = 0; x < picture.getWidth() && ! textInRow; ++x)
+            textInRow = isText (picture.getPixelAt (x, y));
+        bands += (textInRow && ! inBand) ? 1 : 0;
+        inBand = textInRow;
+    }
+    EXPECT_EQ (bands, lines.size()) << "two even lines, \"0 dB\" together on the second";
 }
