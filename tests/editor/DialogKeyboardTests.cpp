@@ -10,13 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace brelvanix::test;
 
 namespace
 {
 // Runs xdotool with the arguments while the message loop keeps running (the window must answer the
 // events it makes); true when xdotool finished well within its bound.
-bool xdotool (const juce::StringArray& arguments)
+bool xdotool (const juce::StringArray& arguments, juce::String* output = nullptr)
 {
     juce::StringArray command { "xdotool" };
     command.addArray (arguments);
@@ -28,6 +30,8 @@ bool xdotool (const juce::StringArray& arguments)
     const auto finished = waitUntil ([&process] { return ! process.isRunning(); }, 20000);
     if (! finished)
         process.kill();
+    else if (output != nullptr)
+        *output = process.readAllProcessOutput();
     return finished && process.getExitCode() == 0;
 }
 
@@ -45,12 +49,26 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (xdotool ({ "version" })) << "xdotool (Debian's package xdotool) makes the key events";
+        // The pointer goes back where it was: the display is shared with the tests that come next.
+        juce::String location;
+        ASSERT_TRUE (xdotool ({ "getmouselocation" }, &location));
+        pointerWas = { location.fromFirstOccurrenceOf ("x:", false, false).getIntValue(),
+                       location.fromFirstOccurrenceOf ("y:", false, false).getIntValue() };
         OnScreenEditorTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         // Until the server shows the window (mapped, and framed where a window manager runs).
         ASSERT_TRUE (xdotool ({ "search", "--sync", "--onlyvisible", "--name", juce::String ("^") + windowTitle + "$" }));
     }
+
+    void TearDown() override
+    {
+        OnScreenEditorTest::TearDown();
+        if (pointerWas)
+            xdotool ({ "mousemove", juce::String (pointerWas->x), juce::String (pointerWas->y) });
+    }
+
+    std::optional<juce::Point<int>> pointerWas;
 
     // A click with the given mouse button on the middle of a control of the editor.
     juce::StringArray clickOn (juce::Component& control, int mouseButton)
