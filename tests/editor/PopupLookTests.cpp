@@ -121,9 +121,16 @@ TEST_F (PopupLookTest, PresetQuestionsOpenCentredOverTheEditorWithTheirIconInsid
                 for (int x = (int) icon.getX(); x < (int) icon.getRight(); ++x)
                     inside += isIcon (picture.getPixelAt (x, y)) ? 1 : 0;
             EXPECT_GT (inside, 40) << title << ": the icon is drawn";
-            for (int x = 3; x < 60; ++x)
-                for (int y = 3; y < 16; ++y)
-                    ASSERT_FALSE (isIcon (picture.getPixelAt (x, y))) << title << ": nothing of the icon at the top-left corner";
+            // The corner above the icon is bare background: nothing hangs off the window's edge.
+            const auto background = dialog->findColour (juce::AlertWindow::backgroundColourId);
+            const auto bare = [background] (juce::Colour c)
+            {
+                return std::abs (c.getRed() - background.getRed()) < 8 && std::abs (c.getGreen() - background.getGreen()) < 8
+                       && std::abs (c.getBlue() - background.getBlue()) < 8;
+            };
+            for (int x = 4; x < 60; ++x)
+                for (int y = 4; y < 20; ++y)
+                    ASSERT_TRUE (bare (picture.getPixelAt (x, y))) << title << ": nothing of the icon at the top-left corner";
         }
         dialog->exitModalState (0);
         pumpMessages (30);
@@ -178,6 +185,10 @@ TEST_F (PopupLookTest, TheOutputTooltipShowsOnScreenInTheLinesItIsLaidOutIn)
     const auto expected = editor->getLookAndFeel().getTooltipBounds (tip, {}, { 0, 0, 4000, 4000 });
     EXPECT_EQ (window.getWidth(), expected.getWidth());
     EXPECT_EQ (window.getHeight(), expected.getHeight());
+    float widest = 0.0f;
+    for (const auto& line : lines)
+        widest = std::max (widest, AcidLookAndFeel::tooltipFont().getStringWidthFloat (line));
+    EXPECT_NEAR ((float) window.getWidth(), widest + 14.0f, 2.0f) << "as wide as its widest even line";
 
     // The painted tip holds as many bands of text as it has lines, each inside the window.
     const auto picture = window.createComponentSnapshot (window.getLocalBounds());
