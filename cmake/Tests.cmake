@@ -62,6 +62,11 @@ target_include_directories(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuz
 target_compile_definitions(brelvanix_fuzz_tests PRIVATE "BRELVANIX_FUZZ_CORPUS=\"${CMAKE_SOURCE_DIR}/fuzz/corpus\"")
 # The editor tests that open real windows share one (virtual) display: one at a time.
 brelvanix_add_juce_tests(editor RESOURCE_LOCK display)
+# The dialog tests once more under a window manager, on a display of their own (about 7 s). It
+# still takes its turn with the other on-screen tests: a tooltip test beside it missed its tip.
+add_test(NAME editor.dialogs-under-openbox
+    COMMAND bash "${BRELVANIX_TEST_ROOT}/editor/dialogs-under-openbox.sh" "$<TARGET_FILE:brelvanix_editor_tests>")
+set_tests_properties(editor.dialogs-under-openbox PROPERTIES TIMEOUT 300 RESOURCE_LOCK display)
 
 # The render tool's tests drive its code in-process and its binary from the command line.
 if(BRELVANIX_BUILD_TOOLS)

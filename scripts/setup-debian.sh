@@ -14,6 +14,8 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra
     # xwininfo: the Standalone tests look for the app's windows
     x11-utils
+    # a window manager and real key and mouse events for the on-screen dialog tests
+    openbox xdotool
     # third-party hosts in the tests, and the package check
     sordi lv2-dev lilv-utils liblilv-dev jalv jackd2 ardour lintian
 )

@@ -5,8 +5,34 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// The instances alive now, oldest first; only the message thread makes and ends them.
+juce::Array<AcidLookAndFeel*>& liveInstances()
+{
+    static juce::Array<AcidLookAndFeel*> instances;
+    return instances;
+}
+} // namespace
+
+juce::LookAndFeel_V4::ColourScheme AcidLookAndFeel::colourScheme()
+{
+    return { Palette::popup,                 // window background
+             Palette::panel,                 // widget background
+             Palette::popup,                 // menu background
+             Palette::outline,               // outline
+             Palette::text,                  // default text
+             Palette::panel.brighter (0.12f), // default fill
+             juce::Colours::white,           // highlighted text
+             Palette::accent.darker (0.9f),  // highlighted fill
+             Palette::text };                // menu text
+}
+
 AcidLookAndFeel::AcidLookAndFeel()
 {
+    // First, since it sets every colour of the framework's widgets; the colours below override it.
+    setColourScheme (colourScheme());
+
     setColour (juce::ComboBox::backgroundColourId, Palette::panel);
     setColour (juce::ComboBox::outlineColourId, Palette::outline);
     setColour (juce::ComboBox::textColourId, Palette::text);
@@ -35,6 +61,161 @@ AcidLookAndFeel::AcidLookAndFeel()
     setColour (juce::TooltipWindow::outlineColourId, Palette::tilt);
     setColour (juce::BubbleComponent::backgroundColourId, Palette::popup);
     setColour (juce::BubbleComponent::outlineColourId, Palette::tilt);
+
+    liveInstances().add (this);
+    juce::LookAndFeel::setDefaultLookAndFeel (this);
+}
+
+AcidLookAndFeel::~AcidLookAndFeel()
+{
+    liveInstances().removeFirstMatchingValue (this);
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
+        juce::LookAndFeel::setDefaultLookAndFeel (liveInstances().isEmpty() ? nullptr : liveInstances().getLast());
+}
+
+//==============================================================================
+juce::Rectangle<float> AcidLookAndFeel::alertIconArea (const juce::AlertWindow& alert)
+{
+    // The window keeps an 80-pixel column left of its message for the icon; the icon sits in it
+    // whole, level with the top of the message.
+    constexpr float column = 80.0f, size = 50.0f;
+    const auto room = juce::jmax (0.0f, juce::jmin (size, (float) alert.getHeight() - 40.0f));
+    return { (column - room) / 2.0f, 26.0f, room, room };
+}
+
+void AcidLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                    juce::TextLayout& textLayout)
+{
+    if (alert.getAlertType() == juce::MessageBoxIconType::NoIcon)
+    {
+        juce::LookAndFeel_V4::drawAlertBox (g, alert, textArea, textLayout);
+        return;
+    }
+
+    // As the framework draws the window, except that its icon is drawn inside rather than hanging
+    // off the top-left corner.
+    constexpr float cornerSize = 4.0f;
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    const auto icon = alertIconArea (alert);
+    const auto warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+    const auto colour = warning ? Palette::hot : Palette::voice;
+    juce::Path shape;
+
+    if (warning)
+        shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(), icon.getBottom());
+    else
+        shape.addEllipse (icon);
+
+    g.setColour (colour.withAlpha (0.25f));
+    g.fillPath (shape.createPathWithRoundedCorners (4.0f));
+    g.setColour (colour);
+    g.strokePath (shape.createPathWithRoundedCorners (4.0f), juce::PathStrokeType (1.5f));
+
+    const auto mark = warning ? "!" : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+    g.setFont (juce::Font (icon.getHeight() * 0.55f, juce::Font::bold));
+    g.drawText (mark, icon.withTrimmedTop (warning ? icon.getHeight() * 0.25f : 0.0f), juce::Justification::centred, false);
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> text (bounds.getX() + 80, 30, bounds.getWidth(), bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, text.toFloat());
+}
+
+//==============================================================================
+juce::Font AcidLookAndFeel::tooltipFont()
+{
+    return juce::Font (13.0f, juce::Font::bold);
+}
+
+juce::StringArray AcidLookAndFeel::tooltipLines (const juce::String& text)
+{
+    const auto font = tooltipFont();
+
+    // Words, with a number joined to the word after it: "0 dB" never breaks.
+    juce::StringArray words;
+    for (const auto& word : juce::StringArray::fromTokens (text, " ", {}))
+    {
+        if (word.isEmpty())
+            continue;
+
+        const auto& last = words.isEmpty() ? juce::String() : words[words.size() - 1];
+        if (last.isNotEmpty() && last.containsOnly ("0123456789.,+-%/") && last.containsAnyOf ("0123456789"))
+            words.set (words.size() - 1, last + " " + word);
+        else
+            words.add (word);
+    }
+
+    const auto wrap = [&words, &font] (float width)
+    {
+        juce::StringArray lines;
+        for (const auto& word : words)
+        {
+            const auto candidate = lines.isEmpty() ? word : lines[lines.size() - 1] + " " + word;
+            if (! lines.isEmpty() && font.getStringWidthFloat (candidate) <= width)
+                lines.set (lines.size() - 1, candidate);
+            else
+                lines.add (word);
+        }
+        return lines;
+    };
+
+    // The fewest lines the widest tooltip needs, then the narrowest width that still needs no more:
+    // the lines come out about even, with no lone word left at the end.
+    const auto lines = wrap (maxTooltipWidth);
+    float narrow = 0.0f, wide = maxTooltipWidth;
+    while (wide - narrow > 1.0f)
+    {
+        const auto middle = (narrow + wide) / 2.0f;
+        (wrap (middle).size() <= lines.size() ? wide : narrow) = middle;
+    }
+    return wrap (wide);
+}
+
+namespace
+{
+juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour)
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centred);
+    s.setWordWrap (juce::AttributedString::none);
+    s.append (AcidLookAndFeel::tooltipLines (text).joinIntoString ("\n"), AcidLookAndFeel::tooltipFont(), colour);
+
+    juce::TextLayout layout;
+    layout.createLayout (s, 1.0e6f);
+    return layout;
+}
+} // namespace
+
+juce::Rectangle<int> AcidLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                        juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTooltip (tipText, juce::Colours::black);
+    const auto w = (int) std::ceil (layout.getWidth() + 14.0f);
+    const auto h = (int) std::ceil (layout.getHeight() + 6.0f);
+
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+        .constrainedWithin (parentArea);
+}
+
+void AcidLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const juce::Rectangle<float> bounds ((float) width, (float) height);
+    constexpr float cornerSize = 5.0f;
+
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, 1.0f);
+
+    layoutTooltip (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
 }
 
 void AcidLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,

@@ -6,11 +6,33 @@
 
 // The editor's one visual style: dark olive panels, light text and thin glowing lines. The editor
 // installs a single instance on itself, so every control, the preset bar, the tooltips, menus and
-// dialogs draw with it. Its text is drawn in the typefaces compiled into the binary.
+// dialogs draw with it. Its text is drawn in the typefaces compiled into the binary. While an
+// instance lives it is also the framework's default look, so that the windows no component hands a
+// look to (a menu shown on its own, the file chooser, a message box) draw in the instrument's style
+// too; the newest live instance is the default.
 class AcidLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     AcidLookAndFeel();
+    ~AcidLookAndFeel() override;
+
+    // The framework's own widgets (lists, file browser, scroll bars, windows) in the instrument's colours.
+    static juce::LookAndFeel_V4::ColourScheme colourScheme();
+
+    // Alert windows with their icon drawn whole inside the window, in its left column.
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    static juce::Rectangle<float> alertIconArea (const juce::AlertWindow&);
+
+    // Tooltips laid out by tooltipLines, measured and drawn alike.
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+    // The lines a tooltip shows: broken only at spaces, never between a number and the word after it
+    // ("0 dB"), and as even in length as the widest line allows.
+    static juce::StringArray tooltipLines (const juce::String& text);
+    static juce::Font tooltipFont();
+    static constexpr float maxTooltipWidth = 400.0f;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

@@ -1,5 +1,7 @@
 #include "editor/ParameterMenu.h"
 
+#include "editor/KeyboardDialog.h"
+
 #include "plugin/Parameters.h"
 #include "presets/EditHistory.h"
 
@@ -50,8 +52,9 @@ std::unique_ptr<juce::AlertWindow> createTypeValueDialog (juce::RangedAudioParam
 
 std::unique_ptr<juce::AlertWindow> createTypeValueDialog (const juce::String& title, const juce::String& currentText)
 {
-    auto window = std::make_unique<juce::AlertWindow> (title, "Type a value:", juce::MessageBoxIconType::NoIcon);
+    auto window = std::make_unique<KeyboardDialog> (title, "Type a value:", juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("value", currentText);
+    window->setFieldForTyping ("value");
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;

@@ -23,7 +23,8 @@ void addValueItems (juce::PopupMenu& menu, std::function<void()> reset, std::fun
 void setAsOneStep (juce::RangedAudioParameter& parameter, juce::AudioProcessorValueTreeState& state, float plain);
 
 // A small window asking for a value of the parameter, with its current text; OK applies what the
-// parameter reads from the typed text, and a text that is no value changes nothing.
+// parameter reads from the typed text, and a text that is no value changes nothing. Its field takes
+// the keyboard as soon as the window is on screen, the text selected.
 std::unique_ptr<juce::AlertWindow> createTypeValueDialog (juce::RangedAudioParameter& parameter);
 // The same window for any value: its title and the value's text now. OK is button 1.
 std::unique_ptr<juce::AlertWindow> createTypeValueDialog (const juce::String& title, const juce::String& currentText);

@@ -1,11 +1,22 @@
 #include "editor/PresetBar.h"
 
+#include "editor/KeyboardDialog.h"
+#include "presets/FactoryPresets.h"
 #include "presets/PresetManager.h"
 
 namespace
 {
 const juce::String initName { "Init" };
 const juce::String noFolder { "(none)" };
+const juce::String deleteTip { "Delete this preset's file" };
+const juce::String factoryDeleteTip { "Factory presets stay as shipped (the preset menu restores them)" };
+
+// The instrument's own folder of presets, or a folder inside it.
+bool isFactoryFolder (const juce::String& folder)
+{
+    const juce::String factory (PresetManager::factoryFolder);
+    return folder == factory || folder.startsWith (factory + "/");
+}
 
 // The colour of the panels, a shade lighter, so the name button reads as the bar's main field.
 const juce::Colour nameButtonColour = juce::Colour (0xff222b19u).brighter (0.05f);
@@ -23,7 +34,7 @@ PresetBar::PresetBar (PresetManager& presetManager)
     nextButton.getProperties().set (tooltipProperty, "Next preset");
     saveButton.getProperties().set (tooltipProperty, "Save the sound as a preset");
     initButton.getProperties().set (tooltipProperty, "Start from scratch: every control to its default (undo brings the sound back)");
-    deleteButton.getProperties().set (tooltipProperty, "Delete this preset's file");
+    deleteButton.getProperties().set (tooltipProperty, deleteTip);
 
     for (auto* button : { &nameButton, &prevButton, &nextButton, &saveButton, &deleteButton, &initButton })
         addAndMakeVisible (button);
@@ -61,6 +72,11 @@ void PresetBar::refresh()
 
     if (nameButton.getButtonText() != shown)
         nameButton.setButtonText (shown);
+
+    // The factory presets are the instrument's own: the bar never deletes them.
+    const auto factory = PresetManager::isFactoryPreset (manager.getCurrentPresetName());
+    deleteButton.setEnabled (! factory);
+    deleteButton.getProperties().set (tooltipProperty, factory ? factoryDeleteTip : deleteTip);
 }
 
 void PresetBar::resized()
@@ -83,12 +99,23 @@ juce::PopupMenu PresetBar::createPresetMenu()
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
 
+    const auto addRestoreItem = [this, &menu]
+    {
+        menu.addSeparator();
+        menu.addItem (restoreItemText, [bar = juce::Component::SafePointer<PresetBar> (this)]
+                      {
+                          if (bar != nullptr)
+                              bar->showRestoreDialog();
+                      });
+    };
+
     if (names.isEmpty())
     {
         juce::PopupMenu::Item placeholder ("(no saved presets yet)");
         placeholder.itemID = 1;
         placeholder.isEnabled = false;
         menu.addItem (std::move (placeholder));
+        addRestoreItem();
         return menu;
     }
 
@@ -148,6 +175,7 @@ juce::PopupMenu PresetBar::createPresetMenu()
     }
 
     closePending();
+    addRestoreItem();
     return menu;
 }
 
@@ -166,6 +194,10 @@ PresetBar::SaveDialogDefaults PresetBar::getSaveDialogDefaults() const
     {
         defaults.folder = current.substring (0, slash);
         defaults.name = current.substring (slash + 1);
+
+        // A factory preset is saved as the user's own, under the same name in the user's folders.
+        if (PresetManager::isFactoryPreset (current))
+            defaults.folder = defaults.folder.fromFirstOccurrenceOf ("/", false, false);
     }
     else if (current != initName)
     {
@@ -175,7 +207,10 @@ PresetBar::SaveDialogDefaults PresetBar::getSaveDialogDefaults() const
     if (defaults.folder.isEmpty())
         defaults.folder = noFolder;
 
-    defaults.folders = manager.getCategories();
+    for (const auto& category : manager.getCategories())
+        if (! isFactoryFolder (category))
+            defaults.folders.add (category);
+
     defaults.folders.insert (0, noFolder);
     return defaults;
 }
@@ -184,11 +219,13 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createSaveDialog()
 {
     const auto defaults = getSaveDialogDefaults();
 
-    auto window = std::make_unique<juce::AlertWindow> ("Save Preset",
-                                                       "Choose a folder (or type a new one) and a name:",
-                                                       juce::MessageBoxIconType::NoIcon, this);
+    auto window = std::make_unique<brelvanix::ui::KeyboardDialog> ("Save Preset",
+                                                                   "Choose a folder (or type a new one) and a name:",
+                                                                   juce::MessageBoxIconType::NoIcon, getTopLevelComponent());
     window->addComboBox ("folder", defaults.folders, "Folder");
     window->addTextEditor ("name", defaults.name, "Name");
+    // The name is what one types first.
+    window->setFieldForTyping ("name");
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -215,7 +252,9 @@ void PresetBar::saveWith (const juce::String& folderText, const juce::String& na
 
     const auto fullName = folder.isEmpty() ? name : folder + "/" + name;
 
-    if (manager.getFileForName (fullName).existsAsFile())
+    if (PresetManager::isFactoryPreset (fullName))
+        tellFactoryPresetsStay (fullName);
+    else if (manager.getFileForName (fullName).existsAsFile())
         askToReplace (fullName);
     else
         save (fullName);
@@ -230,9 +269,7 @@ void PresetBar::save (const juce::String& fullName)
     if (saved)
         return;
 
-    auto* window = createSaveFailedDialog (fullName, nameIsUsable).release();
-    adoptDialog (*window);
-    window->enterModalState (true, nullptr, true);
+    showNote (createSaveFailedDialog (fullName, nameIsUsable));
 }
 
 juce::String PresetBar::saveFailureMessage (const juce::String& fullName, bool nameIsUsable)
@@ -251,20 +288,33 @@ juce::String PresetBar::saveFailureMessage (const juce::String& fullName, bool n
     return juce::String ("\"") + fullName + juce::String ("\" was not saved. ") + reason;
 }
 
-std::unique_ptr<juce::AlertWindow> PresetBar::createSaveFailedDialog (const juce::String& fullName, bool nameIsUsable)
+std::unique_ptr<juce::AlertWindow> PresetBar::createNote (const juce::String& title, const juce::String& message,
+                                                       juce::MessageBoxIconType icon)
 {
-    auto window = std::make_unique<juce::AlertWindow> ("Preset Not Saved", saveFailureMessage (fullName, nameIsUsable),
-                                                       juce::MessageBoxIconType::WarningIcon, this);
+    auto window = std::make_unique<brelvanix::ui::KeyboardDialog> (title, message, icon, getTopLevelComponent());
     window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     return window;
 }
 
+void PresetBar::showNote (std::unique_ptr<juce::AlertWindow> note)
+{
+    auto* window = note.release();
+    adoptDialog (*window);
+    window->enterModalState (true, nullptr, true);
+}
+
+std::unique_ptr<juce::AlertWindow> PresetBar::createSaveFailedDialog (const juce::String& fullName, bool nameIsUsable)
+{
+    return createNote ("Preset Not Saved", saveFailureMessage (fullName, nameIsUsable),
+                       juce::MessageBoxIconType::WarningIcon);
+}
+
 std::unique_ptr<juce::AlertWindow> PresetBar::createReplaceDialog (const juce::String& fullName)
 {
-    auto window = std::make_unique<juce::AlertWindow> ("Replace Preset",
-                                                       juce::String ("A preset named \"") + fullName
-                                                           + juce::String ("\" already exists. Replace it?"),
-                                                       juce::MessageBoxIconType::WarningIcon, this);
+    auto window = std::make_unique<brelvanix::ui::KeyboardDialog> ("Replace Preset",
+                                                                   juce::String ("A preset named \"") + fullName
+                                                                       + juce::String ("\" already exists. Replace it?"),
+                                                                   juce::MessageBoxIconType::WarningIcon, getTopLevelComponent());
     window->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;
@@ -303,26 +353,19 @@ void PresetBar::showSaveDialog()
                                                     window->getTextEditorContents ("name"));
                                  }),
                              true);
-
-    // The name is what one types first.
-    if (auto* name = window->getTextEditor ("name"))
-    {
-        name->grabKeyboardFocus();
-        name->selectAll();
-    }
 }
 
 std::unique_ptr<juce::AlertWindow> PresetBar::createDeleteDialog()
 {
     const auto current = manager.getCurrentPresetName();
 
-    if (current == initName)
+    if (current == initName || PresetManager::isFactoryPreset (current))
         return nullptr;
 
-    auto window = std::make_unique<juce::AlertWindow> ("Delete Preset",
-                                                       juce::String ("Permanently delete \"") + current
-                                                           + juce::String ("\"? This can't be undone."),
-                                                       juce::MessageBoxIconType::WarningIcon, this);
+    auto window = std::make_unique<brelvanix::ui::KeyboardDialog> ("Delete Preset",
+                                                                   juce::String ("Permanently delete \"") + current
+                                                                       + juce::String ("\"? This can't be undone."),
+                                                                   juce::MessageBoxIconType::WarningIcon, getTopLevelComponent());
     window->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;
@@ -330,9 +373,13 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createDeleteDialog()
 
 void PresetBar::deleteAndReset (const juce::String& name)
 {
-    // The sound stays as it is; only the name goes back to "Init", even when no file was deleted.
+    if (PresetManager::isFactoryPreset (name))
+        return;
+
+    // The sound stays as it is; only the name goes back to "Init", even when no file was deleted,
+    // marked as edited when the sound is not Init's own.
     manager.deletePreset (name);
-    manager.setCurrentPresetName (initName);
+    manager.renameToInitKeepingTheSound();
     refresh();
 }
 
@@ -355,6 +402,48 @@ void PresetBar::showDeleteDialog()
                                          bar->deleteAndReset (shownName);
                                  }),
                              true);
+}
+
+std::unique_ptr<juce::AlertWindow> PresetBar::createRestoreDialog()
+{
+    auto window = std::make_unique<brelvanix::ui::KeyboardDialog> (
+        "Restore Factory Presets",
+        "Write the factory presets back as they were shipped? Factory presets that were changed or "
+        "deleted come back; your own presets stay as they are.",
+        juce::MessageBoxIconType::WarningIcon, getTopLevelComponent());
+    window->addButton ("Restore", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    return window;
+}
+
+void PresetBar::restoreFactoryPresets()
+{
+    manager.restoreFactoryPresets (getFactoryPresets());
+    refresh();
+}
+
+void PresetBar::showRestoreDialog()
+{
+    auto* window = createRestoreDialog().release();
+    adoptDialog (*window);
+
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [bar = juce::Component::SafePointer<PresetBar> (this)] (int result)
+                                 {
+                                     if (result == 1 && bar != nullptr)
+                                         bar->restoreFactoryPresets();
+                                 }),
+                             true);
+}
+
+void PresetBar::tellFactoryPresetsStay (const juce::String& fullName)
+{
+    showNote (createNote ("Factory Preset",
+                          juce::String ("\"") + fullName
+                              + juce::String ("\" is one of the instrument's own presets and stays as shipped. Save "
+                                              "your version in another folder or under another name."),
+                          juce::MessageBoxIconType::InfoIcon));
 }
 
 void PresetBar::adoptDialog (juce::AlertWindow& window)

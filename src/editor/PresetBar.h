@@ -26,7 +26,8 @@ public:
     void showDeleteDialog();
 
     // What the save dialog offers at first: the folder and name split from the current preset
-    // name, and the folders to choose from ("(none)" first, then the categories).
+    // name (for a factory preset, the same name among the user's own folders), and the folders to
+    // choose from ("(none)" first, then the categories outside the factory folder).
     struct SaveDialogDefaults
     {
         juce::String folder;
@@ -36,13 +37,19 @@ public:
     SaveDialogDefaults getSaveDialogDefaults() const;
 
     // The pieces of the menu and the dialogs, apart from showing them on screen. The dialogs are
-    // top-level windows and need a display.
+    // top-level windows and need a display; each opens centred over the window the bar is in.
     juce::PopupMenu createPresetMenu();
     std::unique_ptr<juce::AlertWindow> createSaveDialog();
-    // Null when there is nothing to delete (the current name is "Init").
+    // Null when there is nothing the bar may delete (the current name is "Init" or a factory preset).
     std::unique_ptr<juce::AlertWindow> createDeleteDialog();
+    // The question before the factory presets are written back; Restore writes them.
+    std::unique_ptr<juce::AlertWindow> createRestoreDialog();
+    void showRestoreDialog();
+    void restoreFactoryPresets();
+    static constexpr const char* restoreItemText = "Restore factory presets...";
     // What Save in the save dialog does with the folder and name the user left there. When a preset
-    // of that name exists, the replace question comes first.
+    // of that name exists, the replace question comes first; a factory preset's name is refused with
+    // a note, since the bar never writes over the instrument's own presets.
     void saveWith (const juce::String& folderText, const juce::String& nameText);
     // The question before saving over an existing preset; Replace saves, Cancel leaves the file be.
     std::unique_ptr<juce::AlertWindow> createReplaceDialog (const juce::String& fullName);
@@ -64,6 +71,11 @@ public:
 private:
     void adoptDialog (juce::AlertWindow&);
     void askToReplace (const juce::String& fullName);
+    void tellFactoryPresetsStay (const juce::String& fullName);
+    // A message with one OK button, and showing it.
+    std::unique_ptr<juce::AlertWindow> createNote (const juce::String& title, const juce::String& message,
+                                                   juce::MessageBoxIconType);
+    void showNote (std::unique_ptr<juce::AlertWindow>);
     void save (const juce::String& fullName);
 
     PresetManager& manager;

@@ -423,6 +423,17 @@ void PresetManager::setIdentity (const juce::String& name, const Sound& sound)
     loadedSound = sound;
 }
 
+void PresetManager::renameToInitKeepingTheSound()
+{
+    std::vector<float> initSound;
+    initSound.reserve ((size_t) processor.getParameters().size());
+
+    for (auto* parameter : processor.getParameters())
+        initSound.push_back (parameter->getDefaultValue());
+
+    setIdentity ("Init", initSound);
+}
+
 void PresetManager::rememberLoadedSound()
 {
     auto sound = currentSound();
@@ -463,6 +474,28 @@ bool PresetManager::holdsFactoryPreset (const juce::File& file, const juce::Iden
 
 void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& bank)
 {
+    writeFactoryPresets (bank, true);
+}
+
+void PresetManager::restoreFactoryPresets (const std::vector<FactoryPreset>& bank)
+{
+    writeFactoryPresets (bank, false);
+}
+
+bool PresetManager::isFactoryPreset (const juce::String& name)
+{
+    const juce::String prefix = juce::String (factoryFolder) + "/";
+
+    if (! name.startsWith (prefix))
+        return false;
+
+    const auto inBank = name.substring (prefix.length());
+    const auto& bank = getFactoryPresets();
+    return std::any_of (bank.begin(), bank.end(), [&inBank] (const FactoryPreset& p) { return inBank == p.name; });
+}
+
+void PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank, bool keepCurrentFiles)
+{
     // Every factory file starts from all defaults, whatever the instrument is set to right now.
     const auto templateTree = valueTreeState.copyState();
 
@@ -476,18 +509,18 @@ void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& ban
     if (folder.getFullPathName().isEmpty())
         return;
 
-    folder.getChildFile ("Factory").createDirectory();
+    folder.getChildFile (factoryFolder).createDirectory();
 
     for (const auto& entry : bank)
     {
-        const auto file = getFileForName ("Factory/" + entry.name);
+        const auto file = getFileForName (juce::String (factoryFolder) + "/" + entry.name);
 
         if (file == juce::File())
             continue;
 
         // A file of this bank's version (or a later one) is kept, even if the user changed it, as
-        // long as it still loads as a preset.
-        if (holdsFactoryPreset (file, templateTree.getType()))
+        // long as it still loads as a preset; a restore writes it all the same.
+        if (keepCurrentFiles && holdsFactoryPreset (file, templateTree.getType()))
             continue;
 
         auto tree = templateTree.createCopy();

@@ -50,6 +50,13 @@ public:
     // Writes each factory preset to Factory/<name> unless a file there already loads as a preset and
     // carries factoryVersion 4 or more. Files that cannot be written are skipped.
     void installFactoryPresets (const std::vector<FactoryPreset>& bank);
+    // Writes every factory preset of the bank back as the install writes it, over whatever file is
+    // there; nothing else in the preset folder is touched.
+    void restoreFactoryPresets (const std::vector<FactoryPreset>& bank);
+
+    // True for the name of one of the instrument's own presets ("Factory/" and a name of the bank).
+    static bool isFactoryPreset (const juce::String& name);
+    static constexpr const char* factoryFolder = "Factory";
 
     // The file a name stands for, or an empty juce::File when the name would lead outside the preset
     // folder (absolute paths, ".." levels) or does not name a file at all (on Windows also a name
@@ -64,6 +71,9 @@ public:
     bool soundDiffersFromPreset() const;
     // Takes the sound as it is now as the current preset's own (after a host restored a state).
     void rememberLoadedSound();
+    // The current name becomes "Init" while the sound stays as it is (after its preset was deleted):
+    // the sound counts as edited unless every parameter is at its default.
+    void renameToInitKeepingTheSound();
 
 private:
     struct IdentityChange;
@@ -82,6 +92,7 @@ private:
 
     // True when the file loads as a preset and carries this bank's factory version or a later one.
     bool holdsFactoryPreset (const juce::File& file, const juce::Identifier& stateType) const;
+    void writeFactoryPresets (const std::vector<FactoryPreset>& bank, bool keepCurrentFiles);
 
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& valueTreeState;

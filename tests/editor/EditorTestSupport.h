@@ -160,4 +160,10 @@ inline bool showOnScreen (juce::Component& window)
                [&window] { window.toFront (true); });
     return window.getPeer() != nullptr;
 }
+
+// Delivers messages until the condition holds, at most maxMs milliseconds; true when it held.
+inline bool waitUntil (const std::function<bool()>& condition, int maxMs)
+{
+    return pumpUntil ([&condition] { return condition(); }, maxMs);
+}
 } // namespace brelvanix::test

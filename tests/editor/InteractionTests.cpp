@@ -755,7 +755,10 @@ TEST_F (DialogTest, TheSaveDialogsNameFieldTakesTheTyping)
     bar.showSaveDialog();
     auto* dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), dialog->getTextEditor ("name"));
+    // Under a window manager the window gets the system's focus a moment after it opens.
+    auto* name = dialog->getTextEditor ("name");
+    waitUntil ([name] { return juce::Component::getCurrentlyFocusedComponent() == name; }, 5000);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), name);
 }
 
 TEST_F (DialogTest, SavingOverAPresetAsksFirst)

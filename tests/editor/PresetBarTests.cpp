@@ -135,7 +135,8 @@ TEST_F (PresetBarTest, MenuGroupsRunsOfOneCategoryIntoFlatSubMenus)
     const auto entries = entriesOf (bar.createPresetMenu());
     const std::vector<std::pair<juce::String, int>> expected {
         { "Factory/Bass", 14 }, { "Factory/FX", 6 }, { "Factory/Leads", 5 }, { "k", 1 },
-        { "k/z", 1 },           { "k", 1 },          { "My Bass", -1 },
+        { "k/z", 1 },           { "k", 1 },          { "My Bass", -1 },     { "", -1 },
+        { PresetBar::restoreItemText, -1 },
     };
 
     ASSERT_EQ (entries.size(), expected.size());
@@ -184,8 +185,9 @@ TEST_F (PresetBarTest, MenuWithoutPresetsSaysSo)
     manager().getPresetFolder().deleteRecursively();
 
     const auto entries = entriesOf (bar.createPresetMenu());
-    ASSERT_EQ (entries.size(), 1u);
+    ASSERT_EQ (entries.size(), 3u) << "the placeholder, then the factory restore below a separator";
     EXPECT_EQ (entries[0].text, "(no saved presets yet)");
+    EXPECT_EQ (entries[2].text, PresetBar::restoreItemText);
 
     // The iterator refers to the menu, so the menu must outlive it.
     const auto menu = bar.createPresetMenu();
@@ -197,8 +199,8 @@ TEST_F (PresetBarTest, MenuWithoutPresetsSaysSo)
 TEST_F (PresetBarTest, SaveDialogStartsFromTheCurrentName)
 {
     manager().savePreset ("Live/Set 0"); // adds the category "Live"
-    auto folders = manager().getCategories();
-    folders.insert (0, "(none)");
+    // The user's folders: the factory folder belongs to the instrument.
+    const juce::StringArray folders { "(none)", "Live" };
 
     struct Case
     {
@@ -207,7 +209,9 @@ TEST_F (PresetBarTest, SaveDialogStartsFromTheCurrentName)
         const char* name;
     };
     const Case cases[] = {
-        { "Factory/Bass/Knock Acid", "Factory/Bass", "Knock Acid" },
+        // A factory preset is proposed under the same name among the user's own folders.
+        { "Factory/Bass/Knock Acid", "Bass", "Knock Acid" },
+        { "Factory/FX/Crushed Acid", "FX", "Crushed Acid" },
         { "My Bass", "(none)", "My Bass" },
         { "Init", "(none)", "" },
         { "Leads/Night/Acid 1", "Leads/Night", "Acid 1" },
@@ -222,8 +226,6 @@ TEST_F (PresetBarTest, SaveDialogStartsFromTheCurrentName)
         EXPECT_EQ (defaults.name, c.name);
         EXPECT_EQ (defaults.folders, folders);
     }
-    EXPECT_TRUE (folders.contains ("Live"));
-    EXPECT_TRUE (folders.contains ("Factory/Bass"));
 }
 
 TEST_F (PresetBarTest, SavingTrimsTheNameAndTreatsNoneAsNoFolder)
@@ -273,20 +275,62 @@ TEST_F (PresetBarTest, DelDoesNothingOnInit)
     EXPECT_EQ (nameButton().getButtonText(), "Init");
 }
 
+TEST_F (PresetBarTest, DelIsOffForFactoryPresetsAndOnForTheUsersOwn)
+{
+    manager().savePreset ("Bass/Mine");
+    struct Case
+    {
+        const char* current;
+        bool deletable;
+    };
+    const Case cases[] = {
+        { "Factory/Bass/Knock Acid", false }, { "Factory/FX/Crushed Acid", false }, { "Factory/Leads/Screamer", false },
+        { "Bass/Mine", true },                { "Bass/Knock Acid", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.current);
+        if (! manager().loadPreset (c.current))
+            manager().setCurrentPresetName (c.current);
+        bar.refresh();
+        EXPECT_EQ (button ("Del").isEnabled(), c.deletable);
+        if (! c.deletable) // (a dialog that opens is a top-level window, which needs a display)
+        {
+            EXPECT_EQ (bar.createDeleteDialog(), nullptr);
+        }
+        EXPECT_NE (button ("Del").getProperties()[PresetBar::tooltipProperty].toString(), "");
+    }
+
+    // Even asked directly, the bar leaves a factory file alone.
+    bar.deleteAndReset ("Factory/Bass/Knock Acid");
+    EXPECT_TRUE (presetFile ("Factory/Bass/Knock Acid").existsAsFile());
+}
+
 TEST_F (PresetBarTest, DeletingRemovesTheFileAndKeepsTheSound)
 {
     ASSERT_TRUE (manager().loadPreset ("Factory/FX/Crushed Acid"));
+    manager().savePreset ("FX/Crushed Mine");
     bar.refresh();
     const auto sound = processor.apvts.copyState().createXml()->toString();
 
-    bar.deleteAndReset ("Factory/FX/Crushed Acid");
-    EXPECT_FALSE (presetFile ("Factory/FX/Crushed Acid").exists());
-    EXPECT_EQ (nameButton().getButtonText(), "Init");
+    bar.deleteAndReset ("FX/Crushed Mine");
+    EXPECT_FALSE (presetFile ("FX/Crushed Mine").exists());
     EXPECT_EQ (processor.apvts.copyState().createXml()->toString(), sound);
+    // The bar never claims a name the sound does not have: it is Init's name, edited.
+    EXPECT_EQ (nameButton().getButtonText(), "Init *");
 
     // The name goes back to "Init" even when there was no file to delete.
     manager().setCurrentPresetName ("Gone/Already");
     bar.deleteAndReset ("Gone/Already");
+    EXPECT_EQ (nameButton().getButtonText(), "Init *");
+
+    // A deleted preset that sounded like Init leaves plain "Init".
+    manager().resetToInit();
+    manager().savePreset ("Plain");
+    bar.refresh();
+    EXPECT_EQ (nameButton().getButtonText(), "Plain");
+    bar.deleteAndReset ("Plain");
     EXPECT_EQ (nameButton().getButtonText(), "Init");
 }
 
@@ -343,7 +387,7 @@ TEST_F (PresetBarDialogTest, SaveDialogSavesTheTypedNameInTheChosenFolder)
     auto* folder = dialog->getComboBoxComponent ("folder");
     ASSERT_NE (folder, nullptr);
     EXPECT_TRUE (folder->isTextEditable());
-    EXPECT_EQ (folder->getText(), "Factory/Bass");
+    EXPECT_EQ (folder->getText(), "Bass") << "a factory preset is saved as the user's own";
     EXPECT_EQ (folder->getItemText (0), "(none)");
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "Knock Acid");
     EXPECT_EQ (&dialog->getLookAndFeel(), &lnf) << "the dialog draws in the editor's style";
@@ -368,6 +412,7 @@ TEST_F (PresetBarDialogTest, SaveDialogSavesTheTypedNameInTheChosenFolder)
 TEST_F (PresetBarDialogTest, DeleteDialogAsksThenDeletesTheShownPreset)
 {
     ASSERT_TRUE (manager().loadPreset ("Factory/FX/Crushed Acid"));
+    manager().savePreset ("FX/Crushed Mine");
     bar.refresh();
 
     button ("Del").onClick();
@@ -378,14 +423,14 @@ TEST_F (PresetBarDialogTest, DeleteDialogAsksThenDeletesTheShownPreset)
     EXPECT_NE (findButtonByText<juce::TextButton> (*dialog, "Cancel"), nullptr);
 
     close (*dialog, 0);
-    EXPECT_TRUE (presetFile ("Factory/FX/Crushed Acid").existsAsFile()) << "Cancel keeps the file";
+    EXPECT_TRUE (presetFile ("FX/Crushed Mine").existsAsFile()) << "Cancel keeps the file";
 
     button ("Del").onClick();
     dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
     close (*dialog, 1);
-    EXPECT_FALSE (presetFile ("Factory/FX/Crushed Acid").exists());
-    EXPECT_EQ (nameButton().getButtonText(), "Init");
+    EXPECT_FALSE (presetFile ("FX/Crushed Mine").exists());
+    EXPECT_EQ (nameButton().getButtonText(), "Init *");
 }
 
 TEST_F (PresetBarDialogTest, ADialogStillOpenWhenTheBarGoesAwayClosesHarmlessly)
@@ -404,6 +449,78 @@ TEST_F (PresetBarDialogTest, ADialogStillOpenWhenTheBarGoesAwayClosesHarmlessly)
 
     EXPECT_EQ (watch.getComponent(), nullptr) << "the dialog closed with its bar";
     EXPECT_FALSE (presetFile ("My Bass").exists()) << "closing counts as Cancel";
+}
+
+TEST_F (PresetBarDialogTest, SavingUnderAFactoryPresetsNameIsRefusedWithANote)
+{
+    const auto shipped = presetFile ("Factory/Bass/Down Slider").loadFileAsString();
+    ASSERT_TRUE (manager().loadPreset ("Factory/Bass/Down Slider"));
+    auto& cutoff = *processor.apvts.getParameter ("cutoff");
+    cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (2000.0f));
+
+    bar.saveWith ("Factory/Bass", "Down Slider");
+    auto* note = openDialog();
+    ASSERT_NE (note, nullptr);
+    EXPECT_EQ (note->getName(), "Factory Preset");
+    close (*note, 0);
+    EXPECT_EQ (presetFile ("Factory/Bass/Down Slider").loadFileAsString(), shipped);
+    EXPECT_EQ (manager().getCurrentPresetName(), "Factory/Bass/Down Slider");
+
+    // What the dialog proposes saves the user's own copy beside it, without a question.
+    const auto defaults = bar.getSaveDialogDefaults();
+    bar.saveWith (defaults.folder, defaults.name);
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_TRUE (presetFile ("Bass/Down Slider").existsAsFile());
+    EXPECT_EQ (manager().getCurrentPresetName(), "Bass/Down Slider");
+    EXPECT_EQ (presetFile ("Factory/Bass/Down Slider").loadFileAsString(), shipped);
+}
+
+TEST_F (PresetBarDialogTest, RestoreAsksThenBringsBackTheShippedFilesOnly)
+{
+    const auto shipped = presetFile ("Factory/Bass/Down Slider").loadFileAsString();
+    const auto shippedCrushed = presetFile ("Factory/FX/Crushed Acid").loadFileAsString();
+
+    // A changed factory file (kept by the install, as it carries the bank's version), a deleted
+    // one, and the user's own files, one of them inside the factory folder.
+    presetFile ("Factory/Bass/Down Slider").replaceWithText (shipped.replace ("value=\"450", "value=\"451"));
+    ASSERT_NE (presetFile ("Factory/Bass/Down Slider").loadFileAsString(), shipped);
+    ASSERT_TRUE (presetFile ("Factory/FX/Crushed Acid").deleteFile());
+    manager().savePreset ("Factory/Bass/Mine");
+    manager().savePreset ("Bass/Down Slider");
+    const auto mine = presetFile ("Factory/Bass/Mine").loadFileAsString();
+    const auto before = manager().getAllPresets();
+
+    bar.showRestoreDialog();
+    auto* question = openDialog();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Restore Factory Presets");
+    close (*question, 0);
+    EXPECT_FALSE (presetFile ("Factory/FX/Crushed Acid").exists()) << "Cancel restores nothing";
+
+    // Through the preset menu's own item.
+    auto menu = bar.createPresetMenu();
+    bool found = false;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == PresetBar::restoreItemText && it.getItem().action != nullptr)
+        {
+            found = true;
+            it.getItem().action();
+        }
+    ASSERT_TRUE (found);
+    question = openDialog();
+    ASSERT_NE (question, nullptr);
+    close (*question, 1);
+
+    EXPECT_EQ (presetFile ("Factory/Bass/Down Slider").loadFileAsString(), shipped);
+    EXPECT_EQ (presetFile ("Factory/FX/Crushed Acid").loadFileAsString(), shippedCrushed);
+    EXPECT_EQ (presetFile ("Factory/Bass/Mine").loadFileAsString(), mine) << "the user's files stay";
+    EXPECT_TRUE (presetFile ("Bass/Down Slider").existsAsFile());
+    auto after = before;
+    after.add ("Factory/FX/Crushed Acid");
+    after.sort (true);
+    auto listed = manager().getAllPresets();
+    listed.sort (true);
+    EXPECT_EQ (listed, after) << "nothing but the shipped files came back";
 }
 
 TEST_F (PresetBarDialogTest, ASaveThatWritesNothingTellsTheUserWhy)

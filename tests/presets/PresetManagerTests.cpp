@@ -4,6 +4,7 @@
 #include "presets/FactoryPresets.h"
 
 #include <csignal>
+#include <map>
 #include <sys/resource.h>
 
 using presets_test::FreshHomeTest;
@@ -138,6 +139,49 @@ TEST_F (PresetLibraryTest, SecondInstallWritesNothing)
     EXPECT_EQ (files.size(), 25);
     for (auto& f : files)
         EXPECT_EQ (f.getLastModificationTime().toMilliseconds(), longAgo.toMilliseconds()) << f.getFullPathName();
+}
+
+TEST_F (PresetLibraryTest, RestoreRewritesEveryFactoryFileAsInstalledAndNothingElse)
+{
+    TestProcessor p;
+    install (p);
+    std::map<juce::String, juce::MemoryBlock> shipped;
+    for (const auto& name : sortedFactoryNames())
+        ASSERT_TRUE (p.presets.getFileForName (name).loadFileAsData (shipped[name]));
+
+    // Edited by hand (still of the bank's version, so the install keeps it), deleted, and the
+    // user's own files, one inside the factory folder.
+    const auto edited = p.presets.getFileForName ("Factory/Bass/Knock Acid");
+    ASSERT_TRUE (edited.replaceWithText (edited.loadFileAsString().replace ("value=\"500", "value=\"900")));
+    ASSERT_TRUE (p.presets.getFileForName ("Factory/Leads/Screamer").deleteFile());
+    p.presets.savePreset ("Factory/Bass/Mine");
+    p.presets.savePreset ("Mine");
+    const auto mine = p.presets.getFileForName ("Factory/Bass/Mine").loadFileAsString();
+
+    install (p);
+    EXPECT_NEAR (paramValueInFile (edited, ParamIDs::cutoff), 900.0, 1e-3) << "the install keeps an edited file";
+
+    p.presets.restoreFactoryPresets (getFactoryPresets());
+    for (const auto& name : sortedFactoryNames())
+    {
+        juce::MemoryBlock now;
+        ASSERT_TRUE (p.presets.getFileForName (name).loadFileAsData (now)) << name;
+        EXPECT_EQ (now, shipped[name]) << name << ": byte for byte as the install writes it";
+    }
+    EXPECT_EQ (p.presets.getFileForName ("Factory/Bass/Mine").loadFileAsString(), mine);
+    EXPECT_TRUE (p.presets.getFileForName ("Mine").existsAsFile());
+    EXPECT_EQ (filesBelow (presetFolder).size(), 27);
+}
+
+TEST_F (PresetLibraryTest, FactoryPresetsAreTheBanksNamesInTheFactoryFolder)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "Factory/Bass/Knock Acid", true }, { "Factory/FX/Crushed Acid", true }, { "Factory/Leads/Screamer", true },
+        { "Bass/Knock Acid", false },        { "Factory/Bass/Mine", false },      { "factory/Bass/Knock Acid", false },
+        { "Factory/Bass/Knock Acid/x", false }, { "Init", false },             { "", false },
+    };
+    for (const auto& [name, factory] : cases)
+        EXPECT_EQ (PresetManager::isFactoryPreset (name), factory) << name;
 }
 
 struct RewriteCase

@@ -1,0 +1,168 @@
+// The dialogs take the keyboard the moment they open. The keys here are real ones: xdotool
+// synthesises them in the X server (XTEST), which hands them to whichever window holds the input
+// focus, exactly as for a keyboard. The editor's buttons are clicked the same way, and nothing
+// clicks into a dialog before typing. The suite runs on the shared display without a window
+// manager, and once more under Openbox (dialogs-under-openbox.sh), where a new window gets the
+// focus only through the window manager.
+
+#include "editor/OnScreenEditor.h"
+#include "editor/PresetBar.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace brelvanix::test;
+
+namespace
+{
+// Runs xdotool with the arguments while the message loop keeps running (the window must answer the
+// events it makes); true when xdotool finished well within its bound.
+bool xdotool (const juce::StringArray& arguments, juce::String* output = nullptr)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return false;
+
+    const auto finished = waitUntil ([&process] { return ! process.isRunning(); }, 20000);
+    if (! finished)
+        process.kill();
+    else if (output != nullptr)
+        *output = process.readAllProcessOutput();
+    return finished && process.getExitCode() == 0;
+}
+
+// A dialog field that has the keyboard: the framework routes keys to it, and its window holds the
+// X input focus, so that the server hands it the keys in the first place.
+bool hasTheKeyboard (juce::Component* field)
+{
+    auto* peer = field != nullptr ? field->getPeer() : nullptr;
+    return peer != nullptr && field->hasKeyboardFocus (false) && peer->isFocused();
+}
+
+class DialogKeyboardTest : public OnScreenEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (xdotool ({ "version" })) << "xdotool (Debian's package xdotool) makes the key events";
+        // The pointer goes back where it was: the display is shared with the tests that come next.
+        juce::String location;
+        ASSERT_TRUE (xdotool ({ "getmouselocation" }, &location));
+        pointerWas = { location.fromFirstOccurrenceOf ("x:", false, false).getIntValue(),
+                       location.fromFirstOccurrenceOf ("y:", false, false).getIntValue() };
+        OnScreenEditorTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Until the server shows the window (mapped, and framed where a window manager runs).
+        ASSERT_TRUE (xdotool ({ "search", "--sync", "--onlyvisible", "--name", juce::String ("^") + windowTitle + "$" }));
+    }
+
+    void TearDown() override
+    {
+        OnScreenEditorTest::TearDown();
+        if (pointerWas)
+            xdotool ({ "mousemove", juce::String (pointerWas->x), juce::String (pointerWas->y) });
+    }
+
+    std::optional<juce::Point<int>> pointerWas;
+
+    // A click with the given mouse button on the middle of a control of the editor.
+    juce::StringArray clickOn (juce::Component& control, int mouseButton)
+    {
+        const auto at = editor->getLocalArea (&control, control.getLocalBounds()).getCentre();
+        const auto window = (juce::uint64) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+        return { "mousemove", "--window", juce::String (window), juce::String (at.x), juce::String (at.y),
+                 "click", juce::String (mouseButton) };
+    }
+
+    // Types into whatever has the keyboard once the field has it, or once a generous bound has
+    // passed (then the keys show whether it really had it).
+    void typeInto (juce::Component* field, const juce::String& text)
+    {
+        waitUntil ([field] { return hasTheKeyboard (field); }, 5000);
+        EXPECT_TRUE (hasTheKeyboard (field)) << "the field has the keyboard without a click";
+        // "type" takes every argument after it as text: the Return key goes in a call of its own.
+        ASSERT_TRUE (xdotool ({ "type", "--delay", "30", text }));
+        ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    }
+};
+} // namespace
+
+TEST_F (DialogKeyboardTest, TheSaveDialogsNameFieldTakesTypingAtOnce)
+{
+    auto* save = findButtonByText<juce::TextButton> (*editor, "Save");
+    ASSERT_NE (save, nullptr);
+    ASSERT_TRUE (xdotool (clickOn (*save, 1)));
+    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000)) << "Save opens its dialog";
+    auto* dialog = frontAlertWindow();
+    ASSERT_EQ (dialog->getName(), "Save Preset");
+
+    typeInto (dialog->getTextEditor ("name"), "Typed Name");
+
+    const auto file = processor.presetManager.getFileForName ("Typed Name");
+    ASSERT_TRUE (waitUntil ([file] { return file.existsAsFile(); }, 10000)) << "the typed name, then Return, saved the preset";
+    EXPECT_EQ (processor.presetManager.getCurrentPresetName(), "Typed Name");
+
+    // Saving again under that name asks first; Return answers the question without a click too.
+    auto& cutoff = *processor.apvts.getParameter ("cutoff");
+    cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (1234.0f));
+    const auto before = file.loadFileAsString();
+    ASSERT_TRUE (xdotool (clickOn (*save, 1)));
+    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000));
+    typeInto (frontAlertWindow()->getTextEditor ("name"), "Typed Name");
+
+    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr && frontAlertWindow()->getName() == "Replace Preset"; }, 10000));
+    auto* question = frontAlertWindow();
+    const auto questionHasTheKeyboard = [question]
+    {
+        return question->getPeer() != nullptr && question->getPeer()->isFocused() && question->hasKeyboardFocus (true);
+    };
+    EXPECT_TRUE (waitUntil (questionHasTheKeyboard, 5000)) << "the question has the keyboard without a click";
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    EXPECT_TRUE (waitUntil ([file, before] { return file.loadFileAsString() != before; }, 10000)) << "Return replaced it";
+}
+
+TEST_F (DialogKeyboardTest, TheTypeAValueDialogTakesTypingAtOnce)
+{
+    auto* shape = findOneByTooltip<juce::ComboBox> (*editor, "LFO shape");
+    ASSERT_NE (shape, nullptr);
+    ASSERT_TRUE (xdotool (clickOn (*shape, 3)));
+
+    // The menu's item found as a screen reader finds it, then clicked where it is on screen.
+    juce::Component* item = nullptr;
+    const auto findItem = [&item]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            for (auto* c : findAll<juce::Component> (*juce::Desktop::getInstance().getComponent (i)))
+                if (auto* handler = c->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == "Type a value...")
+                    return (item = c) != nullptr && c->isShowing();
+        return false;
+    };
+    ASSERT_TRUE (waitUntil (findItem, 10000)) << "the right-click opens the control's menu";
+    // A menu takes no click in the first quarter second after it opens (so the release of the
+    // click that opened it cannot pick an item): a person's click comes later than that anyway.
+    const auto acceptsClicks = juce::Time::getMillisecondCounter() + 300;
+    const auto at = item->getScreenBounds().getCentre();
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) }));
+    // The menu acts on the item it has lit: the click only once the pointer lit it.
+    ASSERT_TRUE (waitUntil ([item, acceptsClicks]
+                            {
+                                return item->getAccessibilityHandler()->getCurrentState().isSelected()
+                                       && juce::Time::getMillisecondCounter() > acceptsClicks;
+                            },
+                            10000));
+    ASSERT_TRUE (xdotool ({ "click", "1" }));
+
+    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000)) << "the item opens the dialog";
+    auto* dialog = frontAlertWindow();
+    ASSERT_EQ (dialog->getName(), "LFO Wave");
+
+    typeInto (dialog->getTextEditor ("value"), "Square");
+
+    const auto applied = [this] { return processor.apvts.getRawParameterValue ("lfoWave")->load() == 4.0f; };
+    EXPECT_TRUE (waitUntil (applied, 10000)) << "the typed value, then Return, set the LFO shape";
+}
