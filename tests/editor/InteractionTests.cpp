@@ -318,23 +318,59 @@ TEST_F (InteractionTest, TheWheelStepsComboBoxesAndSelectors)
     lfoWave.mouseWheelMove (mouseEvent (lfoWave, { 10, 10 }, {}, { 10, 10 }), up);
     EXPECT_EQ (plain ("lfoWave"), 1.0f);
 
-    // Over a segment the wheel reaches the selector.
+    // Over a segment the wheel reaches the selector, and steps it the way it steps a combo box.
     auto& glide = *findAll<BrelvanixEditor::Segmented> (*editor)[5];
     auto& segment = *glide.buttons[0];
     ASSERT_EQ (plain ("glideMode"), 1.0f);
-    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), up);
+    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), down);
     EXPECT_EQ (plain ("glideMode"), 2.0f);
-    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), up);
-    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), up);
+    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), down);
+    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), down);
     EXPECT_EQ (plain ("glideMode"), 3.0f) << "stops at the last choice";
     EXPECT_EQ (glide.selected, 3);
-    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), down);
+    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), up);
     EXPECT_EQ (plain ("glideMode"), 2.0f);
 
     // Each wheel step is an undo step.
     record();
     editor->undo();
     EXPECT_EQ (plain ("glideMode"), 3.0f);
+}
+
+// Every choice of the sections moves on to its next choice for a notch down and back for a notch up:
+// one direction whatever the control looks like.
+TEST_F (InteractionTest, TheWheelStepsEveryChoiceTheSameWay)
+{
+    juce::MouseWheelDetails up {}, down {};
+    up.deltaY = 50.0f / 256.0f;
+    down.deltaY = -50.0f / 256.0f;
+
+    int checked = 0;
+
+    for (auto* box : findAll<juce::ComboBox> (*editor))
+    {
+        box->setSelectedItemIndex (0, juce::sendNotificationSync);
+        ASSERT_EQ (box->getSelectedItemIndex(), 0) << box->getTooltip();
+        box->mouseWheelMove (mouseEvent (*box, { 10, 10 }, {}, { 10, 10 }), down);
+        EXPECT_EQ (box->getSelectedItemIndex(), 1) << box->getTooltip() << ": down is the next choice";
+        box->mouseWheelMove (mouseEvent (*box, { 10, 10 }, {}, { 10, 10 }), up);
+        EXPECT_EQ (box->getSelectedItemIndex(), 0) << box->getTooltip() << ": up is the one before";
+        ++checked;
+    }
+
+    for (auto* selector : findAll<BrelvanixEditor::Segmented> (*editor))
+    {
+        selector->attachment.setValueAsCompleteGesture (0.0f);
+        ASSERT_EQ (selector->selected, 0);
+        auto& segment = *selector->buttons[selector->buttons.size() - 1];
+        segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), down);
+        EXPECT_EQ (selector->selected, 1) << selector->getTooltip() << ": down is the next choice";
+        segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), up);
+        EXPECT_EQ (selector->selected, 0) << selector->getTooltip() << ": up is the one before";
+        ++checked;
+    }
+
+    EXPECT_EQ (checked, 5 + 6) << "five combo boxes and six selectors";
 }
 
 TEST (EditorInAWindow, CtrlZReachesTheEditorThroughItsWindow)
