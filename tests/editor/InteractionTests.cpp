@@ -743,6 +743,73 @@ TEST_F (StandaloneTest, ComputerKeysPlayTwoRowsWithOctaveShiftAndAccent)
     EXPECT_EQ (processor.apvts.getRawParameterValue ("wave")->load(), 0.0f);
 }
 
+// The keyboard runs from C1 to C8, and the last key is whole: as wide as the others, and with its
+// right edge drawn inside the window, at every zoom.
+TEST_F (StandaloneTest, TheLastKeyIsWhollyVisible)
+{
+    auto& keys = *findAll<juce::MidiKeyboardComponent> (*editor).front();
+
+    for (const auto zoom : { 75, 100, 125, 150 })
+    {
+        editor->chooseZoom (zoom);
+        ASSERT_EQ (keys.getWidth(), editor->getWidth()) << zoom;
+        const auto last = keys.getRectangleForKey (108);
+        const auto before = keys.getRectangleForKey (107);
+        EXPECT_FLOAT_EQ (last.getWidth(), before.getWidth()) << zoom;
+        EXPECT_LE (last.getRight(), (float) keys.getWidth() - 1.0f) << zoom << ": room for its outline";
+
+        // The rightmost column of the window, low on the key, is the key's outline, not the key.
+        const auto image = keys.createComponentSnapshot (keys.getLocalBounds(), false);
+        const auto edge = image.getPixelAt (image.getWidth() - 1, image.getHeight() - 6);
+        const auto inside = image.getPixelAt ((int) last.getCentreX(), image.getHeight() - 6);
+        EXPECT_NE (edge, inside) << zoom;
+        EXPECT_LT (edge.getBrightness(), inside.getBrightness() - 0.2f) << zoom;
+    }
+    editor->chooseZoom (100);
+}
+
+// The keys the computer keys play are marked by a bar along their top, which follows "-" and "=".
+TEST_F (StandaloneTest, TheComputerKeysOctaveIsShownOnTheKeyboard)
+{
+    auto& keys = *findAll<juce::MidiKeyboardComponent> (*editor).front();
+    const auto hot = juce::Colour (0xffff2f92u);
+
+    const auto checkBarFrom = [&] (int lowest)
+    {
+        ASSERT_EQ (keyboard().getLowestNote(), lowest);
+        const auto area = keyboard().getComputerKeysArea();
+        EXPECT_NEAR (area.getX(), keys.getRectangleForKey (lowest).getX(), 1.0f) << lowest;
+        EXPECT_NEAR (area.getRight(), keys.getRectangleForKey (lowest + 28).getRight(), 1.0f) << lowest;
+
+        const auto image = keyboard().createComponentSnapshot (keyboard().getLocalBounds(), false);
+        const auto y = BrelvanixEditor::AuditionKeyboard::computerKeysBarHeight / 2;
+        EXPECT_EQ (image.getPixelAt (area.getX() + 2, y), hot) << lowest;
+        EXPECT_EQ (image.getPixelAt (area.getRight() - 2, y), hot) << lowest;
+        // Left and right of it the keys' top is as always.
+        if (area.getX() > 4)
+        {
+            EXPECT_NE (image.getPixelAt (area.getX() - 4, y), hot) << lowest;
+        }
+        if (area.getRight() < image.getWidth() - 4)
+        {
+            EXPECT_NE (image.getPixelAt (area.getRight() + 4, y), hot) << lowest;
+        }
+    };
+
+    checkBarFrom (48);
+    editor->keyPressed (juce::KeyPress ('='));
+    checkBarFrom (60);
+    editor->keyPressed (juce::KeyPress ('-'));
+    editor->keyPressed (juce::KeyPress ('-'));
+    checkBarFrom (36);
+
+    // At the top the bar ends with the keyboard.
+    for (int i = 0; i < 8; ++i)
+        editor->keyPressed (juce::KeyPress ('='));
+    ASSERT_EQ (keyboard().getLowestNote(), 96);
+    EXPECT_NEAR (keyboard().getComputerKeysArea().getRight(), keys.getRectangleForKey (108).getRight(), 1.0f);
+}
+
 TEST_F (StandaloneTest, ClosingTheEditorEndsItsNotes)
 {
     keysDown = { 'c' };
