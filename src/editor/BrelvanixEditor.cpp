@@ -11,8 +11,9 @@
 
 namespace
 {
-// The sequencer's page covers the lower two rows of sections.
-const juce::Rectangle<int> sequencerPageArea { 16, 416, 1148, 308 };
+// The sequencer's page covers the middle two rows of sections, so that the oscillator and filter
+// stay above it and the LFO, the level meter, the scope and the voice LEDs below it.
+const juce::Rectangle<int> sequencerPageArea { 16, 258, 1148, 308 };
 
 juce::String zoomText (int percent)
 {
@@ -367,6 +368,7 @@ void BrelvanixEditor::timerCallback()
         }
         sequencerPage->setPlayingStep (processorRef.getSequencerStep());
     }
+    header.setSequencerRunning (processorRef.getSequencerStep() >= 0);
 
     // A state restored while the window is open brings the project's zoom along.
     const auto projectZoom = processorRef.editorZoomPercent.load();

@@ -82,7 +82,7 @@ public:
     // The header's zoom menu (apart from showing it): one ticked item per zoom step.
     juce::PopupMenu createZoomMenu();
 
-    // The SEQ switch: the sequencer's page in place of the lower half of the design, or the
+    // The SEQ switch: the sequencer's page in place of the middle rows of the design, or the
     // sections as always. The page exists only while it is shown.
     void showSequencerPage (bool show);
     brelvanix::ui::SequencerPage* getSequencerPage() noexcept { return sequencerPage.get(); }
