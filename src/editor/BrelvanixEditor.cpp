@@ -85,6 +85,9 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     // The project's own zoom first, else the one this user picked last, else the designed size.
     const auto projectZoom = p.editorZoomPercent.load();
     const auto userZoom = brelvanix::ui::ZoomPreference (p.presetManager).load();
+    // A zoom too big for the screen opens at the largest that fits; the choice itself is kept, for
+    // a larger screen. The screen is known once the editor is in a window (parentHierarchyChanged).
+    shownProjectZoom = projectZoom;
     applyZoom (EditorZoom::isStep (projectZoom) ? projectZoom : EditorZoom::isStep (userZoom) ? userZoom : 100);
 
     if (p.sequencerPageShown.load())
@@ -113,6 +116,8 @@ BrelvanixEditor::~BrelvanixEditor()
 //==============================================================================
 void BrelvanixEditor::parentHierarchyChanged()
 {
+    fitToScreenOnceShown();
+
     auto* top = getTopLevelComponent();
     auto* window = top != this ? top : nullptr;
 
@@ -126,6 +131,16 @@ void BrelvanixEditor::parentHierarchyChanged()
 
     if (window != nullptr)
         window->addKeyListener (&windowKeys);
+}
+
+void BrelvanixEditor::fitToScreenOnceShown()
+{
+    if (fittedToScreen || getPeer() == nullptr)
+        return;
+
+    fittedToScreen = true;
+    if (const auto fitting = fittingZoom (zoomPercent); fitting != zoomPercent)
+        applyZoom (fitting);
 }
 
 bool BrelvanixEditor::keyPressed (const juce::KeyPress& key)
@@ -238,11 +253,55 @@ void BrelvanixEditor::applyZoom (int percent)
     setSize (EditorZoom::scaled (editorWidth, percent), EditorZoom::scaled (editorHeight, percent) + keyboardHeight);
 }
 
+juce::Point<int> BrelvanixEditor::windowSizeAt (int percent) const
+{
+    const auto keyboardHeight = auditionKeyboard != nullptr ? EditorZoom::scaled (AuditionKeyboard::height, percent) : 0;
+    return { EditorZoom::scaled (editorWidth, percent), EditorZoom::scaled (editorHeight, percent) + keyboardHeight };
+}
+
+int BrelvanixEditor::fittingZoom (int wanted) const
+{
+    if (fitsScreen (wanted))
+        return wanted;
+
+    int best = EditorZoom::steps.front();
+    for (const auto step : EditorZoom::steps)
+        if (step <= wanted && fitsScreen (step))
+            best = step;
+    return best;
+}
+
+bool BrelvanixEditor::fitsScreen (int percent) const
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return true;
+
+    const auto* top = getTopLevelComponent();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
+    if (display == nullptr || display->userArea.isEmpty())
+        return true;
+
+    // What the window adds around the editor: the frame the window manager draws, and in the
+    // Standalone the title bar and borders of its own window, taken as even at the sides and
+    // bottom as at the left.
+    const auto offset = top->getLocalArea (this, getLocalBounds()).getPosition();
+    juce::Point<int> frame { 2 * std::max (offset.x, 0), std::max (offset.y, 0) + std::max (offset.x, 0) };
+    if (const auto border = peer->getFrameSizeIfPresent())
+        frame += { border->getLeftAndRight(), border->getTopAndBottom() };
+
+    // The host's scale (a transform on the editor or above it) enlarges the window too.
+    const auto scale = juce::Component::getApproximateScaleFactorForComponent (const_cast<BrelvanixEditor*> (this));
+    const auto size = windowSizeAt (percent).toFloat() * scale + frame.toFloat();
+    return size.x <= (float) display->userArea.getWidth() + 0.5f && size.y <= (float) display->userArea.getHeight() + 0.5f;
+}
+
 void BrelvanixEditor::chooseZoom (int percent)
 {
     if (! EditorZoom::isStep (percent))
         return;
 
+    shownProjectZoom = percent;
     processorRef.editorZoomPercent.store (percent);
     brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent);
 
@@ -259,7 +318,7 @@ juce::PopupMenu BrelvanixEditor::createZoomMenu()
     juce::Component::SafePointer<BrelvanixEditor> self (this);
 
     for (const auto step : EditorZoom::steps)
-        menu.addItem (zoomText (step), true, step == zoomPercent, [self, step]
+        menu.addItem (zoomText (step), step == zoomPercent || fitsScreen (step), step == zoomPercent, [self, step]
         {
             if (self != nullptr)
                 self->chooseZoom (step);
@@ -372,8 +431,12 @@ void BrelvanixEditor::timerCallback()
 
     // A state restored while the window is open brings the project's zoom along.
     const auto projectZoom = processorRef.editorZoomPercent.load();
-    if (EditorZoom::isStep (projectZoom) && projectZoom != zoomPercent)
-        applyZoom (projectZoom);
+    if (EditorZoom::isStep (projectZoom) && projectZoom != shownProjectZoom)
+    {
+        shownProjectZoom = projectZoom;
+        if (const auto fitting = fittingZoom (projectZoom); fitting != zoomPercent)
+            applyZoom (fitting);
+    }
 }
 
 //==============================================================================

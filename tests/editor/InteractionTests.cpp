@@ -5,6 +5,7 @@
 #include "editor/ParameterMenu.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "editor/PresetBar.h"
+#include "editor/StandaloneSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -596,17 +597,6 @@ TEST_F (InteractionTest, EveryControlShowsATooltipInTheEditorsWindow)
 //==============================================================================
 namespace
 {
-// A processor made as the Standalone's wrapper makes it.
-struct MarkedStandalone
-{
-    MarkedStandalone() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone); }
-};
-
-struct StandaloneProcessor : private MarkedStandalone, public BrelvanixProcessor
-{
-    StandaloneProcessor() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
-};
-
 class StandaloneTest : public ::testing::Test
 {
 protected:
