@@ -19,6 +19,15 @@ juce::String noteName (int note)
     return juce::String (names[((note % 12) + 12) % 12]) + juce::String (note / 12 - 2);
 }
 
+// Which factory pattern the pattern is, as loaded and unchanged; -1 for any other.
+int factoryPatternIndexOf (const Pattern& pattern)
+{
+    for (size_t i = 0; i < factoryPatterns.size(); ++i)
+        if (Pattern factory; makeFactoryPattern (factoryPatterns[i].name, factory) && factory == pattern)
+            return static_cast<int> (i);
+    return -1;
+}
+
 juce::String percent (double proportion)
 {
     return juce::String (juce::roundToInt (proportion * 100.0)) + " %";
@@ -259,6 +268,7 @@ void SequencerPage::showSettings()
     swingSlider.setValue (p.swing, juce::dontSendNotification);
     gateSlider.setValue (p.gateLength, juce::dontSendNotification);
     rootSlider.setValue (p.rootNote, juce::dontSendNotification);
+    patternBox.setSelectedItemIndex (factoryPatternIndexOf (p), juce::dontSendNotification);
     for (int i = 0; i < rateButtons.size(); ++i)
         rateButtons[i]->setToggleState (static_cast<int> (p.rate) == i, juce::dontSendNotification);
     onButton.setToggleState (settings.enabled, juce::dontSendNotification);

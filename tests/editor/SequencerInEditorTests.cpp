@@ -157,3 +157,37 @@ TEST_F (SequencerInEditor, TheOutputPanelStaysInSightWithThePageShown)
     for (auto* panel : findAll<brelvanix::ui::SectionPanel> (*editor))
         EXPECT_TRUE (panel->isShowing());
 }
+
+// The pattern menu reads the name of the factory pattern that is loaded, also when the page opens
+// again or a preset brings the pattern; once the pattern is changed it offers the factory patterns.
+TEST_F (SequencerInEditor, ThePatternMenuShowsTheLoadedFactoryPatternsName)
+{
+    editor->showSequencerPage (true);
+    auto* page = editor->getSequencerPage();
+    ASSERT_NE (page, nullptr);
+    const auto name = [&] { return editor->getSequencerPage()->patternBox.getText(); };
+
+    const juce::String second (std::string (factoryPatterns[1].name));
+    page->patternBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (name(), second);
+
+    // Closed and opened again, the page still names it.
+    editor->showSequencerPage (false);
+    editor->showSequencerPage (true);
+    EXPECT_EQ (name(), second);
+
+    // Loaded from elsewhere (a preset, a restored project) while the page is open.
+    auto settings = processor.getSequencerSettings();
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", settings.pattern));
+    processor.setSequencerSettings (settings);
+    tick (*editor);
+    EXPECT_EQ (name(), "Slide City");
+
+    // An edited pattern is no factory pattern any more.
+    editor->getSequencerPage()->upButton.triggerClick();
+    pumpMessages (30);
+    EXPECT_NE (editor->getSequencerPage()->getSettings().pattern, settings.pattern);
+    EXPECT_TRUE (name().isEmpty()) << "the box shows its prompt";
+    EXPECT_EQ (editor->getSequencerPage()->patternBox.getTextWhenNothingSelected(), "Factory patterns");
+    EXPECT_EQ (editor->getSequencerPage()->patternBox.getSelectedItemIndex(), -1);
+}
