@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorTestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -32,6 +34,16 @@ inline void ignoreXErrors()
             return;
         }
     }
+}
+
+// Puts a component on the screen as a window of its own and lets it settle.
+inline void showOnScreen (juce::Component& component)
+{
+    juce::Desktop::getInstance().getDisplays();
+    ignoreXErrors();
+    component.addToDesktop (0);
+    component.setVisible (true);
+    pumpMessages (50);
 }
 
 // A left click through the window's peer, as the operating system would deliver it.

@@ -106,11 +106,7 @@ TEST_F (SequencerInEditor, TheOutputPanelStaysInSightWithThePageShown)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "no display";
-    juce::Desktop::getInstance().getDisplays();
-    ignoreXErrors();
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pumpMessages (50);
+    showOnScreen (*editor);
 
     auto& design = controlLayer (*editor);
     auto& meter = *findAll<brelvanix::ui::Meter> (*editor).front();

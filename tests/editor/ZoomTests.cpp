@@ -666,15 +666,6 @@ std::vector<int> stepsFitting (juce::Rectangle<int> area, int keyboardHeight)
     return fitting;
 }
 
-void showOnScreen (juce::Component& editor)
-{
-    juce::Desktop::getInstance().getDisplays();
-    ignoreXErrors();
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    pumpMessages (50);
-}
-
 std::vector<int> enabledSteps (BrelvanixEditor& editor)
 {
     std::vector<int> enabled;
