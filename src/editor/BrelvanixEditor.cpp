@@ -2,6 +2,7 @@
 
 #include "editor/ParameterMenu.h"
 #include "editor/ZoomPreference.h"
+#include "plugin/QualityPreference.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/EditorZoom.h"
 #include "plugin/PatternMidiFile.h"
@@ -14,6 +15,11 @@ namespace
 // The sequencer's page covers the middle two rows of sections, so that the oscillator and filter
 // stay above it and the LFO, the level meter, the scope and the voice LEDs below it.
 const juce::Rectangle<int> sequencerPageArea { 16, 258, 1148, 308 };
+
+juce::String qualityText (OscillatorQuality quality)
+{
+    return quality == OscillatorQuality::high ? "High" : "Standard";
+}
 
 juce::String zoomText (int percent)
 {
@@ -63,6 +69,7 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
         design.addAndMakeVisible (place.panel);
 
     header.onZoom = [this] { showZoomMenu(); };
+    header.onQuality = [this] { showQualityMenu(); };
     header.onSequencerPage = [this] { showSequencerPage (sequencerPage == nullptr); };
     header.onUndo = [this] { undo(); };
     header.onRedo = [this] { redo(); };
@@ -327,6 +334,29 @@ juce::PopupMenu BrelvanixEditor::createZoomMenu()
     return menu;
 }
 
+void BrelvanixEditor::chooseQuality (OscillatorQuality quality)
+{
+    processorRef.setOscillatorQuality (quality);
+    brelvanix::QualityPreference (processorRef.presetManager).save (quality);
+    shownQuality = quality;
+    header.setQualityText (qualityText (quality));
+    processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+juce::PopupMenu BrelvanixEditor::createQualityMenu()
+{
+    juce::PopupMenu menu;
+    juce::Component::SafePointer<BrelvanixEditor> self (this);
+    const auto current = processorRef.getOscillatorQuality();
+    for (const auto quality : { OscillatorQuality::standard, OscillatorQuality::high })
+        menu.addItem (qualityText (quality), true, quality == current, [self, quality]
+        {
+            if (self != nullptr)
+                self->chooseQuality (quality);
+        });
+    return menu;
+}
+
 void BrelvanixEditor::showSequencerPage (bool show)
 {
     header.setSequencerPageShown (show);
@@ -392,6 +422,11 @@ void BrelvanixEditor::showZoomMenu()
     createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.getZoomButton()));
 }
 
+void BrelvanixEditor::showQualityMenu()
+{
+    createQualityMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.getQualityButton()));
+}
+
 //==============================================================================
 void BrelvanixEditor::resized()
 {
@@ -436,6 +471,13 @@ void BrelvanixEditor::timerCallback()
         shownProjectZoom = projectZoom;
         if (const auto fitting = fittingZoom (projectZoom); fitting != zoomPercent)
             applyZoom (fitting);
+    }
+
+    // ... and its quality.
+    if (const auto quality = processorRef.getOscillatorQuality(); quality != shownQuality)
+    {
+        shownQuality = quality;
+        header.setQualityText (qualityText (quality));
     }
 }
 

@@ -20,6 +20,7 @@
 #include "editor/panels/SubPanel.h"
 #include "editor/panels/TiltPanel.h"
 #include "editor/panels/VoicePanel.h"
+#include "engine/OscillatorQuality.h"
 #include "presets/EditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -88,6 +89,12 @@ public:
     // the check is made again when the editor is shown.
     bool fitsScreen (int percent) const;
 
+    // What picking a quality in the header's menu does: the project takes it (each voice at its
+    // next note) and this user's new instances start with it.
+    void chooseQuality (OscillatorQuality quality);
+    // The header's quality menu: "Standard" and "High", the current one ticked.
+    juce::PopupMenu createQualityMenu();
+
     // The SEQ switch: the sequencer's page in place of the middle rows of the design, or the
     // sections as always. The page exists only while it is shown.
     void showSequencerPage (bool show);
@@ -128,6 +135,7 @@ private:
     int fittingZoom (int wanted) const;
     juce::Point<int> windowSizeAt (int percent) const;
     void showZoomMenu();
+    void showQualityMenu();
     void exportPatternMidi (int bars);
 
     BrelvanixProcessor& processorRef;
@@ -163,6 +171,7 @@ private:
     int zoomPercent = 100;
     int shownProjectZoom = 0;   // the project's zoom last acted on (0: none)
     bool fittedToScreen = false; // the opening zoom was checked against a real screen
+    OscillatorQuality shownQuality = OscillatorQuality::standard;
 
     std::unique_ptr<AuditionKeyboard> auditionKeyboard; // the Standalone's only
     WindowKeys windowKeys { *this };

@@ -14,9 +14,9 @@ class Segmented : public juce::Component,
                   public juce::SettableTooltipClient
 {
 public:
-    // With an undo manager, each click (or wheel step) becomes one step of the undo history.
+    // With the parameter's state, each click (or wheel step) becomes one step of its undo history.
     Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& choices, juce::Colour colour,
-               juce::UndoManager* undoManager = nullptr);
+               juce::AudioProcessorValueTreeState* historyOf = nullptr);
 
     void resized() override;
     // The wheel steps to the neighbouring choice the way it steps a combo box: down for the next, up
@@ -32,6 +32,9 @@ public:
 
 private:
     void parameterChanged (float value);
+    void select (int choice);
+
+    juce::AudioProcessorValueTreeState* history;
 
     WheelSteps wheelSteps;
 

@@ -2,6 +2,7 @@
 
 #include "editor/BrelvanixEditor.h"
 #include "plugin/HostValueReport.h"
+#include "plugin/QualityPreference.h"
 #include "plugin/StandaloneSignals.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
@@ -90,6 +91,7 @@ BrelvanixProcessor::BrelvanixProcessor()
       presetManager (*this, apvts, "Brelvanix", ".bxpreset")
 {
     presetManager.installFactoryPresets (getFactoryPresets());
+    setOscillatorQuality (brelvanix::QualityPreference (presetManager).load());
     if (wrapperType == wrapperType_Standalone)
         standaloneSignals = std::make_unique<StandaloneSignals>();
     if (wrapperType == wrapperType_LV2)
@@ -106,6 +108,7 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
 {
     sampleRate = newSampleRate;
     voiceManager.prepare (sampleRate);
+    dcBlocker.prepare (sampleRate);
     // The voices are silent now: the sequencer forgets its note without sending it anywhere.
     struct NoNotes
     {
@@ -202,6 +205,11 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     cutoffSmoother.setTargetValue (std::log2 (valueOf (raw.cutoff)));
     resonanceSmoother.setTargetValue (valueOf (raw.resonance));
 
+    const auto quality = getOscillatorQuality();
+    if (quality != voiceManager.getQuality())
+        voiceManager.setQuality (quality);
+    dcBlocker.setActive (quality == OscillatorQuality::high);
+
     const int mode = choiceOf (raw.voiceMode, 1);
     if (mode != voiceManager.voiceModeIndex)
     {
@@ -297,6 +305,13 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     for (; event != end; ++event)
         handleMidiMessage ((*event).getMessage());
 
+    if (left != nullptr && ! dcBlocker.atRest())
+    {
+        dcBlocker.process (left, numSamples);
+        if (right != nullptr)
+            std::copy (left, left + numSamples, right);
+    }
+
     activeVoiceCount.exchange (voiceManager.countSounding());
     lfoDisplayValue.exchange (lfo.lfoOut);
 
@@ -383,6 +398,7 @@ void BrelvanixProcessor::setSkipsSilence (bool skip) noexcept
 void BrelvanixProcessor::resetEngineAfterNonFiniteOutput() noexcept
 {
     voiceManager.reset();
+    dcBlocker.prepare (sampleRate);
     distortion.reset();
     tiltEqualiser.clear();
     delay.clear();
@@ -495,14 +511,19 @@ void BrelvanixProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writePluginState (apvts, presetManager, destData, editorZoomPercent.load());
+    writePluginState (apvts, presetManager, destData, editorZoomPercent.load(),
+                      getOscillatorQuality() == OscillatorQuality::high);
 }
 
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     int zoom = EditorZoom::none;
-    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom))
+    bool high = false;
+    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &high))
+    {
         editorZoomPercent.store (EditorZoom::isStep (zoom) ? zoom : EditorZoom::none);
+        setOscillatorQuality (high ? OscillatorQuality::high : OscillatorQuality::standard);
+    }
 
     // Refused or not, an LV2 host hears every value as it now stands.
     if (lv2ValueReport != nullptr)

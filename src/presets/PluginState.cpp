@@ -12,6 +12,7 @@ const juce::Identifier presetNameProperty ("presetName");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 const juce::Identifier editorZoomProperty ("editorZoom");
+const juce::Identifier qualityProperty ("quality");
 
 // The zoom the tree carries as a plain whole number of percent (0 for anything else), taken out of
 // the tree: it belongs to the window, not to the sound.
@@ -53,7 +54,8 @@ void keepParametersTheStateDoesNotName (juce::AudioProcessorValueTreeState& valu
 void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        const PresetManager& presets,
                        juce::MemoryBlock& destData,
-                       int editorZoomPercent)
+                       int editorZoomPercent,
+                       bool highQuality)
 {
     // The copy writes pending parameter values into the live tree first, which must not meet a
     // preset load or an undo step on the message thread.
@@ -68,6 +70,11 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     else
         state.removeProperty (editorZoomProperty, nullptr);
 
+    if (highQuality)
+        state.setProperty (qualityProperty, "high", nullptr);
+    else
+        state.removeProperty (qualityProperty, nullptr);
+
     if (const auto xml = state.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
@@ -76,7 +83,8 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       PresetManager& presets,
                       const void* data,
                       int sizeInBytes,
-                      int* editorZoomPercent)
+                      int* editorZoomPercent,
+                      bool* highQuality)
 {
     if (data == nullptr)
         return false;
@@ -103,6 +111,12 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     const auto zoom = takeEditorZoom (newTree);
     if (editorZoomPercent != nullptr)
         *editorZoomPercent = zoom;
+
+    // Like the zoom, the quality belongs to the instance and never reaches the live tree.
+    const bool high = newTree.getProperty (qualityProperty).toString() == "high";
+    newTree.removeProperty (qualityProperty, nullptr);
+    if (highQuality != nullptr)
+        *highQuality = high;
 
     // The name first, so that anything watching the parameters already sees the new name.
     presets.setCurrentPresetName (newTree.getProperty (presetNameProperty, "Init").toString());

@@ -36,14 +36,13 @@ inline void ignoreXErrors()
     }
 }
 
-// Puts a component on the screen as a window of its own and lets it settle.
-inline void showOnScreen (juce::Component& component)
+// showOnScreen for a test that opens no window before: the display's screens read and X errors
+// about a missing window manager ignored first.
+inline bool openOnScreen (juce::Component& window)
 {
     juce::Desktop::getInstance().getDisplays();
     ignoreXErrors();
-    component.addToDesktop (0);
-    component.setVisible (true);
-    pumpMessages (50);
+    return showOnScreen (window);
 }
 
 // A left click through the window's peer, as the operating system would deliver it.

@@ -106,7 +106,7 @@ TEST_F (SequencerInEditor, TheOutputPanelStaysInSightWithThePageShown)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "no display";
-    showOnScreen (*editor);
+    ASSERT_TRUE (openOnScreen (*editor));
 
     auto& design = controlLayer (*editor);
     auto& meter = *findAll<brelvanix::ui::Meter> (*editor).front();

@@ -563,10 +563,7 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
     ignoreXErrors();
 
     BrelvanixEditor editor (processor);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    pumpMessages (100);
-    ASSERT_NE (editor.getPeer(), nullptr);
+    ASSERT_TRUE (showOnScreen (editor));
     auto& design = controlLayer (editor);
 
     const auto segment = [&editor] (int selector, int index) -> juce::Component*
@@ -604,6 +601,7 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
             ASSERT_NE (component, nullptr) << id;
             const auto before = parameterValues (processor);
             clickAt (editor, (designCentre (*component, design) * factor).roundToInt());
+            pumpUntil ([&] { return changedParameters (before, parameterValues (processor)).size() > 0; });
             pumpMessages (40);
 
             EXPECT_EQ (changedParameters (before, parameterValues (processor)), std::vector<int> { indexOfParameter (processor, id) })
@@ -683,7 +681,7 @@ TEST_F (ZoomTest, OnScreenTheMenuOffersOnlyTheStepsThatFitTheScreen)
         GTEST_SKIP() << "no display";
 
     BrelvanixEditor editor (processor);
-    showOnScreen (editor);
+    ASSERT_TRUE (openOnScreen (editor));
     ASSERT_NE (editor.getPeer(), nullptr);
     const auto area = userAreaOf (editor);
     const auto fitting = stepsFitting (area, 0);
@@ -721,7 +719,7 @@ TEST_F (ZoomTest, ARememberedZoomTooBigForTheScreenOpensAtTheLargestThatFits)
 
         BrelvanixEditor editor (processor);
         EXPECT_EQ (editor.getZoomPercent(), 200) << "off screen nothing is known about the screen";
-        showOnScreen (editor);
+        ASSERT_TRUE (openOnScreen (editor));
         const auto fitting = stepsFitting (userAreaOf (editor), 0);
         ASSERT_FALSE (fitting.empty());
 
@@ -760,7 +758,7 @@ TEST (ZoomOnScreen, TheStandalonesKeyboardCountsInWhatFits)
     processor.editorZoomPercent.store (200);
 
     BrelvanixEditor editor (processor);
-    showOnScreen (editor);
+    ASSERT_TRUE (openOnScreen (editor));
     const auto area = userAreaOf (editor);
     const auto fitting = stepsFitting (area, BrelvanixEditor::AuditionKeyboard::height);
     ASSERT_FALSE (fitting.empty());

@@ -38,7 +38,13 @@ std::vector<HeaderPanel::ButtonRow> HeaderPanel::buttonRows()
 {
     return {
         { zoomButton, "Zoom: the size of this window", { 594, 34, 52, 26 }, onZoom },
-        { sequencerButton, "Show the pattern sequencer in place of the middle sections (the lamp is lit while it plays)", { 536, 34, 52, 26 },
+        { qualityButton,
+          "Oscillator quality. Standard: the classic sound. High: oscillators without audible aliasing and "
+          "no DC at the output, the same harmonics below 5 kHz; costs up to 1.4 times the voices' CPU. "
+          "A change reaches each voice at its next note",
+          { 462, 34, 68, 26 }, onQuality },
+        { sequencerButton, "Show the pattern sequencer in place of the middle sections (the lamp is lit while it plays)",
+          { 536, 34, 52, 26 },
           onSequencerPage },
         { undoButton, "Undo the last change (Ctrl+Z)", { 652, 34, 44, 26 }, onUndo },
         { redoButton, "Redo what was undone (Ctrl+Shift+Z)", { 698, 34, 44, 26 }, onRedo },
@@ -48,6 +54,11 @@ std::vector<HeaderPanel::ButtonRow> HeaderPanel::buttonRows()
 void HeaderPanel::setZoomText (const juce::String& text)
 {
     zoomButton.setButtonText (text);
+}
+
+void HeaderPanel::setQualityText (const juce::String& text)
+{
+    qualityButton.setButtonText (text);
 }
 
 void HeaderPanel::setSequencerPageShown (bool shown)

@@ -12,8 +12,8 @@ class PresetManager;
 namespace brelvanix::ui
 {
 
-// The band across the top of the editor: the title art, the editor's own buttons (sequencer page,
-// zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
+// The band across the top of the editor: the title art, the editor's own buttons (oscillator
+// quality, sequencer page, zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
 // callbacks and tells the header what to show.
 class HeaderPanel : public juce::Component
 {
@@ -22,13 +22,16 @@ public:
 
     explicit HeaderPanel (PresetManager&);
 
-    std::function<void()> onSequencerPage, onZoom, onUndo, onRedo;
+    std::function<void()> onQuality, onSequencerPage, onZoom, onUndo, onRedo;
 
     PresetBar& getPresetBar() noexcept { return presetBar; }
     // Where the zoom menu opens.
     juce::Component& getZoomButton() noexcept { return zoomButton; }
+    // Where the quality menu opens.
+    juce::Component& getQualityButton() noexcept { return qualityButton; }
 
     void setZoomText (const juce::String&);
+    void setQualityText (const juce::String&);
     // The SEQ button is lit while the page shows; the light follows the page, not the click.
     void setSequencerPageShown (bool);
     // The lamp in the SEQ button is lit while the sequencer plays, on either page.
@@ -57,6 +60,7 @@ private:
 
     PresetBar presetBar;
     juce::TextButton zoomButton { "100%" };
+    juce::TextButton qualityButton { "Standard" };
     juce::TextButton sequencerButton { "SEQ" };
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
     bool sequencerRunning = false;
