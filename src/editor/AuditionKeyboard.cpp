@@ -76,8 +76,33 @@ void AuditionKeyboard::resized()
     for (int note = lowestKey; note <= highestKey; ++note)
         whiteKeys += juce::MidiMessage::isMidiNoteBlack (note) ? 0 : 1;
 
-    keys->setKeyWidth ((float) getWidth() / (float) whiteKeys);
+    // A pixel is left over at the right, where the last key's outline is drawn: without it C8 would
+    // have no right edge and look cut off.
+    keys->setKeyWidth ((float) std::max (getWidth() - 1, 0) / (float) whiteKeys);
     keys->setBounds (getLocalBounds());
+}
+
+juce::Rectangle<int> AuditionKeyboard::getComputerKeysArea() const
+{
+    const auto first = juce::jmax (lowestNote, lowestKey);
+    const auto last = juce::jmin (lowestNote + computerKeysSpan, highestKey);
+    if (first > last)
+        return {};
+
+    const auto left = keys->getRectangleForKey (first).getX();
+    const auto right = keys->getRectangleForKey (last).getRight();
+    return juce::Rectangle<float> (left, 0.0f, right - left, (float) getHeight()).getSmallestIntegerContainer()
+        .getIntersection (getLocalBounds());
+}
+
+void AuditionKeyboard::paintOverChildren (juce::Graphics& g)
+{
+    const auto area = getComputerKeysArea();
+    if (area.isEmpty())
+        return;
+
+    g.setColour (Palette::hot);
+    g.fillRect (area.withHeight (computerKeysBarHeight));
 }
 
 bool AuditionKeyboard::handleKeyPress (const juce::KeyPress& key)
@@ -93,12 +118,14 @@ bool AuditionKeyboard::handleKeyPress (const juce::KeyPress& key)
     if (character == '-' || character == '_')
     {
         lowestNote = juce::jmax (12, lowestNote - 12);
+        repaint();
         return true;
     }
 
     if (character == '=' || character == '+')
     {
         lowestNote = juce::jmin (96, lowestNote + 12);
+        repaint();
         return true;
     }
 

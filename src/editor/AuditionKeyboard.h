@@ -29,6 +29,7 @@ public:
     ~AuditionKeyboard() override;
 
     void resized() override;
+    void paintOverChildren (juce::Graphics&) override;
 
     // Computer keys, handed on by the editor from its window. A key press is taken when it plays or
     // shifts the octave; a change of the key state starts and ends the notes of the held keys.
@@ -41,6 +42,13 @@ public:
 
     // The note of the lower row's Z key; "-" and "=" move it by an octave, from C0 to C8.
     int getLowestNote() const noexcept { return lowestNote; }
+
+    // Where the keys the computer keys play lie, from the Z key's note up to the P key's: a bar in
+    // the instrument's hot colour along their top shows the octave "-" and "=" have chosen. Empty
+    // when none of them is on the keyboard.
+    juce::Rectangle<int> getComputerKeysArea() const;
+    static constexpr int computerKeysSpan = 28; // semitones from Z to P
+    static constexpr int computerKeysBarHeight = 4;
 
     juce::MidiKeyboardState state;
 

@@ -12,8 +12,9 @@
 
 namespace
 {
-// The sequencer's page covers the lower two rows of sections.
-const juce::Rectangle<int> sequencerPageArea { 16, 416, 1148, 308 };
+// The sequencer's page covers the middle two rows of sections, so that the oscillator and filter
+// stay above it and the LFO, the level meter, the scope and the voice LEDs below it.
+const juce::Rectangle<int> sequencerPageArea { 16, 258, 1148, 308 };
 
 juce::String qualityText (OscillatorQuality quality)
 {
@@ -91,6 +92,9 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     // The project's own zoom first, else the one this user picked last, else the designed size.
     const auto projectZoom = p.editorZoomPercent.load();
     const auto userZoom = brelvanix::ui::ZoomPreference (p.presetManager).load();
+    // A zoom too big for the screen opens at the largest that fits; the choice itself is kept, for
+    // a larger screen. The screen is known once the editor is in a window (parentHierarchyChanged).
+    shownProjectZoom = projectZoom;
     applyZoom (EditorZoom::isStep (projectZoom) ? projectZoom : EditorZoom::isStep (userZoom) ? userZoom : 100);
 
     if (p.sequencerPageShown.load())
@@ -119,6 +123,8 @@ BrelvanixEditor::~BrelvanixEditor()
 //==============================================================================
 void BrelvanixEditor::parentHierarchyChanged()
 {
+    fitToScreenOnceShown();
+
     auto* top = getTopLevelComponent();
     auto* window = top != this ? top : nullptr;
 
@@ -132,6 +138,16 @@ void BrelvanixEditor::parentHierarchyChanged()
 
     if (window != nullptr)
         window->addKeyListener (&windowKeys);
+}
+
+void BrelvanixEditor::fitToScreenOnceShown()
+{
+    if (fittedToScreen || getPeer() == nullptr)
+        return;
+
+    fittedToScreen = true;
+    if (const auto fitting = fittingZoom (zoomPercent); fitting != zoomPercent)
+        applyZoom (fitting);
 }
 
 bool BrelvanixEditor::keyPressed (const juce::KeyPress& key)
@@ -244,11 +260,55 @@ void BrelvanixEditor::applyZoom (int percent)
     setSize (EditorZoom::scaled (editorWidth, percent), EditorZoom::scaled (editorHeight, percent) + keyboardHeight);
 }
 
+juce::Point<int> BrelvanixEditor::windowSizeAt (int percent) const
+{
+    const auto keyboardHeight = auditionKeyboard != nullptr ? EditorZoom::scaled (AuditionKeyboard::height, percent) : 0;
+    return { EditorZoom::scaled (editorWidth, percent), EditorZoom::scaled (editorHeight, percent) + keyboardHeight };
+}
+
+int BrelvanixEditor::fittingZoom (int wanted) const
+{
+    if (fitsScreen (wanted))
+        return wanted;
+
+    int best = EditorZoom::steps.front();
+    for (const auto step : EditorZoom::steps)
+        if (step <= wanted && fitsScreen (step))
+            best = step;
+    return best;
+}
+
+bool BrelvanixEditor::fitsScreen (int percent) const
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return true;
+
+    const auto* top = getTopLevelComponent();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
+    if (display == nullptr || display->userArea.isEmpty())
+        return true;
+
+    // What the window adds around the editor: the frame the window manager draws, and in the
+    // Standalone the title bar and borders of its own window, taken as even at the sides and
+    // bottom as at the left.
+    const auto offset = top->getLocalArea (this, getLocalBounds()).getPosition();
+    juce::Point<int> frame { 2 * std::max (offset.x, 0), std::max (offset.y, 0) + std::max (offset.x, 0) };
+    if (const auto border = peer->getFrameSizeIfPresent())
+        frame += { border->getLeftAndRight(), border->getTopAndBottom() };
+
+    // The host's scale (a transform on the editor or above it) enlarges the window too.
+    const auto scale = juce::Component::getApproximateScaleFactorForComponent (const_cast<BrelvanixEditor*> (this));
+    const auto size = windowSizeAt (percent).toFloat() * scale + frame.toFloat();
+    return size.x <= (float) display->userArea.getWidth() + 0.5f && size.y <= (float) display->userArea.getHeight() + 0.5f;
+}
+
 void BrelvanixEditor::chooseZoom (int percent)
 {
     if (! EditorZoom::isStep (percent))
         return;
 
+    shownProjectZoom = percent;
     processorRef.editorZoomPercent.store (percent);
     brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent);
 
@@ -265,7 +325,7 @@ juce::PopupMenu BrelvanixEditor::createZoomMenu()
     juce::Component::SafePointer<BrelvanixEditor> self (this);
 
     for (const auto step : EditorZoom::steps)
-        menu.addItem (zoomText (step), true, step == zoomPercent, [self, step]
+        menu.addItem (zoomText (step), step == zoomPercent || fitsScreen (step), step == zoomPercent, [self, step]
         {
             if (self != nullptr)
                 self->chooseZoom (step);
@@ -408,11 +468,16 @@ void BrelvanixEditor::timerCallback()
         sequencerPage->setPlayingStep (processorRef.getSequencerStep());
         sequencerPage->setHostClock (processorRef.hostGivesTempo());
     }
+    header.setSequencerRunning (processorRef.getSequencerStep() >= 0);
 
     // A state restored while the window is open brings the project's zoom along.
     const auto projectZoom = processorRef.editorZoomPercent.load();
-    if (EditorZoom::isStep (projectZoom) && projectZoom != zoomPercent)
-        applyZoom (projectZoom);
+    if (EditorZoom::isStep (projectZoom) && projectZoom != shownProjectZoom)
+    {
+        shownProjectZoom = projectZoom;
+        if (const auto fitting = fittingZoom (projectZoom); fitting != zoomPercent)
+            applyZoom (fitting);
+    }
 
     // ... and its quality.
     if (const auto quality = processorRef.getOscillatorQuality(); quality != shownQuality)

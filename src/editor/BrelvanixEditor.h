@@ -80,8 +80,14 @@ public:
     // it, and this user's new editors open with it. Anything but a zoom step is ignored.
     void chooseZoom (int percent);
 
-    // The header's zoom menu (apart from showing it): one ticked item per zoom step.
+    // The header's zoom menu (apart from showing it): one item per zoom step, the current one
+    // ticked, and those whose window would not fit the screen disabled.
     juce::PopupMenu createZoomMenu();
+
+    // Whether the window at that zoom fits the user area of the screen the editor is on, with the
+    // window's frame, the host's scale and the Standalone's keyboard. Off screen everything fits:
+    // the check is made again when the editor is shown.
+    bool fitsScreen (int percent) const;
 
     // What picking a quality in the header's menu does: the project takes it (each voice at its
     // next note) and this user's new instances start with it.
@@ -89,7 +95,7 @@ public:
     // The header's quality menu: "Standard" and "High", the current one ticked.
     juce::PopupMenu createQualityMenu();
 
-    // The SEQ switch: the sequencer's page in place of the lower half of the design, or the
+    // The SEQ switch: the sequencer's page in place of the middle rows of the design, or the
     // sections as always. The page exists only while it is shown.
     void showSequencerPage (bool show);
     brelvanix::ui::SequencerPage* getSequencerPage() noexcept { return sequencerPage.get(); }
@@ -124,6 +130,10 @@ private:
 
     void paintDesign (juce::Graphics&);
     void applyZoom (int percent);
+    void fitToScreenOnceShown();
+    // The zoom a remembered or restored choice opens at: the largest step up to it that fits.
+    int fittingZoom (int wanted) const;
+    juce::Point<int> windowSizeAt (int percent) const;
     void showZoomMenu();
     void showQualityMenu();
     void exportPatternMidi (int bars);
@@ -159,6 +169,8 @@ private:
     std::unique_ptr<juce::FileChooser> exportChooser;
     brelvanix::ui::Tooltips tooltipWindow;
     int zoomPercent = 100;
+    int shownProjectZoom = 0;   // the project's zoom last acted on (0: none)
+    bool fittedToScreen = false; // the opening zoom was checked against a real screen
     OscillatorQuality shownQuality = OscillatorQuality::standard;
 
     std::unique_ptr<AuditionKeyboard> auditionKeyboard; // the Standalone's only

@@ -28,8 +28,8 @@ void ParameterComboBox::mouseWheelMove (const juce::MouseEvent& e, const juce::M
         return;
     }
 
-    const auto steps = wheelSteps.take (wheel);
-    const auto index = juce::jlimit (0, juce::jmax (getNumItems() - 1, 0), getSelectedItemIndex() - steps);
+    const auto steps = wheelSteps.takeChoices (wheel);
+    const auto index = juce::jlimit (0, juce::jmax (getNumItems() - 1, 0), getSelectedItemIndex() + steps);
 
     if (steps != 0 && index != getSelectedItemIndex())
         setSelectedItemIndex (index, juce::sendNotificationSync);

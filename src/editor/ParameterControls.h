@@ -48,11 +48,15 @@ class WheelSteps
 public:
     int take (const juce::MouseWheelDetails& wheel);
 
+    // The same movement in choices, one direction for every kind of choice control: down moves on
+    // to the next choice, as down a combo box's list, and up goes back.
+    int takeChoices (const juce::MouseWheelDetails& wheel) { return -take (wheel); }
+
 private:
     float travel = 0.0f;
 };
 
-// A combo box whose wheel moves one choice per notch (up goes up the list).
+// A combo box whose wheel moves one choice per notch (down goes down the list).
 class ParameterComboBox : public WithContextMenu<juce::ComboBox>
 {
 public:

@@ -49,7 +49,7 @@ void Segmented::parameterChanged (float value)
 
 void Segmented::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    const auto steps = wheelSteps.take (wheel);
+    const auto steps = wheelSteps.takeChoices (wheel);
     const auto target = juce::jlimit (0, std::max (buttons.size() - 1, 0), selected + steps);
 
     if (steps != 0 && target != selected)

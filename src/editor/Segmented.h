@@ -19,7 +19,8 @@ public:
                juce::AudioProcessorValueTreeState* historyOf = nullptr);
 
     void resized() override;
-    // The wheel steps to the neighbouring choice: up or right for the next, down or left for the one before.
+    // The wheel steps to the neighbouring choice the way it steps a combo box: down for the next, up
+    // for the one before.
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
     // What a right-click on a segment does instead of selecting it.

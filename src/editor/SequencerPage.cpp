@@ -16,6 +16,15 @@ const juce::StringArray rateNames { "1/8", "1/16", "1/16T", "1/32" };
 const juce::StringArray scaleNames { "Chromatic", "Minor", "Major", "Dorian", "Phrygian", "Harmonic Minor", "Minor Pentatonic" };
 const std::array<int, 5> barChoices { 1, 2, 4, 8, 16 };
 
+// Which factory pattern the pattern is, as loaded and unchanged; -1 for any other.
+int factoryPatternIndexOf (const Pattern& pattern)
+{
+    for (size_t i = 0; i < factoryPatterns.size(); ++i)
+        if (Pattern factory; makeFactoryPattern (factoryPatterns[i].name, factory) && factory == pattern)
+            return static_cast<int> (i);
+    return -1;
+}
+
 juce::String percent (double proportion)
 {
     return juce::String (juce::roundToInt (proportion * 100.0)) + " %";
@@ -559,6 +568,7 @@ void SequencerPage::showSettings()
     swingSlider.setValue (p.swing, juce::dontSendNotification);
     gateSlider.setValue (p.gateLength, juce::dontSendNotification);
     rootSlider.setValue (p.rootNote, juce::dontSendNotification);
+    patternBox.setSelectedItemIndex (factoryPatternIndexOf (p), juce::dontSendNotification);
     for (int i = 0; i < rateButtons.size(); ++i)
         rateButtons[i]->setToggleState (static_cast<int> (p.rate) == i, juce::dontSendNotification);
     onButton.setToggleState (settings.enabled, juce::dontSendNotification);

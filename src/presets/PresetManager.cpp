@@ -425,11 +425,11 @@ void PresetManager::setIdentity (const juce::String& name, const Sound& sound)
 
 void PresetManager::renameToInitKeepingTheSound()
 {
-    std::vector<float> initSound;
-    initSound.reserve ((size_t) processor.getParameters().size());
+    // Init leaves the pattern as it is, so only the parameters tell Init's sound from another.
+    auto initSound = currentSound();
 
-    for (auto* parameter : processor.getParameters())
-        initSound.push_back (parameter->getDefaultValue());
+    for (size_t i = 0; i < initSound.parameters.size(); ++i)
+        initSound.parameters[i] = processor.getParameters()[(int) i]->getDefaultValue();
 
     setIdentity ("Init", initSound);
 }

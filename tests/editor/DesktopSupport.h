@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorTestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -43,6 +45,15 @@ inline bool readyDesktop()
     juce::Desktop::getInstance().getDisplays();
     ignoreXErrors();
     return true;
+}
+
+// showOnScreen for a test that opens no window before: the display's screens read and X errors
+// about a missing window manager ignored first.
+inline bool openOnScreen (juce::Component& window)
+{
+    juce::Desktop::getInstance().getDisplays();
+    ignoreXErrors();
+    return showOnScreen (window);
 }
 
 // A left click through the window's peer, as the operating system would deliver it.

@@ -5,6 +5,7 @@
 #include "editor/ParameterMenu.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "editor/PresetBar.h"
+#include "editor/StandaloneSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +110,8 @@ TEST_F (InteractionTest, ValueBoxesReadWhatTheyShowAndRefuseWhatIsNoValue)
     // Refused: the value stays, and the box shows it again.
     typeInto (cutoff, "abc");
     EXPECT_NEAR (plain ("cutoff"), 3000.0f, 0.5f);
-    EXPECT_EQ (cutoff.getTextFromValue (cutoff.getValue()), "3 kHz");
-    EXPECT_EQ (findAll<juce::Label> (cutoff).front()->getText(), "3 kHz");
+    EXPECT_EQ (cutoff.getTextFromValue (cutoff.getValue()), "3.00 kHz");
+    EXPECT_EQ (findAll<juce::Label> (cutoff).front()->getText(), "3.00 kHz");
 }
 
 TEST_F (InteractionTest, AWholeDragIsOneUndoStep)
@@ -318,23 +319,59 @@ TEST_F (InteractionTest, TheWheelStepsComboBoxesAndSelectors)
     lfoWave.mouseWheelMove (mouseEvent (lfoWave, { 10, 10 }, {}, { 10, 10 }), up);
     EXPECT_EQ (plain ("lfoWave"), 1.0f);
 
-    // Over a segment the wheel reaches the selector.
+    // Over a segment the wheel reaches the selector, and steps it the way it steps a combo box.
     auto& glide = *findAll<BrelvanixEditor::Segmented> (*editor)[5];
     auto& segment = *glide.buttons[0];
     ASSERT_EQ (plain ("glideMode"), 1.0f);
-    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), up);
+    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), down);
     EXPECT_EQ (plain ("glideMode"), 2.0f);
-    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), up);
-    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), up);
+    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), down);
+    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), down);
     EXPECT_EQ (plain ("glideMode"), 3.0f) << "stops at the last choice";
     EXPECT_EQ (glide.selected, 3);
-    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), down);
+    segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), up);
     EXPECT_EQ (plain ("glideMode"), 2.0f);
 
     // Each wheel step is an undo step.
     record();
     editor->undo();
     EXPECT_EQ (plain ("glideMode"), 3.0f);
+}
+
+// Every choice of the sections moves on to its next choice for a notch down and back for a notch up:
+// one direction whatever the control looks like.
+TEST_F (InteractionTest, TheWheelStepsEveryChoiceTheSameWay)
+{
+    juce::MouseWheelDetails up {}, down {};
+    up.deltaY = 50.0f / 256.0f;
+    down.deltaY = -50.0f / 256.0f;
+
+    int checked = 0;
+
+    for (auto* box : findAll<juce::ComboBox> (*editor))
+    {
+        box->setSelectedItemIndex (0, juce::sendNotificationSync);
+        ASSERT_EQ (box->getSelectedItemIndex(), 0) << box->getTooltip();
+        box->mouseWheelMove (mouseEvent (*box, { 10, 10 }, {}, { 10, 10 }), down);
+        EXPECT_EQ (box->getSelectedItemIndex(), 1) << box->getTooltip() << ": down is the next choice";
+        box->mouseWheelMove (mouseEvent (*box, { 10, 10 }, {}, { 10, 10 }), up);
+        EXPECT_EQ (box->getSelectedItemIndex(), 0) << box->getTooltip() << ": up is the one before";
+        ++checked;
+    }
+
+    for (auto* selector : findAll<BrelvanixEditor::Segmented> (*editor))
+    {
+        selector->attachment.setValueAsCompleteGesture (0.0f);
+        ASSERT_EQ (selector->selected, 0);
+        auto& segment = *selector->buttons[selector->buttons.size() - 1];
+        segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), down);
+        EXPECT_EQ (selector->selected, 1) << selector->getTooltip() << ": down is the next choice";
+        segment.mouseWheelMove (mouseEvent (segment, { 5, 5 }, {}, { 5, 5 }), up);
+        EXPECT_EQ (selector->selected, 0) << selector->getTooltip() << ": up is the one before";
+        ++checked;
+    }
+
+    EXPECT_EQ (checked, 5 + 6) << "five combo boxes and six selectors";
 }
 
 TEST (EditorInAWindow, CtrlZReachesTheEditorThroughItsWindow)
@@ -551,17 +588,6 @@ TEST_F (InteractionTest, EveryControlShowsATooltipInTheEditorsWindow)
 //==============================================================================
 namespace
 {
-// A processor made as the Standalone's wrapper makes it.
-struct MarkedStandalone
-{
-    MarkedStandalone() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone); }
-};
-
-struct StandaloneProcessor : private MarkedStandalone, public BrelvanixProcessor
-{
-    StandaloneProcessor() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
-};
-
 class StandaloneTest : public ::testing::Test
 {
 protected:
@@ -694,6 +720,73 @@ TEST_F (StandaloneTest, ComputerKeysPlayTwoRowsWithOctaveShiftAndAccent)
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_FALSE (keyboard().state.isNoteOn (1, 36));
     EXPECT_EQ (processor.apvts.getRawParameterValue ("wave")->load(), 0.0f);
+}
+
+// The keyboard runs from C1 to C8, and the last key is whole: as wide as the others, and with its
+// right edge drawn inside the window, at every zoom.
+TEST_F (StandaloneTest, TheLastKeyIsWhollyVisible)
+{
+    auto& keys = *findAll<juce::MidiKeyboardComponent> (*editor).front();
+
+    for (const auto zoom : { 75, 100, 125, 150 })
+    {
+        editor->chooseZoom (zoom);
+        ASSERT_EQ (keys.getWidth(), editor->getWidth()) << zoom;
+        const auto last = keys.getRectangleForKey (108);
+        const auto before = keys.getRectangleForKey (107);
+        EXPECT_FLOAT_EQ (last.getWidth(), before.getWidth()) << zoom;
+        EXPECT_LE (last.getRight(), (float) keys.getWidth() - 1.0f) << zoom << ": room for its outline";
+
+        // The rightmost column of the window, low on the key, is the key's outline, not the key.
+        const auto image = keys.createComponentSnapshot (keys.getLocalBounds(), false);
+        const auto edge = image.getPixelAt (image.getWidth() - 1, image.getHeight() - 6);
+        const auto inside = image.getPixelAt ((int) last.getCentreX(), image.getHeight() - 6);
+        EXPECT_NE (edge, inside) << zoom;
+        EXPECT_LT (edge.getBrightness(), inside.getBrightness() - 0.2f) << zoom;
+    }
+    editor->chooseZoom (100);
+}
+
+// The keys the computer keys play are marked by a bar along their top, which follows "-" and "=".
+TEST_F (StandaloneTest, TheComputerKeysOctaveIsShownOnTheKeyboard)
+{
+    auto& keys = *findAll<juce::MidiKeyboardComponent> (*editor).front();
+    const auto hot = juce::Colour (0xffff2f92u);
+
+    const auto checkBarFrom = [&] (int lowest)
+    {
+        ASSERT_EQ (keyboard().getLowestNote(), lowest);
+        const auto area = keyboard().getComputerKeysArea();
+        EXPECT_NEAR (area.getX(), keys.getRectangleForKey (lowest).getX(), 1.0f) << lowest;
+        EXPECT_NEAR (area.getRight(), keys.getRectangleForKey (lowest + 28).getRight(), 1.0f) << lowest;
+
+        const auto image = keyboard().createComponentSnapshot (keyboard().getLocalBounds(), false);
+        const auto y = BrelvanixEditor::AuditionKeyboard::computerKeysBarHeight / 2;
+        EXPECT_EQ (image.getPixelAt (area.getX() + 2, y), hot) << lowest;
+        EXPECT_EQ (image.getPixelAt (area.getRight() - 2, y), hot) << lowest;
+        // Left and right of it the keys' top is as always.
+        if (area.getX() > 4)
+        {
+            EXPECT_NE (image.getPixelAt (area.getX() - 4, y), hot) << lowest;
+        }
+        if (area.getRight() < image.getWidth() - 4)
+        {
+            EXPECT_NE (image.getPixelAt (area.getRight() + 4, y), hot) << lowest;
+        }
+    };
+
+    checkBarFrom (48);
+    editor->keyPressed (juce::KeyPress ('='));
+    checkBarFrom (60);
+    editor->keyPressed (juce::KeyPress ('-'));
+    editor->keyPressed (juce::KeyPress ('-'));
+    checkBarFrom (36);
+
+    // At the top the bar ends with the keyboard.
+    for (int i = 0; i < 8; ++i)
+        editor->keyPressed (juce::KeyPress ('='));
+    ASSERT_EQ (keyboard().getLowestNote(), 96);
+    EXPECT_NEAR (keyboard().getComputerKeysArea().getRight(), keys.getRectangleForKey (108).getRight(), 1.0f);
 }
 
 TEST_F (StandaloneTest, ClosingTheEditorEndsItsNotes)

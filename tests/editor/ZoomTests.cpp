@@ -1,6 +1,7 @@
 #include "editor/BrelvanixEditor.h"
 #include "editor/DesktopSupport.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/StandaloneSupport.h"
 #include "editor/ZoomPreference.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/EditorZoom.h"
@@ -640,4 +641,138 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
     EXPECT_TRUE (focused == nullptr || (focused != &editor && ! editor.isParentOf (focused)));
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessages (30);
+}
+
+//==============================================================================
+// The zoom and the screen: on a display of its own size (the tests' Xvfb screen is 1600 x 1000) the
+// larger steps do not fit.
+namespace
+{
+juce::Rectangle<int> userAreaOf (juce::Component& window)
+{
+    return juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds())->userArea;
+}
+
+// The steps whose window, keyboard and all, fits the area.
+std::vector<int> stepsFitting (juce::Rectangle<int> area, int keyboardHeight)
+{
+    std::vector<int> fitting;
+    for (const auto step : EditorZoom::steps)
+        if (EditorZoom::scaled (1180, step) <= area.getWidth()
+            && EditorZoom::scaled (742, step) + EditorZoom::scaled (keyboardHeight, step) <= area.getHeight())
+            fitting.push_back (step);
+    return fitting;
+}
+
+std::vector<int> enabledSteps (BrelvanixEditor& editor)
+{
+    std::vector<int> enabled;
+    const auto menu = editor.createZoomMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().isEnabled)
+            enabled.push_back (it.getItem().text.getIntValue());
+    return enabled;
+}
+} // namespace
+
+TEST_F (ZoomTest, OnScreenTheMenuOffersOnlyTheStepsThatFitTheScreen)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    BrelvanixEditor editor (processor);
+    ASSERT_TRUE (openOnScreen (editor));
+    ASSERT_NE (editor.getPeer(), nullptr);
+    const auto area = userAreaOf (editor);
+    const auto fitting = stepsFitting (area, 0);
+    ASSERT_FALSE (fitting.empty());
+
+    EXPECT_EQ (enabledSteps (editor), fitting) << area.toString();
+    if (area.getWidth() < 2360 || area.getHeight() < 1484)
+    {
+        EXPECT_LT (fitting.size(), EditorZoom::steps.size()) << "some steps are too big for this screen";
+    }
+
+    // The current step stays ticked and on, even where the screen has become too small for it.
+    editor.chooseZoom (200);
+    pumpMessages (20);
+    auto withCurrent = fitting;
+    if (std::find (withCurrent.begin(), withCurrent.end(), 200) == withCurrent.end())
+        withCurrent.push_back (200);
+    EXPECT_EQ (enabledSteps (editor), withCurrent);
+}
+
+TEST_F (ZoomTest, ARememberedZoomTooBigForTheScreenOpensAtTheLargestThatFits)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    for (const auto project : { false, true })
+    {
+        SCOPED_TRACE (project ? "the project's zoom" : "the user's zoom");
+        settingsFile().deleteFile();
+        processor.editorZoomPercent.store (project ? 200 : EditorZoom::none);
+        if (! project)
+        {
+            ASSERT_TRUE (ZoomPreference (processor.presetManager).save (200));
+        }
+
+        BrelvanixEditor editor (processor);
+        EXPECT_EQ (editor.getZoomPercent(), 200) << "off screen nothing is known about the screen";
+        ASSERT_TRUE (openOnScreen (editor));
+        const auto fitting = stepsFitting (userAreaOf (editor), 0);
+        ASSERT_FALSE (fitting.empty());
+
+        EXPECT_EQ (editor.getZoomPercent(), fitting.back());
+        EXPECT_EQ (editor.getWidth(), EditorZoom::scaled (1180, fitting.back()));
+        EXPECT_EQ (editor.getHeight(), EditorZoom::scaled (742, fitting.back()));
+        const auto area = userAreaOf (editor);
+        EXPECT_LE (editor.getHeight(), area.getHeight());
+
+        // The choice itself is kept for a larger screen, and a tick does not bring it back here.
+        EXPECT_EQ (processor.editorZoomPercent.load(), project ? 200 : EditorZoom::none);
+        if (! project)
+        {
+            EXPECT_EQ (ZoomPreference (processor.presetManager).load(), 200);
+        }
+        ((juce::Timer&) editor).timerCallback();
+        EXPECT_EQ (editor.getZoomPercent(), fitting.back());
+
+        // A project restored while the window is open is fitted as well.
+        processor.editorZoomPercent.store (175);
+        ((juce::Timer&) editor).timerCallback();
+        EXPECT_EQ (editor.getZoomPercent(), stepsFitting (area, 0).back());
+    }
+}
+
+// In the Standalone the keyboard below the instrument counts: 125 % is 1475 x 928 without it and
+// 1008 pixels tall with it, more than the tests' 1000-pixel screen.
+TEST (ZoomOnScreen, TheStandalonesKeyboardCountsInWhatFits)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    brelvanix::test::StandaloneProcessor processor;
+    const auto settings = ZoomPreference (processor.presetManager).getFile();
+    settings.deleteFile();
+    processor.editorZoomPercent.store (200);
+
+    BrelvanixEditor editor (processor);
+    ASSERT_TRUE (openOnScreen (editor));
+    const auto area = userAreaOf (editor);
+    const auto fitting = stepsFitting (area, BrelvanixEditor::AuditionKeyboard::height);
+    ASSERT_FALSE (fitting.empty());
+
+    EXPECT_EQ (editor.getZoomPercent(), fitting.back());
+    EXPECT_LE (editor.getHeight(), area.getHeight());
+    EXPECT_EQ (enabledSteps (editor), fitting);
+    if (area.getHeight() < 1008 && area.getWidth() >= 1475)
+    {
+        EXPECT_EQ (fitting.back(), 100) << "125 % would push the keyboard off the screen";
+    }
+
+    // The keyboard is whole on the screen.
+    auto& keys = *findAll<BrelvanixEditor::AuditionKeyboard> (editor).front();
+    EXPECT_LE (keys.getScreenBounds().getBottom(), area.getBottom());
+    settings.deleteFile();
 }

@@ -1,7 +1,7 @@
 // Renders the instrument's editor into a PNG without a display:
 //
 //   brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--sequencer [--pattern <name>]]
-//                        [--zoom <percent>] [--scale <factor>] [--steady]
+//                        [--zoom <percent>] [--scale <factor>] [--steady] [--standalone]
 //
 // With --preset the named preset (for example "Factory/Bass/Knock Acid") is loaded first. With
 // --chord the instrument plays a three-note chord in Poly mode while the editor runs, so the
@@ -13,7 +13,8 @@
 // clock, playing a factory pattern (the first of the bank, or the one --pattern names) instead of
 // the held note, so the playing step is lit. --steady replaces the moment of real time by a fixed
 // number of audio blocks and editor ticks, so that one build gives the same picture every time and
-// two builds can be compared pixel for pixel.
+// two builds can be compared pixel for pixel. --standalone paints the editor as the Standalone app
+// shows it, with the audition keyboard below.
 
 #include "editor/BrelvanixEditor.h"
 #include "plugin/BrelvanixProcessor.h"
@@ -90,7 +91,8 @@ int main (int argc, char** argv)
     if (args.isEmpty() || args[0].startsWith ("-"))
     {
         std::cerr << "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] "
-                     "[--sequencer [--pattern <name>]] [--zoom <percent>] [--scale <factor>] [--steady]\n";
+                     "[--sequencer [--pattern <name>]] [--zoom <percent>] [--scale <factor>] [--steady] "
+                     "[--standalone]\n";
         return 2;
     }
 
@@ -105,6 +107,7 @@ int main (int argc, char** argv)
     const auto zoom = zoomArgument.containsOnly ("0123456789") ? zoomArgument.getIntValue() : EditorZoom::none;
     const auto sequencer = args.contains ("--sequencer");
     const auto steady = args.contains ("--steady");
+    const auto standalone = args.contains ("--standalone");
     const auto patternIndex = args.indexOf ("--pattern");
     const auto patternName = patternIndex > 0 ? args[patternIndex + 1]
                                               : juce::String (std::string (factoryPatterns.front().name));
@@ -123,7 +126,10 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI gui;
 
+    if (standalone)
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     BrelvanixProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 

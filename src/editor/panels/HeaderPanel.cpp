@@ -43,7 +43,8 @@ std::vector<HeaderPanel::ButtonRow> HeaderPanel::buttonRows()
           "no DC at the output, the same harmonics below 5 kHz; costs up to 1.4 times the voices' CPU. "
           "A change reaches each voice at its next note",
           { 462, 34, 68, 26 }, onQuality },
-        { sequencerButton, "Show the pattern sequencer in place of the lower sections", { 536, 34, 52, 26 },
+        { sequencerButton, "Show the pattern sequencer in place of the middle sections (the lamp is lit while it plays)",
+          { 536, 34, 52, 26 },
           onSequencerPage },
         { undoButton, "Undo the last change (Ctrl+Z)", { 652, 34, 44, 26 }, onUndo },
         { redoButton, "Redo what was undone (Ctrl+Shift+Z)", { 698, 34, 44, 26 }, onRedo },
@@ -63,6 +64,37 @@ void HeaderPanel::setQualityText (const juce::String& text)
 void HeaderPanel::setSequencerPageShown (bool shown)
 {
     sequencerButton.setToggleState (shown, juce::dontSendNotification);
+}
+
+void HeaderPanel::setSequencerRunning (bool running)
+{
+    if (running == sequencerRunning)
+        return;
+    sequencerRunning = running;
+    repaint (getSequencerLampArea().expanded (4.0f).getSmallestIntegerContainer());
+}
+
+// At the right end of the SEQ button, clear of its caption.
+juce::Rectangle<float> HeaderPanel::getSequencerLampArea() const
+{
+    const auto button = sequencerButton.getBounds().toFloat();
+    return { button.getRight() - 11.0f, button.getCentreY() - 3.0f, 6.0f, 6.0f };
+}
+
+void HeaderPanel::paintOverChildren (juce::Graphics& g)
+{
+    const auto lamp = getSequencerLampArea();
+    if (sequencerRunning)
+    {
+        g.setColour (Palette::hot.withAlpha (0.3f));
+        g.fillEllipse (lamp.expanded (2.0f));
+        g.setColour (Palette::hot);
+    }
+    else
+    {
+        g.setColour (Palette::popup.withAlpha (0.7f));
+    }
+    g.fillEllipse (lamp);
 }
 
 void HeaderPanel::setUndoAvailable (bool canUndo, bool canRedo)

@@ -34,9 +34,14 @@ public:
     void setQualityText (const juce::String&);
     // The SEQ button is lit while the page shows; the light follows the page, not the click.
     void setSequencerPageShown (bool);
+    // The lamp in the SEQ button is lit while the sequencer plays, on either page.
+    void setSequencerRunning (bool);
+    bool isSequencerLampLit() const noexcept { return sequencerRunning; }
+    juce::Rectangle<float> getSequencerLampArea() const;
     void setUndoAvailable (bool canUndo, bool canRedo);
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
 private:
@@ -58,6 +63,7 @@ private:
     juce::TextButton qualityButton { "Standard" };
     juce::TextButton sequencerButton { "SEQ" };
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
+    bool sequencerRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderPanel)
 };
