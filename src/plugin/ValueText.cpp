@@ -1,6 +1,5 @@
 #include "plugin/ValueText.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -61,18 +60,16 @@ juce::String percentSigned (float value)
 
 juce::String frequency (float value)
 {
-    // Every kHz reading has three significant digits, zeros kept, so that a turning knob's text
-    // keeps its precision and width: 1.00 to 9.99 kHz with two decimals, 10.0 kHz and up with one.
-    // A value that rounds to 1000 Hz or to 10 kHz reads in the larger unit.
-    const auto hertz = roundedEven (value);
-    if (hertz < 1000)
-        return integer (hertz) + " Hz";
-
-    const auto kilohertz = (double) value / 1000.0;
-    const auto hundredths = std::nearbyint (kilohertz * 100.0);
-    if (hundredths < 1000.0)
-        return fixed (std::max (hundredths, 100.0) / 100.0, 2) + " kHz";
-    return fixed (kilohertz, 1) + " kHz";
+    if (value >= 1000.0f)
+    {
+        auto s = fixed (value / 1000.0f, 2);
+        while (s.endsWithChar ('0'))
+            s = s.dropLastCharacters (1);
+        if (s.endsWithChar ('.'))
+            s = s.dropLastCharacters (1);
+        return s + " kHz";
+    }
+    return integer (roundedEven (value)) + " Hz";
 }
 
 juce::String seconds (float value)

@@ -110,8 +110,8 @@ TEST_F (InteractionTest, ValueBoxesReadWhatTheyShowAndRefuseWhatIsNoValue)
     // Refused: the value stays, and the box shows it again.
     typeInto (cutoff, "abc");
     EXPECT_NEAR (plain ("cutoff"), 3000.0f, 0.5f);
-    EXPECT_EQ (cutoff.getTextFromValue (cutoff.getValue()), "3.00 kHz");
-    EXPECT_EQ (findAll<juce::Label> (cutoff).front()->getText(), "3.00 kHz");
+    EXPECT_EQ (cutoff.getTextFromValue (cutoff.getValue()), "3 kHz");
+    EXPECT_EQ (findAll<juce::Label> (cutoff).front()->getText(), "3 kHz");
 }
 
 TEST_F (InteractionTest, AWholeDragIsOneUndoStep)

@@ -25,7 +25,7 @@ const ExpectedParameter expectedParameters[] = {
     { "Distortion Mode", "Off" }, { "Distortion Drive", "40%" }, { "Distortion Tone", "75%" },
     { "Distortion Mix", "100%" }, { "Tilt", "0.0 dB" }, { "Tilt Pivot", "800 Hz" }, { "Delay Sync", "On" },
     { "Delay Sync Time", "1/8D" }, { "Delay Time", "375 ms" }, { "Delay Feedback", "35%" },
-    { "Delay Tone", "4.00 kHz" }, { "Delay Ping-Pong", "On" }, { "Delay Mix", "0%" }, { "Output", "0.0 dB" },
+    { "Delay Tone", "4 kHz" }, { "Delay Ping-Pong", "On" }, { "Delay Mix", "0%" }, { "Output", "0.0 dB" },
     { "LFO Wave", "Triangle" }, { "LFO Rate", "2.0 Hz" }, { "LFO Sync", "On" }, { "LFO Sync Rate", "1 bar" },
     { "LFO Depth", "50%" }, { "LFO Retrigger", "Off" }, { "LFO > Cutoff", "Off" }, { "LFO > Resonance", "Off" },
     { "LFO > Drive", "Off" }, { "LFO > Cutoff Invert", "Off" }, { "LFO > Resonance Invert", "Off" },
@@ -157,9 +157,9 @@ TEST_F (HostedBrelvanix, TypedTextReadsAsTheParameterShowsIt)
     { return p.getText (p.getValueForText (text), 100); };
 
     auto& cutoff = byName ("Cutoff");
-    EXPECT_EQ (typed (cutoff, "2 kHz"), "2.00 kHz");
-    EXPECT_EQ (typed (cutoff, "3k"), "3.00 kHz");
-    EXPECT_EQ (typed (cutoff, "1000"), "1.00 kHz");
+    EXPECT_EQ (typed (cutoff, "2 kHz"), "2 kHz");
+    EXPECT_EQ (typed (cutoff, "3k"), "3 kHz");
+    EXPECT_EQ (typed (cutoff, "1000"), "1 kHz");
     EXPECT_EQ (typed (byName ("Resonance"), "80"), "80%");
     EXPECT_EQ (typed (byName ("Amp Release"), "25"), "25 ms");
     EXPECT_EQ (typed (byName ("Env Amount"), "-30"), "-30%");
