@@ -1,6 +1,7 @@
 #include "editor/SequencerPage.h"
 
 #include "editor/AcidLookAndFeel.h"
+#include "editor/KeyboardDialog.h"
 #include "editor/Palette.h"
 #include "editor/ParameterMenu.h"
 #include "plugin/OwnTempo.h"
@@ -371,8 +372,9 @@ void SequencerPage::askToSavePattern()
 
     const auto suggestion = chosenIsUsers ? chosenPattern : juce::String();
 
-    auto* window = new juce::AlertWindow ("Save pattern", "A name for the pattern:", juce::MessageBoxIconType::NoIcon, this);
+    auto* window = new KeyboardDialog ("Save pattern", "A name for the pattern:", juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", suggestion);
+    window->setFieldForTyping ("name");
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     window->setLookAndFeel (&getLookAndFeel());
@@ -385,11 +387,6 @@ void SequencerPage::askToSavePattern()
                                          page->savePatternAs (window->getTextEditorContents ("name").trim());
                                  }),
                              true);
-    if (auto* text = window->getTextEditor ("name"))
-    {
-        text->grabKeyboardFocus();
-        text->selectAll();
-    }
 }
 
 bool SequencerPage::savePatternAs (const juce::String& name, bool replaceWithoutAsking)
@@ -568,7 +565,19 @@ void SequencerPage::showSettings()
     swingSlider.setValue (p.swing, juce::dontSendNotification);
     gateSlider.setValue (p.gateLength, juce::dontSendNotification);
     rootSlider.setValue (p.rootNote, juce::dontSendNotification);
-    patternBox.setSelectedItemIndex (factoryPatternIndexOf (p), juce::dontSendNotification);
+    // A factory pattern is named while the pattern is that one, unchanged; a pattern of the user's
+    // stays named as chosen; anything else offers the menu.
+    if (const auto factory = factoryPatternIndexOf (p); factory >= 0)
+    {
+        chosenPattern = juce::String (std::string (factoryPatterns[static_cast<size_t> (factory)].name));
+        chosenIsUsers = false;
+        patternBox.setSelectedId (PatternBox::firstFactoryId + factory, juce::dontSendNotification);
+    }
+    else if (! chosenIsUsers)
+    {
+        chosenPattern.clear();
+        patternBox.setSelectedId (0, juce::dontSendNotification);
+    }
     for (int i = 0; i < rateButtons.size(); ++i)
         rateButtons[i]->setToggleState (static_cast<int> (p.rate) == i, juce::dontSendNotification);
     onButton.setToggleState (settings.enabled, juce::dontSendNotification);

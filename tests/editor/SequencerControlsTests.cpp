@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE (waitFor ([this] { return editor->getPeer() != nullptr && editor->isShowing(); }));
         peer = editor->getPeer();
 
-        auto* seq = findOneByTooltip<juce::TextButton> (*editor, "Show the pattern sequencer in place of the lower sections");
+        auto* seq = findOneByTooltip<juce::TextButton> (*editor, "Show the pattern sequencer in place of the middle sections (the lamp is lit while it plays)");
         ASSERT_NE (seq, nullptr);
         click (*seq, seq->getLocalBounds().getCentre());
         ASSERT_TRUE (waitFor ([this] { return ! findAll<SequencerPage> (*editor).empty(); }));

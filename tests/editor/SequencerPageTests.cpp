@@ -219,7 +219,7 @@ struct EditorOnSequencerPage
     SequencerPage& page()
     {
         if (findAll<SequencerPage> (*editor).empty())
-            brelvanix::test::findOneByTooltip<juce::TextButton> (*editor, "Show the pattern sequencer in place of the lower sections")
+            brelvanix::test::findOneByTooltip<juce::TextButton> (*editor, "Show the pattern sequencer in place of the middle sections (the lamp is lit while it plays)")
                 ->triggerClick();
         brelvanix::test::pumpMessages (60);
         return *findAll<SequencerPage> (*editor).front();
