@@ -10,6 +10,8 @@ namespace
 {
 // As JUCE's properties file writes them.
 const juce::String fileTag ("PROPERTIES"), valueTag ("VALUE"), nameAttribute ("name"), valueAttribute ("val");
+// The value JUCE's Standalone window keeps the instrument's state in.
+const juce::String pluginStateName ("filterState");
 
 // True when the file is a settings file exactly as JUCE writes one (line ends and trailing
 // whitespace aside), read by our reader. JUCE's parser then only ever meets what its own writer
@@ -29,6 +31,12 @@ bool isAsJuceWritesIt (const juce::File& file)
         // JUCE tries every value as XML when it saves: a value that looks like XML is kept as a
         // child element, never as text.
         if (child->getFirstChildElement() == nullptr && child->getStringAttribute (valueAttribute).containsChar ('<'))
+            return false;
+
+        // The instrument's state, which JUCE decodes from base64 into a block of the size the text
+        // announces.
+        if (child->getStringAttribute (nameAttribute) == pluginStateName
+            && ! safe_xml::isUsableBinaryEncoding (child->getStringAttribute (valueAttribute).toStdString()))
             return false;
     }
 
