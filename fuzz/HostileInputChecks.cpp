@@ -396,7 +396,9 @@ juce::String checkStandaloneSettings (const uint8_t* data, size_t size)
     if (! writeBytes (file, data, size))
         return "could not write the settings file";
 
-    const juce::MemoryBlock input (data, size);
+    juce::MemoryBlock input;
+    if (size > 0)
+        input.append (data, size);
     const auto vetting = standalone_settings::vetSettingsFile (file);
 
     if (vetting == standalone_settings::Vetting::absent)
