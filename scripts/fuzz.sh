@@ -19,6 +19,14 @@ if [ "${1:-}" = --check ]; then
 fi
 seconds=${1:?usage: scripts/fuzz.sh [--check] SECONDS}
 build=${BRELVANIX_FUZZ_BUILD_DIR:-build-fuzz}
+build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ $check = 1 ]; then
+    # Its own folder, built with the flags libFuzzer's documentation recommends: they compile in
+    # far less time than -O2 with full debug information, and reports still name file and line.
+    build=${BRELVANIX_FUZZ_BUILD_DIR:-build-fuzz-check}
+    build_type+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
+                 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG")
+fi
 jobs=${BRELVANIX_FUZZ_BUILD_JOBS:-$(nproc)}
 targets=(staterestore presetload factoryinstall render midiload standalonesettings)
 # The targets whose seeds the seed program writes from the factory bank; the others' seeds are
@@ -31,7 +39,7 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -G Ninja "${build_type[@]}" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DBRELVANIX_BUILD_FUZZ=ON -DBRELVANIX_BUILD_TESTS=OFF -DBRELVANIX_BUILD_BENCH=OFF -DBRELVANIX_BUILD_TOOLS=OFF
