@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace standalone_settings
 {
 namespace
@@ -40,8 +42,13 @@ bool isAsJuceWritesIt (const juce::File& file)
             return false;
     }
 
+    // Our reader stops at a zero byte, JUCE's does not: JUCE never writes one.
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.isEmpty() || std::memchr (bytes.getData(), 0, bytes.getSize()) != nullptr)
+        return false;
+
     const auto normalised = [] (const juce::String& text) { return text.replace ("\r\n", "\n").trimEnd(); };
-    return normalised (file.loadFileAsString()) == normalised (read->toString());
+    return normalised (bytes.toString()) == normalised (read->toString());
 }
 
 bool isRegularFile (const juce::File& file)
