@@ -15,6 +15,30 @@ const juce::String fileTag ("PROPERTIES"), valueTag ("VALUE"), nameAttribute ("n
 // The value JUCE's Standalone window keeps the instrument's state in.
 const juce::String pluginStateName ("filterState");
 
+// JUCE's writer puts out any name our reader takes, but JUCE's reader takes only some: the names of a
+// settings file (and of the audio setup inside it) are plain ASCII words.
+bool hasPlainName (const juce::String& name)
+{
+    return name.isNotEmpty()
+           && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.:");
+}
+
+bool hasPlainNamesThroughout (const juce::XmlElement& element)
+{
+    if (! hasPlainName (element.getTagName()))
+        return false;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! hasPlainName (element.getAttributeName (i)))
+            return false;
+
+    for (auto* child : element.getChildIterator())
+        if (! hasPlainNamesThroughout (*child))
+            return false;
+
+    return true;
+}
+
 // True when the file is a settings file exactly as JUCE writes one (line ends and trailing
 // whitespace aside), read by our reader. JUCE's parser then only ever meets what its own writer
 // produced. Anything else (a processing instruction, text, a comment, a value holding XML as text)
@@ -22,7 +46,7 @@ const juce::String pluginStateName ("filterState");
 bool isAsJuceWritesIt (const juce::File& file)
 {
     const auto read = safe_xml::readFile (file);
-    if (read == nullptr || ! read->hasTagName (fileTag))
+    if (read == nullptr || ! read->hasTagName (fileTag) || ! hasPlainNamesThroughout (*read))
         return false;
 
     for (auto* child : read->getChildIterator())
