@@ -395,6 +395,11 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
 
     return checkParametersInRange (processor);
 }
+// JUCE compares two empty blocks through null pointers (undefined behaviour).
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || a == b);
+}
 
 juce::String checkUserSettings (const uint8_t* data, size_t size)
 {
@@ -425,7 +430,7 @@ juce::String checkUserSettings (const uint8_t* data, size_t size)
             juce::MemoryBlock now;
             file.loadFileAsData (now);
 
-            if (now != old)
+            if (! sameBytes (now, old))
                 return "a refused change altered the file";
 
             continue;
@@ -457,7 +462,9 @@ juce::String checkStandaloneSettings (const uint8_t* data, size_t size)
     if (! writeBytes (file, data, size))
         return "could not write the settings file";
 
-    const juce::MemoryBlock input (data, size);
+    juce::MemoryBlock input;
+    if (size > 0)
+        input.append (data, size); // a block made from no bytes at all copies from a null pointer
     const auto vetting = standalone_settings::vetSettingsFile (file);
 
     if (vetting == standalone_settings::Vetting::absent)
@@ -467,12 +474,12 @@ juce::String checkStandaloneSettings (const uint8_t* data, size_t size)
     {
         if (file.exists())
             return "a damaged settings file was left where JUCE reads it";
-        if (bytesOf (standalone_settings::damagedCopyOf (file)) != input)
+        if (! sameBytes (bytesOf (standalone_settings::damagedCopyOf (file)), input))
             return "the damaged settings file was not set aside whole";
         return {};
     }
 
-    if (bytesOf (file) != input)
+    if (! sameBytes (bytesOf (file), input))
         return "a settings file that was kept was changed";
 
     // JUCE's own reading and writing of what was kept, as the Standalone app does it.

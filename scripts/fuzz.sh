@@ -19,7 +19,18 @@ if [ "${1:-}" = --check ]; then
 fi
 seconds=${1:?usage: scripts/fuzz.sh [--check] SECONDS}
 build=${BRELVANIX_FUZZ_BUILD_DIR:-build-fuzz}
+build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ $check = 1 ]; then
+    # Its own folder, built with the flags libFuzzer's documentation recommends: they compile in
+    # far less time than -O2 with full debug information, and reports still name file and line.
+    build=${BRELVANIX_FUZZ_BUILD_DIR:-build-fuzz-check}
+    build_type+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
+                 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG")
+fi
 jobs=${BRELVANIX_FUZZ_BUILD_JOBS:-$(nproc)}
+# An input that takes longer than this many seconds is a finding (raise it on a machine that others
+# load heavily: a stalled machine stops every target at once).
+timeout=${BRELVANIX_FUZZ_TIMEOUT:-10}
 targets=(staterestore presetload factoryinstall render usersettings midiload standalonesettings userpattern)
 # The targets whose seeds the seed program writes from the factory bank; the others' seeds are
 # committed files.
@@ -31,7 +42,7 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -G Ninja "${build_type[@]}" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DBRELVANIX_BUILD_FUZZ=ON -DBRELVANIX_BUILD_TESTS=OFF -DBRELVANIX_BUILD_BENCH=OFF -DBRELVANIX_BUILD_TOOLS=OFF
@@ -65,7 +76,7 @@ for target in "${targets[@]}"; do
         midiload) ;;
         *) extra=(-dict=fuzz/xml.dict) ;;
     esac
-    "$build/brelvanix_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    "$build/brelvanix_fuzz_$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len=8192 \
         -print_final_stats=1 "${extra[@]}" -artifact_prefix="$build/findings/$target/" \
         "${folders[@]}" "$corpus/seeds/$target" "$corpus/regressions/$target" \
         >"$build/logs/$target.log" 2>&1 &
@@ -83,7 +94,7 @@ merge() {
     mkdir -p "$work/kept" "$work/all"
     cp "$corpus/seeds/$target"/* "$work/kept/"
     cp "$corpus/$target"/* "$work/all/" 2>/dev/null || true
-    "$build/brelvanix_fuzz_$target" -merge=1 -timeout=10 -rss_limit_mb=2048 \
+    "$build/brelvanix_fuzz_$target" -merge=1 -timeout="$timeout" -rss_limit_mb=2048 \
         "$work/kept" "$work/all" >"$build/logs/$target-merge.log" 2>&1 || return 1
     rm -f "$work/kept"/seed-*
     find "$corpus/$target" -type f -delete

@@ -95,7 +95,9 @@ GestureRecorder::~GestureRecorder()
 
 void GestureRecorder::parameterGestureChanged (int, bool gestureIsStarting)
 {
-    if (! gestureIsStarting)
+    // A gesture ending on another thread (a host's automation) is left to the value-tree state's
+    // timer: recording each at once would only keep the message thread busy.
+    if (! gestureIsStarting && juce::MessageManager::existsAndIsCurrentThread())
         triggerAsyncUpdate();
 }
 

@@ -45,7 +45,8 @@ void settleTreeOnParameters (juce::AudioProcessorValueTreeState&);
 // step at once (the value-tree state would otherwise record them on its timer). A gesture's end is
 // announced inside the parameter's listener lock, where the tree must not be touched (see the lock
 // order above): the end is only noted there, and the changes are recorded from the message loop.
-// Listens to every parameter while it lives; a gesture may end on any thread.
+// Listens to every parameter while it lives. A gesture ending on another thread is left to the
+// value-tree state's timer.
 class GestureRecorder : private juce::AudioProcessorParameter::Listener,
                         private juce::AsyncUpdater
 {

@@ -46,31 +46,6 @@ std::string_view propertyNameOf (std::string_view attributeName)
     return isBinaryAttribute (attributeName) ? attributeName.substr (base64Prefix.size()) : attributeName;
 }
 
-// A "base64:" attribute holds a binary property as juce::MemoryBlock::toBase64Encoding writes it:
-// the size in bytes, a dot, then six bits per character. The value tree allocates whatever size the
-// text announces before it decodes anything, so only sizes that the characters after the dot can
-// fill are taken (a negative or huge size would fail the allocation or hold gigabytes). An empty
-// one is refused too: the value tree compares empty blocks through a null pointer.
-bool isUsableBinaryEncoding (std::string_view value)
-{
-    const auto dot = value.find ('.');
-
-    if (dot == std::string_view::npos || dot == 0 || dot > 9)
-        return false;
-
-    size_t size = 0;
-
-    for (const auto c : value.substr (0, dot))
-    {
-        if (c < '0' || c > '9')
-            return false;
-
-        size = size * 10 + (size_t) (c - '0');
-    }
-
-    return size > 0 && size <= (value.size() - dot - 1) * 6 / 8;
-}
-
 class Converter
 {
 public:
@@ -118,6 +93,28 @@ private:
     int elementCount = 0, totalAttributeCount = 0;
 };
 } // namespace
+
+// A "base64:" attribute holds a binary property the same way; an empty one is refused too: the
+// value tree compares empty blocks through a null pointer.
+bool isUsableBinaryEncoding (std::string_view value)
+{
+    const auto dot = value.find ('.');
+
+    if (dot == std::string_view::npos || dot == 0 || dot > 9)
+        return false;
+
+    size_t size = 0;
+
+    for (const auto c : value.substr (0, dot))
+    {
+        if (c < '0' || c > '9')
+            return false;
+
+        size = size * 10 + (size_t) (c - '0');
+    }
+
+    return size > 0 && size <= (value.size() - dot - 1) * 6 / 8;
+}
 
 bool isValidUtf8 (const char* text, size_t numBytes) noexcept
 {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 // Reading XML that comes from outside: preset files, factory files found on disk and the host's state
 // blocks. JUCE's own XML parser can loop forever or read past its buffer on damaged text, so such
@@ -48,6 +49,11 @@ std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
 // 0x21324356, a little-endian signed length L > 0, then L bytes of UTF-8 text (of which only those
 // present in the block are used) and a zero byte.
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
+
+// True when the text is binary data as juce::MemoryBlock::toBase64Encoding writes it (a size in
+// bytes, a dot, then six bits per character) with a size above 0 that the characters after the dot
+// can fill: JUCE's decoder allocates whatever size the text announces before it decodes anything.
+bool isUsableBinaryEncoding (std::string_view text);
 
 // True when the bytes are well-formed UTF-8: no overlong forms, surrogates or code points beyond
 // U+10FFFF.

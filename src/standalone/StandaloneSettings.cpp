@@ -4,12 +4,40 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace standalone_settings
 {
 namespace
 {
 // As JUCE's properties file writes them.
 const juce::String fileTag ("PROPERTIES"), valueTag ("VALUE"), nameAttribute ("name"), valueAttribute ("val");
+// The value JUCE's Standalone window keeps the instrument's state in.
+const juce::String pluginStateName ("filterState");
+
+// JUCE's writer puts out any name our reader takes, but JUCE's reader takes only some: the names of a
+// settings file (and of the audio setup inside it) are plain ASCII words.
+bool hasPlainName (const juce::String& name)
+{
+    return name.isNotEmpty()
+           && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.:");
+}
+
+bool hasPlainNamesThroughout (const juce::XmlElement& element)
+{
+    if (! hasPlainName (element.getTagName()))
+        return false;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! hasPlainName (element.getAttributeName (i)))
+            return false;
+
+    for (auto* child : element.getChildIterator())
+        if (! hasPlainNamesThroughout (*child))
+            return false;
+
+    return true;
+}
 
 // True when the file is a settings file exactly as JUCE writes one (line ends and trailing
 // whitespace aside), read by our reader. JUCE's parser then only ever meets what its own writer
@@ -18,7 +46,7 @@ const juce::String fileTag ("PROPERTIES"), valueTag ("VALUE"), nameAttribute ("n
 bool isAsJuceWritesIt (const juce::File& file)
 {
     const auto read = safe_xml::readFile (file);
-    if (read == nullptr || ! read->hasTagName (fileTag))
+    if (read == nullptr || ! read->hasTagName (fileTag) || ! hasPlainNamesThroughout (*read))
         return false;
 
     for (auto* child : read->getChildIterator())
@@ -30,10 +58,21 @@ bool isAsJuceWritesIt (const juce::File& file)
         // child element, never as text.
         if (child->getFirstChildElement() == nullptr && child->getStringAttribute (valueAttribute).containsChar ('<'))
             return false;
+
+        // The instrument's state, which JUCE decodes from base64 into a block of the size the text
+        // announces.
+        if (child->getStringAttribute (nameAttribute) == pluginStateName
+            && ! safe_xml::isUsableBinaryEncoding (child->getStringAttribute (valueAttribute).toStdString()))
+            return false;
     }
 
+    // Our reader stops at a zero byte, JUCE's does not: JUCE never writes one.
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.isEmpty() || std::memchr (bytes.getData(), 0, bytes.getSize()) != nullptr)
+        return false;
+
     const auto normalised = [] (const juce::String& text) { return text.replace ("\r\n", "\n").trimEnd(); };
-    return normalised (file.loadFileAsString()) == normalised (read->toString());
+    return normalised (bytes.toString()) == normalised (read->toString());
 }
 
 bool isRegularFile (const juce::File& file)

@@ -101,6 +101,8 @@ check "a control byte before the root" '\x01<PROPERTIES/>' warned
 # The audio setup is XML inside the XML, kept either as a child element or as text in the value.
 check "audio setup element" '<PROPERTIES><VALUE name="audioSetup"><DEVICESETUP><?p?>x</DEVICESETUP></VALUE></PROPERTIES>' warned
 check "audio setup text" '<PROPERTIES><VALUE name="audioSetup" val="&lt;DEVICESETUP&gt;&lt;?p?&gt;x&lt;/DEVICESETUP&gt;"/></PROPERTIES>' warned
+# The instrument's state announces 2 GB that its text cannot fill (JUCE's decoder would allocate them).
+check "a state that announces more than it holds" '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="filterState" val="2000000000.AAAA"/>\n</PROPERTIES>\n' warned
 # As JUCE writes the file: read as it is.
 check "a settings file as the app writes it" '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="windowX" val="100"/>\n  <VALUE name="windowY" val="80"/>\n</PROPERTIES>\n' quiet
 check "audio setup text that is not XML" '<PROPERTIES><VALUE name="audioSetup" val="&lt;DEVICESETUP&gt;&lt;?p?&gt;x"/></PROPERTIES>' warned
