@@ -52,7 +52,7 @@ if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT MSVC)
 endif()
 brelvanix_add_plain_tests(sequencer)
 brelvanix_add_plain_tests(controllers)
-foreach(subsystem plugin fx presets)
+foreach(subsystem plugin fx presets settings)
     brelvanix_add_juce_tests(${subsystem})
 endforeach()
 # The fuzz corpus replayed through the fuzz targets' own checks (fuzz/HostileInputChecks.cpp).

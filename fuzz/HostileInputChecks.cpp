@@ -2,8 +2,12 @@
 
 #include "presets/PluginState.h"
 #include "presets/SafeXml.h"
+#include "settings/UserSettings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace hostile_input
 {
@@ -382,5 +386,59 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
             return fault;
 
     return checkParametersInRange (processor);
+}
+juce::String checkUserSettings (const uint8_t* data, size_t size)
+{
+    using brelvanix::UserSettings;
+
+    static const auto folder = juce::File::createTempFile ("settings");
+    folder.createDirectory();
+    const auto file = UserSettings::fileBeside (folder.getChildFile ("Presets"));
+
+    if (! file.replaceWithData (data, size))
+        return "the input could not be written";
+
+    const UserSettings settings (file);
+    const juce::String keys[] = { "editorZoom", "standaloneTempo", "quality", "a", "key0" };
+    std::vector<std::optional<juce::String>> before;
+
+    for (const auto& key : keys)
+        before.push_back (settings.get (key));
+
+    const auto readable = std::any_of (before.begin(), before.end(), [] (const auto& v) { return v.has_value(); });
+
+    for (const auto& [key, value] : { std::pair<juce::String, juce::String> { "editorZoom", "150" },
+                                      { "fuzzProbe", juce::String::repeatedString ("<&>", 300) } })
+    {
+        juce::MemoryBlock old;
+        file.loadFileAsData (old);
+
+        if (! settings.set (key, value))
+        {
+            juce::MemoryBlock now;
+            file.loadFileAsData (now);
+
+            if (now != old)
+                return "a refused change altered the file";
+
+            // Only a full file refuses these keys and values.
+            if (! readable)
+                return "a change was refused although the file held nothing to keep";
+
+            continue;
+        }
+
+        if (settings.get (key) != value)
+            return "the value " + key + " did not read back";
+
+        if (file.getSize() > UserSettings::maxFileBytes)
+            return "the file grew past what its reader takes";
+    }
+
+    for (size_t i = 0; i < std::size (keys); ++i)
+        if (keys[i] != "editorZoom" && before[i] && settings.get (keys[i]) != before[i])
+            return "the value " + keys[i] + " was lost by a change of another";
+
+    return {};
 }
 } // namespace hostile_input

@@ -32,6 +32,12 @@ juce::String checkFactoryInstall (const uint8_t* data, size_t size);
 // the announced one (see HostileInputChecks.cpp for the layout).
 juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data, size_t size);
 
+// The bytes as the user's settings file (beside a preset folder in a scratch folder): whatever it
+// holds, reading it must not hang or fault; a change must then either be refused with the file left
+// byte for byte as it was, or read back, keep every other value the file held, and leave a file no
+// larger than the reader takes.
+juce::String checkUserSettings (const uint8_t* data, size_t size);
+
 // Every parameter's plain value and the preset name.
 struct Setting
 {

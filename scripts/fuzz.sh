@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzz campaign: builds the libFuzzer targets with clang-14 under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz/ (JUCE and the shared code included), writes the seeds
-# from the factory bank to fuzz/corpus/seeds/<target>/, then runs every target for SECONDS, the four
+# from the factory bank to fuzz/corpus/seeds/<target>/, then runs every target for SECONDS, all
 # side by side. Inputs that reach new code are added to fuzz/corpus/<target>/, which is then cut
 # down to the inputs that still add coverage. An input that breaks a check or trips a sanitizer is
 # saved in build-fuzz/findings/<target>/ and the script fails: commit it with its fix under
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: scripts/fuzz.sh SECONDS}
 build=${BRELVANIX_FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${BRELVANIX_FUZZ_BUILD_JOBS:-$(nproc)}
-targets=(staterestore presetload factoryinstall render)
+targets=(staterestore presetload factoryinstall render usersettings)
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 launcher=()
@@ -34,7 +34,9 @@ export HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" TMPDIR="$scratch"
 cmake --build "$build" -j"$jobs" --target brelvanix_fuzz_seed_corpus "${targets[@]/#/brelvanix_fuzz_}"
 
 corpus=fuzz/corpus
-"$build/brelvanix_fuzz_seed_corpus" "${targets[@]/#/$corpus/seeds/}"
+# The seeds of the settings file are small hand-made files kept in the corpus.
+"$build/brelvanix_fuzz_seed_corpus" "$corpus/seeds/staterestore" "$corpus/seeds/presetload" \
+    "$corpus/seeds/factoryinstall" "$corpus/seeds/render"
 
 mkdir -p "$build/logs"
 for target in "${targets[@]}"; do

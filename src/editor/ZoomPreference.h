@@ -6,9 +6,8 @@ class PresetManager;
 
 namespace brelvanix::ui
 {
-// The zoom the user picked last, kept for that user in a small settings file beside the preset
-// folder (Ostrevane Works/Brelvanix/Brelvanix.settings) and given to every new editor that opens on
-// a project without a zoom of its own.
+// The zoom the user picked last, kept among the user's settings (Brelvanix.settings beside the preset
+// folder) and given to every new editor that opens on a project without a zoom of its own.
 class ZoomPreference
 {
 public:

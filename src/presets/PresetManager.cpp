@@ -3,6 +3,7 @@
 #include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
 #include "presets/SequencerState.h"
+#include "presets/SafeFileWriting.h"
 #include "presets/SafeXml.h"
 
 #include <algorithm>
@@ -35,44 +36,6 @@ int leadingInteger (const juce::String& text)
     }
 
     return result;
-}
-
-// Writes the document beside the target first and only then renames it over the target, so an
-// older preset survives any write that does not complete (no permission, full disk). The temporary
-// name does not end in the preset extension, so a leftover never shows up as a preset. The written
-// size is checked as well: a short write reports no error status of its own.
-bool writeXmlFileSafely (const juce::XmlElement& xml, const juce::File& target)
-{
-    // Moving over a folder would first remove it (when empty); a folder is never a preset.
-    if (target.isDirectory())
-        return false;
-
-    juce::MemoryOutputStream text;
-    xml.writeTo (text, juce::XmlElement::TextFormat());
-
-    const auto temp = target.getSiblingFile ("." + target.getFileName() + "."
-                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
-                                             + ".part");
-    bool written = false;
-
-    {
-        juce::FileOutputStream out (temp);
-
-        if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
-        {
-            written = out.write (text.getData(), text.getDataSize());
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-    }
-
-    written = written && temp.getSize() == (juce::int64) text.getDataSize();
-
-    if (written && temp.replaceFileIn (target))
-        return true;
-
-    temp.deleteFile();
-    return false;
 }
 
 // Case-blind comparison, character by character after conversion to upper case.

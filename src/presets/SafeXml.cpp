@@ -206,28 +206,38 @@ std::unique_ptr<juce::XmlElement> parseText (const char* text, size_t numBytes)
     return element;
 }
 
-std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t maxBytes)
 {
    #if ! JUCE_WINDOWS
     // Opening a named pipe or a device would wait for a writer, possibly for ever.
     struct stat info {};
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return {};
+        return std::nullopt;
    #endif
 
     juce::FileInputStream in (file);
 
-    if (! in.openedOk() || in.getTotalLength() < 0 || in.getTotalLength() > (juce::int64) maxDocumentBytes)
-        return {};
+    if (! in.openedOk() || in.getTotalLength() < 0 || in.getTotalLength() > (juce::int64) maxBytes)
+        return std::nullopt;
 
     // The length was checked before reading, but the file may grow in the meantime.
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) maxDocumentBytes + 1);
+    in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
 
-    if (bytes.getSize() > maxDocumentBytes)
+    if (bytes.getSize() > maxBytes)
+        return std::nullopt;
+
+    return bytes;
+}
+
+std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
+{
+    const auto bytes = readRegularFile (file, maxDocumentBytes);
+
+    if (! bytes)
         return {};
 
-    return parseText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    return parseText (static_cast<const char*> (bytes->getData()), bytes->getSize());
 }
 
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)

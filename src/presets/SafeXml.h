@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 // Reading XML that comes from outside: preset files, factory files found on disk and the host's state
 // blocks. JUCE's own XML parser can loop forever or read past its buffer on damaged text, so such
@@ -33,6 +34,10 @@ constexpr int maxAttributes = 16384;
 constexpr int maxAttributesPerElement = 256;
 
 std::unique_ptr<juce::XmlElement> parseText (const char* text, size_t numBytes);
+
+// The whole file when it is a regular file (not a pipe or a device, which could block the reader for
+// ever) of at most maxBytes; nothing otherwise, and a longer file is not read.
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t maxBytes);
 
 // Reads at most maxDocumentBytes of the file; a longer file is refused without reading it whole.
 std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);

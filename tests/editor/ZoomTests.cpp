@@ -477,6 +477,10 @@ TEST_F (ZoomTest, DamagedOrForeignSettingsAreNeverReadAndGetReplaced)
         { "the XML form of the settings", text ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"editorZoom\" val=\"150\"/></PROPERTIES>") },
         { "the binary layout with invalid UTF-8", bytes ({ 'P', 'R', 'O', 'P', 1, 0, 0, 0, 'e', 0, 0xff, 0xfe, 0 }) },
         { "the binary layout claiming two billion entries", bytes ({ 'P', 'R', 'O', 'P', 0xff, 0xff, 0xff, 0x7f, 0 }) },
+        // The framework's reader took an overlong UTF-8 form and wrote it back one byte short, so
+        // the zoom was never remembered; a negative count overflowed inside it.
+        { "the binary layout with an overlong UTF-8 form", bytes ({ 'P', 'R', 'O', 'P', 1, 0, 0, 0, 'e', 0, 0xc0, 0xaf, 0 }) },
+        { "the binary layout with a negative count", bytes ({ 'P', 'R', 'O', 'P', 0xfe, 0xff, 0xff, 0xff, 'e', 0, 'v', 0 }) },
         { "a file far too large", huge },
         { "an empty file", {} },
         { "random bytes", bytes ({ 0x13, 0x37, 0xff, 0x00, 0x80, 0x81 }) },
@@ -511,6 +515,33 @@ TEST_F (ZoomTest, DamagedOrForeignSettingsAreNeverReadAndGetReplaced)
         }
         EXPECT_EQ (ZoomPreference (file).load(), EditorZoom::none) << value;
     }
+}
+
+// A file of the older layout just under the size the framework's reader took: saving the zoom made
+// it larger than that, so the next editor forgot the zoom.
+TEST_F (ZoomTest, AZoomSavedIntoALargeOlderFileIsRemembered)
+{
+    const auto file = settingsFile();
+    juce::MemoryOutputStream old;
+    old.write ("PROP", 4);
+    old.writeInt (6);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto key = "other" + juce::String (i);
+        const auto value = juce::String::repeatedString ("x", i < 4 ? 1000 : 34);
+        old.write (key.toRawUTF8(), (size_t) key.length() + 1);
+        old.write (value.toRawUTF8(), (size_t) value.length() + 1);
+    }
+    old.write ("editorZoom\0" "75\0", 14);
+    ASSERT_TRUE (file.replaceWithData (old.getData(), old.getDataSize()));
+    ASSERT_EQ (file.getSize(), 4096);
+    ASSERT_EQ (ZoomPreference (file).load(), 75);
+
+    BrelvanixEditor editor (processor);
+    editor.chooseZoom (150);
+    EXPECT_EQ (ZoomPreference (file).load(), 150);
+    processor.editorZoomPercent.store (EditorZoom::none);
+    EXPECT_EQ (BrelvanixEditor (processor).getZoomPercent(), 150);
 }
 
 TEST_F (ZoomTest, NoApplicationDataFolderMeansNothingIsRemembered)

@@ -22,7 +22,7 @@ namespace
 namespace fs = std::filesystem;
 
 const fs::path corpusRoot (BRELVANIX_FUZZ_CORPUS);
-const char* const targetFolders[] = { "staterestore", "presetload", "factoryinstall", "render" };
+const char* const targetFolders[] = { "staterestore", "presetload", "factoryinstall", "render", "usersettings" };
 
 // Far beyond what any input needs (each constructs and restores well within a second); it only
 // exists to turn a hang into a failure.
@@ -92,6 +92,8 @@ juce::String check (const std::string& target, const fs::path& file)
         return hostile_input::checkFactoryInstall (data, bytes.size());
     if (target == "render")
         return hostile_input::checkRendering (keptProcessor(), data, bytes.size());
+    if (target == "usersettings")
+        return hostile_input::checkUserSettings (data, bytes.size());
 
     return "no such target: " + juce::String (target);
 }
@@ -170,6 +172,6 @@ INSTANTIATE_TEST_SUITE_P (Corpus,
 // The replay only means something if the regression folders hold the inputs: one of each kind at least.
 TEST (RegressionCorpus, HoldsInputsForEveryTarget)
 {
-    for (const auto* target : { "staterestore", "presetload", "factoryinstall" })
+    for (const auto* target : { "staterestore", "presetload", "factoryinstall", "usersettings" })
         EXPECT_FALSE (filesIn (corpusRoot / "regressions" / target).empty()) << target;
 }

@@ -1,0 +1,39 @@
+#include "presets/SafeFileWriting.h"
+
+bool writeFileSafely (const void* data, size_t numBytes, const juce::File& target)
+{
+    // Moving over a folder would first remove it (when empty).
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    const auto temp = target.getSiblingFile ("." + target.getFileName() + "."
+                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                             + ".part");
+    bool written = false;
+
+    {
+        juce::FileOutputStream out (temp);
+
+        if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
+        {
+            written = numBytes == 0 || out.write (data, numBytes);
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    written = written && temp.getSize() == (juce::int64) numBytes;
+
+    if (written && temp.replaceFileIn (target))
+        return true;
+
+    temp.deleteFile();
+    return false;
+}
+
+bool writeXmlFileSafely (const juce::XmlElement& xml, const juce::File& target)
+{
+    juce::MemoryOutputStream text;
+    xml.writeTo (text, juce::XmlElement::TextFormat());
+    return writeFileSafely (text.getData(), text.getDataSize(), target);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+// Writing the instrument's own files (presets, settings) so that an older file survives any write
+// that does not complete (no permission, full disk, a crash half-way): the bytes go to a temporary
+// file beside the target, their size is checked (a short write reports no error status of its own),
+// and only then is it renamed over the target. The temporary name starts with a dot and ends in
+// ".part", so a leftover never shows up as a preset. A folder is never replaced. False when the
+// target was not written; it is then left as it was.
+bool writeFileSafely (const void* data, size_t numBytes, const juce::File& target);
+
+// The document as JUCE writes it (with the XML header), written as above.
+bool writeXmlFileSafely (const juce::XmlElement& xml, const juce::File& target);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace brelvanix
+{
+// Small choices the instrument remembers for its user, whatever project is open (the editor's zoom,
+// say): named text values in one file, "Brelvanix.settings" beside the preset folder.
+//
+// The file is outside input like any other: it is read through the safe XML reader and anything
+// damaged, foreign or beyond the limits below counts as no file at all. Every change rewrites the
+// whole file through a temporary file and a rename, keeping the values it does not change; a
+// damaged file is replaced by the first change. A change that would make the file more than the
+// reader accepts is refused, so whatever is written reads back.
+//
+// Files in the older binary layout (a 'PROP' header, a count, then zero-terminated keys and values)
+// are read by the instrument's own bounded reader, never by JUCE's, and rewritten in the current
+// form at the next change.
+//
+// One file may be shared by several instances in one process: changes are serialised by a lock of
+// this class's own, which nothing else is taken under (it comes last in any order of locks). Never
+// used from the audio thread: every call reads the file.
+class UserSettings
+{
+public:
+    static constexpr int maxKeyLength = 64;
+    static constexpr int maxValueLength = 1024;
+    static constexpr int maxEntries = 128;
+    static constexpr juce::int64 maxFileBytes = 64 * 1024;
+
+    // An empty file means there is nowhere to remember anything: every get is empty and every
+    // change refused.
+    explicit UserSettings (juce::File settingsFile);
+
+    // The settings file of the user whose preset folder this is; an empty file for an empty folder.
+    static juce::File fileBeside (const juce::File& presetFolder);
+
+    // The value kept under the key, or nothing (no file, a damaged file, no such key).
+    std::optional<juce::String> get (const juce::String& key) const;
+
+    // Keeps the value under the key. False, and the file left as it was, for a key that is not an
+    // identifier of up to maxKeyLength characters (letters, digits, '_', '.', '-', not starting with
+    // a digit), a value longer than maxValueLength characters or holding control characters, a file
+    // that would grow past the limits, or a write that fails.
+    bool set (const juce::String& key, const juce::String& value) const;
+
+    // Forgets the key; true when it is no longer kept (also when it never was).
+    bool remove (const juce::String& key) const;
+
+    // True for a key and a value that set would take.
+    static bool isValidKey (const juce::String& key);
+    static bool isValidValue (const juce::String& value);
+
+    const juce::File& getFile() const noexcept { return file; }
+
+private:
+    juce::File file;
+};
+} // namespace brelvanix

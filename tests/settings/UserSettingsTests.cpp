@@ -1,0 +1,246 @@
+#include "settings/UserSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using brelvanix::UserSettings;
+
+namespace
+{
+juce::MemoryBlock bytes (std::initializer_list<int> values)
+{
+    juce::MemoryBlock block;
+    for (const auto v : values)
+    {
+        const auto byte = (char) v;
+        block.append (&byte, 1);
+    }
+    return block;
+}
+
+juce::MemoryBlock text (const char* t) { return { t, std::strlen (t) }; }
+
+// The older binary layout: 'PROP', a little-endian count, then zero-terminated keys and values.
+juce::MemoryBlock binaryLayout (int count, std::initializer_list<const char*> texts)
+{
+    juce::MemoryOutputStream out;
+    out.write ("PROP", 4);
+    out.writeInt (count);
+    for (const auto* t : texts)
+        out.write (t, std::strlen (t) + 1);
+    return out.getMemoryBlock();
+}
+
+class UserSettingsTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folder;
+    juce::File file;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.getFile().createDirectory());
+        file = UserSettings::fileBeside (folder.getFile().getChildFile ("Presets"));
+    }
+
+    void TearDown() override { folder.getFile().deleteRecursively(); }
+
+    void write (const juce::MemoryBlock& content) { ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize())); }
+    juce::MemoryBlock contents() const
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+};
+} // namespace
+
+TEST_F (UserSettingsTest, ValuesComeBackAndChangesKeepTheOthers)
+{
+    const UserSettings settings (file);
+    EXPECT_EQ (file.getFileName(), "Brelvanix.settings");
+    EXPECT_EQ (file.getParentDirectory(), folder.getFile());
+    EXPECT_FALSE (settings.get ("editorZoom").has_value());
+
+    ASSERT_TRUE (settings.set ("editorZoom", "150"));
+    ASSERT_TRUE (settings.set ("standaloneTempo", "132.5"));
+    ASSERT_TRUE (settings.set ("note", juce::CharPointer_UTF8 ("caf\xc3\xa9 & <\"tea\"> \xf0\x9f\x8e\xb9")));
+    ASSERT_TRUE (settings.set ("empty", ""));
+    ASSERT_TRUE (settings.set ("editorZoom", "200"));
+
+    const UserSettings again (file);
+    EXPECT_EQ (again.get ("editorZoom"), juce::String ("200"));
+    EXPECT_EQ (again.get ("standaloneTempo"), juce::String ("132.5"));
+    EXPECT_EQ (again.get ("note"), juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 & <\"tea\"> \xf0\x9f\x8e\xb9")));
+    EXPECT_EQ (again.get ("empty"), juce::String());
+    EXPECT_FALSE (again.get ("EditorZoom").has_value()); // keys are case-sensitive
+
+    EXPECT_TRUE (again.remove ("standaloneTempo"));
+    EXPECT_TRUE (again.remove ("neverKept"));
+    EXPECT_FALSE (settings.get ("standaloneTempo").has_value());
+    EXPECT_EQ (settings.get ("editorZoom"), juce::String ("200"));
+
+    // No temporary file is left beside it.
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (UserSettingsTest, RefusedKeysAndValuesLeaveTheFileAsItWas)
+{
+    const UserSettings settings (file);
+    ASSERT_TRUE (settings.set ("editorZoom", "150"));
+    const auto before = contents();
+
+    const juce::String badKeys[] = { "", "1zoom", "has space", "a/b", "<x>", juce::String::repeatedString ("k", 65),
+                                     juce::CharPointer_UTF8 ("z\xc3\xb6\xc3\xb6m") };
+    for (const auto& key : badKeys)
+    {
+        EXPECT_FALSE (settings.set (key, "1")) << key;
+        EXPECT_FALSE (settings.get (key).has_value()) << key;
+    }
+
+    const juce::String badValues[] = { "line\nbreak", "tab\there", juce::String::charToString (0x7f),
+                                       juce::String::charToString (0x85), juce::String::repeatedString ("v", 1025) };
+    for (const auto& value : badValues)
+        EXPECT_FALSE (settings.set ("editorZoom", value)) << value.quoted();
+
+    EXPECT_TRUE (settings.set ("long", juce::String::repeatedString ("v", 1024)));
+    EXPECT_TRUE (settings.remove ("long"));
+    EXPECT_EQ (contents(), before);
+
+    EXPECT_FALSE (UserSettings (juce::File()).set ("editorZoom", "150"));
+    EXPECT_FALSE (UserSettings (juce::File()).get ("editorZoom").has_value());
+    EXPECT_EQ (UserSettings::fileBeside (juce::File()), juce::File());
+}
+
+// Files the instrument wrote before keep their values.
+TEST_F (UserSettingsTest, TheOlderBinaryLayoutIsReadAndRewrittenAtTheNextChange)
+{
+    write (binaryLayout (2, { "editorZoom", "150", "other", "kept" }));
+    const UserSettings settings (file);
+    EXPECT_EQ (settings.get ("editorZoom"), juce::String ("150"));
+
+    ASSERT_TRUE (settings.set ("standaloneTempo", "90"));
+    EXPECT_TRUE (contents().toString().startsWith ("<?xml"));
+    EXPECT_EQ (settings.get ("editorZoom"), juce::String ("150"));
+    EXPECT_EQ (settings.get ("other"), juce::String ("kept"));
+    EXPECT_EQ (settings.get ("standaloneTempo"), juce::String ("90"));
+}
+
+// Each damaged file counts as none, and the next change replaces it with one that reads back.
+TEST_F (UserSettingsTest, ADamagedFileIsNoSettingsAndTheNextChangeReplacesIt)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock content;
+    };
+
+    juce::MemoryBlock huge;
+    huge.setSize ((size_t) UserSettings::maxFileBytes + 1, true);
+
+    const Case cases[] = {
+        // Each of these hung, overflowed or lost the value in the framework's own settings reader.
+        { "XML with a processing instruction inside", text ("<PROPERTIES><?p?>x</PROPERTIES>") },
+        { "an overlong UTF-8 sequence in the binary layout", binaryLayout (1, { "editorZoom", "\xc0\xaf" }) },
+        { "a negative entry count", bytes ({ 'P', 'R', 'O', 'P', 0xff, 0xff, 0xff, 0xff, 'a', 0, 'b', 0 }) },
+        { "a count of two billion", bytes ({ 'P', 'R', 'O', 'P', 0xff, 0xff, 0xff, 0x7f, 0 }) },
+        { "a count that does not match", binaryLayout (2, { "editorZoom", "150" }) },
+        { "an unterminated value", bytes ({ 'P', 'R', 'O', 'P', 1, 0, 0, 0, 'a', 0, 'b' }) },
+        { "invalid UTF-8 in XML", text ("<BrelvanixSettings><VALUE name=\"editorZoom\" val=\"\xff\"/></BrelvanixSettings>") },
+        { "the framework's XML form", text ("<PROPERTIES><VALUE name=\"editorZoom\" val=\"150\"/></PROPERTIES>") },
+        { "a key given twice", text ("<BrelvanixSettings><VALUE name=\"a\" val=\"1\"/><VALUE name=\"a\" val=\"2\"/></BrelvanixSettings>") },
+        { "an invalid key", text ("<BrelvanixSettings><VALUE name=\"1a\" val=\"1\"/></BrelvanixSettings>") },
+        { "a control character in a value", text ("<BrelvanixSettings><VALUE name=\"a\" val=\"&#1;\"/></BrelvanixSettings>") },
+        { "an extra attribute", text ("<BrelvanixSettings><VALUE name=\"a\" val=\"1\" x=\"2\"/></BrelvanixSettings>") },
+        { "a foreign element", text ("<BrelvanixSettings><VALUE name=\"a\" val=\"1\"/><X/></BrelvanixSettings>") },
+        { "two documents", text ("<BrelvanixSettings/><BrelvanixSettings/>") },
+        { "truncated", text ("<BrelvanixSettings><VALUE name=\"a\" va") },
+        { "a file beyond the size limit", huge },
+        { "an empty file", {} },
+    };
+
+    for (const auto& [what, content] : cases)
+    {
+        SCOPED_TRACE (what);
+        write (content);
+        const UserSettings settings (file);
+        EXPECT_FALSE (settings.get ("editorZoom").has_value());
+        EXPECT_FALSE (settings.get ("a").has_value());
+
+        ASSERT_TRUE (settings.set ("editorZoom", "200"));
+        EXPECT_EQ (UserSettings (file).get ("editorZoom"), juce::String ("200"));
+    }
+}
+
+TEST_F (UserSettingsTest, AFileThatIsNoRegularFileIsNeitherReadNorReplaced)
+{
+    // A named pipe would block a reader that opened it; a folder is never replaced.
+    ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (UserSettings (file).get ("editorZoom").has_value());
+    ASSERT_TRUE (file.deleteFile());
+
+    ASSERT_TRUE (file.createDirectory());
+    EXPECT_FALSE (UserSettings (file).get ("editorZoom").has_value());
+    EXPECT_FALSE (UserSettings (file).set ("editorZoom", "150"));
+    EXPECT_TRUE (file.isDirectory());
+}
+
+// The file never grows past what the reader takes: a change that would is refused, and every
+// change that is taken reads back.
+TEST_F (UserSettingsTest, AFullFileRefusesNewKeysButStillTakesChangesThatFit)
+{
+    const UserSettings settings (file);
+    const auto big = juce::String::repeatedString ("&", UserSettings::maxValueLength); // 5 bytes each when written
+    int kept = 0;
+
+    for (int i = 0; i < UserSettings::maxEntries + 10; ++i)
+    {
+        const auto key = "key" + juce::String (i);
+        const auto before = contents();
+
+        if (settings.set (key, big))
+        {
+            ++kept;
+            EXPECT_EQ (settings.get (key), big);
+        }
+        else
+        {
+            EXPECT_EQ (contents(), before) << key;
+        }
+
+        EXPECT_LE (file.getSize(), UserSettings::maxFileBytes);
+    }
+
+    EXPECT_GT (kept, 5);
+    EXPECT_LT (kept, UserSettings::maxEntries);
+    EXPECT_TRUE (settings.get ("key0").has_value());
+
+    // A short value still fits in place of a long one.
+    ASSERT_TRUE (settings.set ("key0", "small"));
+    EXPECT_EQ (UserSettings (file).get ("key0"), juce::String ("small"));
+    EXPECT_EQ (UserSettings (file).get ("key1"), big);
+}
+
+TEST_F (UserSettingsTest, InstancesChangingOneFileAtOnceLoseNoValue)
+{
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([this, t]
+                              {
+                                  const UserSettings settings (file);
+                                  for (int i = 0; i < 10; ++i)
+                                      settings.set ("t" + juce::String (t) + "_" + juce::String (i), juce::String (i));
+                              });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    const UserSettings settings (file);
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ (settings.get ("t" + juce::String (t) + "_" + juce::String (i)), juce::String (i));
+}
