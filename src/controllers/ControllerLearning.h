@@ -53,8 +53,8 @@ public:
         const auto r = request.load (std::memory_order_acquire);
         if (r == 0 || (uint32_t) (caught.load (std::memory_order_relaxed) >> 32) == (uint32_t) (r >> 32))
             return;
-        caught.store ((r & 0xffffffff00000000ull) | (uint64_t) (message.channel << 8) | (uint64_t) message.controller,
-                      std::memory_order_release);
+        const uint64_t ticket = r & ~(uint64_t) 0xffffffffu;
+        caught.store (ticket | (uint64_t) (message.channel << 8) | (uint64_t) message.controller, std::memory_order_release);
     }
 
 private:
