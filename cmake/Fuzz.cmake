@@ -5,7 +5,7 @@ include(cmake/SharedCode.cmake)
 
 set(BRELVANIX_FUZZ_ROOT "${CMAKE_SOURCE_DIR}/fuzz")
 
-foreach(fuzzer StateRestore PresetLoad FactoryInstall Render UserSettings)
+foreach(fuzzer StateRestore PresetLoad FactoryInstall Render UserSettings ControllerBindings)
     string(TOLOWER "${fuzzer}" name)
     add_executable(brelvanix_fuzz_${name}
         "${BRELVANIX_FUZZ_ROOT}/targets/${fuzzer}Fuzzer.cpp"

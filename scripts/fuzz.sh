@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: scripts/fuzz.sh SECONDS}
 build=${BRELVANIX_FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${BRELVANIX_FUZZ_BUILD_JOBS:-$(nproc)}
-targets=(staterestore presetload factoryinstall render usersettings)
+targets=(staterestore presetload factoryinstall render usersettings controllerbindings)
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 launcher=()
@@ -34,7 +34,7 @@ export HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" TMPDIR="$scratch"
 cmake --build "$build" -j"$jobs" --target brelvanix_fuzz_seed_corpus "${targets[@]/#/brelvanix_fuzz_}"
 
 corpus=fuzz/corpus
-# The seeds of the settings file are small hand-made files kept in the corpus.
+# The seeds of the settings and bindings files are small hand-made files kept in the corpus.
 "$build/brelvanix_fuzz_seed_corpus" "$corpus/seeds/staterestore" "$corpus/seeds/presetload" \
     "$corpus/seeds/factoryinstall" "$corpus/seeds/render"
 

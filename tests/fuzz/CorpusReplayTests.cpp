@@ -22,7 +22,7 @@ namespace
 namespace fs = std::filesystem;
 
 const fs::path corpusRoot (BRELVANIX_FUZZ_CORPUS);
-const char* const targetFolders[] = { "staterestore", "presetload", "factoryinstall", "render", "usersettings" };
+const char* const targetFolders[] = { "staterestore", "presetload", "factoryinstall", "render", "usersettings", "controllerbindings" };
 
 // Far beyond what any input needs (each constructs and restores well within a second); it only
 // exists to turn a hang into a failure.
@@ -94,6 +94,8 @@ juce::String check (const std::string& target, const fs::path& file)
         return hostile_input::checkRendering (keptProcessor(), data, bytes.size());
     if (target == "usersettings")
         return hostile_input::checkUserSettings (data, bytes.size());
+    if (target == "controllerbindings")
+        return hostile_input::checkControllerBindings (keptProcessor(), data, bytes.size());
 
     return "no such target: " + juce::String (target);
 }
@@ -172,6 +174,6 @@ INSTANTIATE_TEST_SUITE_P (Corpus,
 // The replay only means something if the regression folders hold the inputs: one of each kind at least.
 TEST (RegressionCorpus, HoldsInputsForEveryTarget)
 {
-    for (const auto* target : { "staterestore", "presetload", "factoryinstall", "usersettings" })
+    for (const auto* target : { "staterestore", "presetload", "factoryinstall", "usersettings", "controllerbindings" })
         EXPECT_FALSE (filesIn (corpusRoot / "regressions" / target).empty()) << target;
 }
