@@ -318,6 +318,18 @@ TEST_F (ControllerFixture, BindingsTravelWithTheProjectButNeverWithPresets)
         EXPECT_FALSE (preset.contains ("CONTROLLERS"));
         EXPECT_FALSE (preset.contains ("BINDING"));
         processor.presetManager.deletePreset ("Controllers Test");
+
+        // A preset file that brings bindings of its own (made by hand, say) loads without them.
+        const auto file = processor.presetManager.getFileForName ("Hand Made");
+        file.replaceWithText (R"(<Brelvanix><PARAM id="cutoff" value="500"/>)"
+                              R"(<CONTROLLERS><BINDING controller="9" parameter="tune"/></CONTROLLERS></Brelvanix>)");
+        const auto bindings = processor.getControllers().getMap();
+        ASSERT_TRUE (processor.presetManager.loadPreset ("Hand Made"));
+        EXPECT_NEAR (plainOf (processor, ParamIDs::cutoff), 500.0f, 0.01f);
+        EXPECT_EQ (processor.getControllers().getMap(), bindings);
+        processor.presetManager.savePreset ("Hand Made");
+        EXPECT_FALSE (file.loadFileAsString().contains ("CONTROLLERS"));
+        processor.presetManager.deletePreset ("Hand Made");
     }
 
     BrelvanixProcessor restored;
