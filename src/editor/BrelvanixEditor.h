@@ -4,16 +4,27 @@
 #include "editor/ArrowButton.h"
 #include "editor/AuditionKeyboard.h"
 #include "editor/Meter.h"
-#include "editor/ParameterControls.h"
 #include "editor/Scope.h"
+#include "editor/SectionPanel.h"
 #include "editor/Segmented.h"
 #include "editor/SequencerPage.h"
-#include "editor/PresetBar.h"
 #include "editor/Tooltips.h"
+#include "editor/panels/DelayPanel.h"
+#include "editor/panels/DistortionPanel.h"
+#include "editor/panels/EnvelopePanels.h"
+#include "editor/panels/FilterPanel.h"
+#include "editor/panels/HeaderPanel.h"
+#include "editor/panels/LfoPanel.h"
+#include "editor/panels/OscillatorPanel.h"
+#include "editor/panels/OutputPanel.h"
+#include "editor/panels/SubPanel.h"
+#include "editor/panels/TiltPanel.h"
+#include "editor/panels/VoicePanel.h"
 #include "presets/EditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
 
 class BrelvanixProcessor;
@@ -21,12 +32,15 @@ class BrelvanixProcessor;
 // The instrument's window: every parameter as a captioned control with a tooltip, in eleven
 // colour-coded sections under a header with the title art and the preset bar, plus a level meter,
 // an oscilloscope, an LFO lamp and voice LEDs. The controls are bound to the parameters, so the
-// editor keeps no parameter values of its own.
+// editor keeps no parameter values of its own. Each section is a panel of its own (editor/panels)
+// built from its table of controls; the editor places the panels, wires the header's buttons and
+// runs the tick that the panels follow.
 //
 // The design is 1180 x 742 and is drawn, controls and all, inside one child component through one
 // scale transform: the zoom picked in the header (75 to 200 %). The window is the zoomed size and is
 // never resized by dragging; a scale factor from the host applies on top, to the whole editor.
 class BrelvanixEditor : public juce::AudioProcessorEditor,
+                        private brelvanix::ui::ControlHost,
                         private juce::Timer
 {
 public:
@@ -56,7 +70,7 @@ public:
     void redo();
 
     // The menu a right-click on the control of that parameter opens.
-    juce::PopupMenu createParameterMenu (const juce::String& paramID, std::function<void()> typeValue);
+    juce::PopupMenu createParameterMenu (const juce::String& paramID, std::function<void()> typeValue) override;
 
     // The zoom in percent the design is shown at, one of EditorZoom::steps.
     int getZoomPercent() const noexcept { return zoomPercent; }
@@ -85,45 +99,10 @@ private:
         BrelvanixEditor& editor;
     };
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
-    struct Knob
-    {
-        brelvanix::ui::ParameterKnob slider;
-        juce::Label caption;
-        std::unique_ptr<SliderAttachment> attachment;
-
-        void setDimmed (bool dim);
-    };
-
-    struct Combo
-    {
-        brelvanix::ui::ParameterComboBox box;
-        juce::Label caption;
-        std::unique_ptr<ComboBoxAttachment> attachment;
-
-        void setDimmed (bool dim);
-    };
-
-    struct Toggle
-    {
-        brelvanix::ui::WithContextMenu<juce::TextButton> button;
-        std::unique_ptr<ButtonAttachment> attachment;
-    };
-
     void timerCallback() override;
 
-    void makeKnob (Knob&, const juce::String& paramID, const juce::String& caption, juce::Colour colour,
-                   const juce::String& tooltip);
-    void makeCombo (Combo&, const juce::String& paramID, const juce::StringArray& items, const juce::String& caption,
-                    const juce::String& tooltip);
-    void makeToggle (Toggle&, const juce::String& paramID, const juce::String& text, juce::Colour colour,
-                     const juce::String& tooltip);
-    juce::Label* makeCaption (const juce::String& text);
-    void showParameterMenu (const juce::String& paramID, juce::Component& target, std::function<void()> typeValue);
-    void showTypeValueDialog (const juce::String& paramID);
+    juce::AudioProcessorValueTreeState& getParameterState() override;
+    void showTypeValueDialog (const juce::String& paramID) override;
     void updateUndoButtons();
 
     // The window's key presses reach the editor through this listener on its top-level component,
@@ -141,83 +120,38 @@ private:
     void showZoomMenu();
     void exportPatternMidi (int bars);
 
-    void drawHeader (juce::Graphics&, int width);
-    void drawLogo (juce::Graphics&);
-    void drawSection (juce::Graphics&, juce::Rectangle<int> rectangle, const juce::String& title, juce::Colour colour,
-                      const juce::String& note);
-
     BrelvanixProcessor& processorRef;
     AcidLookAndFeel lnf;
     Design design { *this };
-    juce::OwnedArray<juce::Label> captions;
 
-    // OSCILLATOR
-    Segmented waveSelector, octaveSelector;
-    juce::Label* waveCaption = nullptr;
-    juce::Label* octaveCaption = nullptr;
-    Knob tuneKnob, fineKnob;
+    brelvanix::ui::HeaderPanel header;
+    brelvanix::ui::OscillatorPanel oscillatorPanel { *this };
+    brelvanix::ui::SubPanel subPanel { *this };
+    brelvanix::ui::FilterPanel filterPanel { *this };
+    brelvanix::ui::VoicePanel voicePanel { *this };
+    brelvanix::ui::FilterEnvelopePanel filterEnvelopePanel { *this };
+    brelvanix::ui::AmpEnvelopePanel ampEnvelopePanel { *this };
+    brelvanix::ui::DistortionPanel distortionPanel { *this };
+    brelvanix::ui::TiltPanel tiltPanel { *this };
+    brelvanix::ui::DelayPanel delayPanel { *this };
+    brelvanix::ui::OutputPanel outputPanel { *this, processorRef };
+    brelvanix::ui::LfoPanel lfoPanel { *this, processorRef };
 
-    // SUB
-    Combo subShapeCombo;
-    Segmented subOctaveSelector;
-    juce::Label* subOctaveCaption = nullptr;
-    Knob subLevelKnob, subFmKnob, subFmEnvKnob;
+    // Every section panel with its place in the design, in drawing order.
+    struct PanelPlace
+    {
+        brelvanix::ui::SectionPanel& panel;
+        juce::Rectangle<int> bounds;
+    };
+    std::array<PanelPlace, 11> panelLayout();
 
-    // FILTER
-    Segmented filterModeSelector;
-    Knob cutoffKnob, resonanceKnob, envAmountKnob, keyTrackKnob, accentKnob, wheelKnob;
-
-    // FILTER ENV
-    Knob fAttackKnob, fDecayKnob, fSustainKnob, fReleaseKnob;
-
-    // AMP ENV
-    Knob aAttackKnob, aDecayKnob, aSustainKnob, aReleaseKnob, ampVelKnob;
-
-    // VOICE
-    Segmented voiceModeSelector, glideModeSelector;
-    juce::Label* voiceModeCaption = nullptr;
-    juce::Label* glideModeCaption = nullptr;
-    Toggle legatoToggle;
-    Knob glideTimeKnob, bendKnob;
-
-    // DISTORTION
-    Combo distModeCombo;
-    Knob driveKnob, distToneKnob, distMixKnob;
-
-    // TILT EQ
-    Knob tiltKnob, pivotKnob;
-
-    // DELAY
-    Toggle delaySyncToggle, pingPongToggle;
-    Combo delayDivisionCombo;
-    Knob delayTimeKnob, feedbackKnob, delayToneKnob, delayMixKnob;
-
-    // OUTPUT
-    Knob outputKnob;
-
-    // LFO
-    Combo lfoWaveCombo, lfoDivisionCombo;
-    Toggle lfoSyncToggle, lfoRetrigToggle;
-    Toggle lfoToCutoffToggle, lfoToResoToggle, lfoToDriveToggle;
-    Knob lfoRateKnob, lfoDepthKnob;
-    brelvanix::ui::WithContextMenu<ArrowButton> invertCutoffArrow, invertResoArrow, invertDriveArrow;
-    std::unique_ptr<ButtonAttachment> invertCutoffAttachment, invertResoAttachment, invertDriveAttachment;
-
-    float lfoValue = 0.0f;
-    Meter meter;
-    Scope scope;
-    PresetBar presetBar;
-    juce::TextButton zoomButton;
-    juce::TextButton sequencerButton { "SEQ" };
     std::unique_ptr<brelvanix::ui::SequencerPage> sequencerPage;
     juce::Array<juce::Component::SafePointer<juce::Component>> hiddenBySequencerPage;
     uint32_t shownSequencerChanges = 0;
     std::unique_ptr<juce::FileChooser> exportChooser;
     brelvanix::ui::Tooltips tooltipWindow;
-    int shownVoices = -1;
     int zoomPercent = 100;
 
-    juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
     std::unique_ptr<AuditionKeyboard> auditionKeyboard; // the Standalone's only
     WindowKeys windowKeys { *this };
     juce::Component::SafePointer<juce::Component> keyWindow;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "editor/SectionPanel.h"
+#include "editor/panels/HeaderPanel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,21 +38,37 @@ inline juce::Component& controlLayer (juce::Component& root)
     return root;
 }
 
-// The direct children of root's control layer that are a T carrying the given tooltip, in child
-// order. Only direct children: sliders and combo boxes hand their tooltip on to their own inner
-// labels.
+// The controls of root's control layer that are a T carrying the given tooltip, in child order:
+// the layer's own children and those of the header and the section panels it is made of. No
+// deeper: sliders and combo boxes hand their tooltip on to their own inner labels.
 template <typename T>
 std::vector<T*> findByTooltip (juce::Component& root, const juce::String& tooltip)
 {
     std::vector<T*> found;
-    for (auto* child : controlLayer (root).getChildren())
-        if (auto* t = dynamic_cast<T*> (child))
-            if (auto* client = dynamic_cast<juce::TooltipClient*> (child); client != nullptr && client->getTooltip() == tooltip)
-                found.push_back (t);
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& layer)
+    {
+        for (auto* child : layer.getChildren())
+        {
+            if (dynamic_cast<brelvanix::ui::SectionPanel*> (child) != nullptr
+                || dynamic_cast<brelvanix::ui::HeaderPanel*> (child) != nullptr)
+                walk (*child);
+            else if (auto* t = dynamic_cast<T*> (child))
+                if (auto* client = dynamic_cast<juce::TooltipClient*> (child); client != nullptr && client->getTooltip() == tooltip)
+                    found.push_back (t);
+        }
+    };
+    walk (controlLayer (root));
     return found;
 }
 
-// The one direct child T with the given tooltip; null when there is none or more than one.
+// Where a component of root sits in root's control layer (the design's pixels), through the
+// panels between them.
+inline juce::Rectangle<int> boundsInDesign (juce::Component& root, juce::Component& component)
+{
+    return controlLayer (root).getLocalArea (&component, component.getLocalBounds());
+}
+
+// The one control T with the given tooltip; null when there is none or more than one.
 template <typename T>
 T* findOneByTooltip (juce::Component& root, const juce::String& tooltip)
 {

@@ -211,22 +211,22 @@ TEST_F (EditorTest, PlacesControlsAtTheirSectionOffsets)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (control (c.tooltip, c.index).getBounds(), c.bounds) << c.tooltip;
+        EXPECT_EQ (boundsInDesign (*editor, control (c.tooltip, c.index)), c.bounds) << c.tooltip;
 
     // The filter mode selector and the legato toggle sit on their title rows at the right.
-    EXPECT_EQ (findAll<Segmented> (*editor)[3]->getBounds(), juce::Rectangle<int> (532, 106, 300, 22));
-    EXPECT_EQ (findButtonByText<juce::TextButton> (*editor, "LEGATO SLIDE")->getBounds(),
+    EXPECT_EQ (boundsInDesign (*editor, *findAll<Segmented> (*editor)[3]), juce::Rectangle<int> (532, 106, 300, 22));
+    EXPECT_EQ (boundsInDesign (*editor, *findButtonByText<juce::TextButton> (*editor, "LEGATO SLIDE")),
                juce::Rectangle<int> (1042, 106, 110, 22));
 
     // Three invert arrows, one per destination row, 36 pixels apart.
     const auto arrows = findAll<ArrowButton> (*editor);
     ASSERT_EQ (arrows.size(), 3u);
     for (int r = 0; r < 3; ++r)
-        EXPECT_EQ (arrows[(size_t) r]->getBounds(), juce::Rectangle<int> (454, 614 + 36 * r, 30, 26));
+        EXPECT_EQ (boundsInDesign (*editor, *arrows[(size_t) r]), juce::Rectangle<int> (454, 614 + 36 * r, 30, 26));
 
-    EXPECT_EQ (findAll<Meter> (*editor).front()->getBounds(), juce::Rectangle<int> (858, 612, 12, 96));
-    EXPECT_EQ (findAll<BrelvanixEditor::Scope> (*editor).front()->getBounds(), juce::Rectangle<int> (882, 608, 268, 98));
-    EXPECT_EQ (findAll<PresetBar> (*editor).front()->getBounds(), juce::Rectangle<int> (744, 34, 420, 26));
+    EXPECT_EQ (boundsInDesign (*editor, *findAll<Meter> (*editor).front()), juce::Rectangle<int> (858, 612, 12, 96));
+    EXPECT_EQ (boundsInDesign (*editor, *findAll<BrelvanixEditor::Scope> (*editor).front()), juce::Rectangle<int> (882, 608, 268, 98));
+    EXPECT_EQ (boundsInDesign (*editor, *findAll<PresetBar> (*editor).front()), juce::Rectangle<int> (744, 34, 420, 26));
 
     // The glide selector splits its 150 pixels 37, 37, 37, 39.
     const auto* glide = findAll<Segmented> (*editor)[5];

@@ -1,7 +1,7 @@
 // Renders the instrument's editor into a PNG without a display:
 //
 //   brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--sequencer [--pattern <name>]]
-//                        [--zoom <percent>] [--scale <factor>]
+//                        [--zoom <percent>] [--scale <factor>] [--steady]
 //
 // With --preset the named preset (for example "Factory/Bass/Knock Acid") is loaded first. With
 // --chord the instrument plays a three-note chord in Poly mode while the editor runs, so the
@@ -11,7 +11,9 @@
 // user picked last), and the picture has the window's size at that zoom; --scale scales the picture
 // on top of that. --sequencer shows the SEQ page with the sequencer on and running on its own
 // clock, playing a factory pattern (the first of the bank, or the one --pattern names) instead of
-// the held note, so the playing step is lit.
+// the held note, so the playing step is lit. --steady replaces the moment of real time by a fixed
+// number of audio blocks and editor ticks, so that one build gives the same picture every time and
+// two builds can be compared pixel for pixel.
 
 #include "editor/BrelvanixEditor.h"
 #include "plugin/BrelvanixProcessor.h"
@@ -57,6 +59,26 @@ void runEditor (BrelvanixProcessor& processor, int milliseconds)
         juce::Thread::sleep (5);
     }
 }
+
+// The same moment as runEditor, counted instead of timed: the editor's timer is stopped and its
+// tick runs once after every 4 blocks, with every pending update delivered in between.
+void runEditorSteadily (BrelvanixProcessor& processor, BrelvanixEditor& editor)
+{
+    // The timer base is private to the editor; an explicit conversion to it is what the timer
+    // thread's callback amounts to.
+    auto& timer = (juce::Timer&) editor;
+    timer.stopTimer();
+
+    juce::MidiBuffer none;
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        render (processor, none, 4);
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        timer.timerCallback();
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -68,7 +90,7 @@ int main (int argc, char** argv)
     if (args.isEmpty() || args[0].startsWith ("-"))
     {
         std::cerr << "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] "
-                     "[--sequencer [--pattern <name>]] [--zoom <percent>] [--scale <factor>]\n";
+                     "[--sequencer [--pattern <name>]] [--zoom <percent>] [--scale <factor>] [--steady]\n";
         return 2;
     }
 
@@ -82,6 +104,7 @@ int main (int argc, char** argv)
     const auto zoomArgument = zoomIndex > 0 ? args[zoomIndex + 1].trim() : juce::String ("100");
     const auto zoom = zoomArgument.containsOnly ("0123456789") ? zoomArgument.getIntValue() : EditorZoom::none;
     const auto sequencer = args.contains ("--sequencer");
+    const auto steady = args.contains ("--steady");
     const auto patternIndex = args.indexOf ("--pattern");
     const auto patternName = patternIndex > 0 ? args[patternIndex + 1]
                                               : juce::String (std::string (factoryPatterns.front().name));
@@ -144,7 +167,10 @@ int main (int argc, char** argv)
             midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 112), 0);
     render (processor, midi, 1);
 
-    runEditor (processor, 400);
+    if (steady)
+        runEditorSteadily (processor, *instrumentEditor);
+    else
+        runEditor (processor, 400);
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
     editor.reset();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "editor/PresetBar.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+class PresetManager;
+
+namespace brelvanix::ui
+{
+
+// The band across the top of the editor: the title art, the editor's own buttons (sequencer page,
+// zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
+// callbacks and tells the header what to show.
+class HeaderPanel : public juce::Component
+{
+public:
+    static constexpr int height = 92;
+
+    explicit HeaderPanel (PresetManager&);
+
+    std::function<void()> onSequencerPage, onZoom, onUndo, onRedo;
+
+    PresetBar& getPresetBar() noexcept { return presetBar; }
+    // Where the zoom menu opens.
+    juce::Component& getZoomButton() noexcept { return zoomButton; }
+
+    void setZoomText (const juce::String&);
+    // The SEQ button is lit while the page shows; the light follows the page, not the click.
+    void setSequencerPageShown (bool);
+    void setUndoAvailable (bool canUndo, bool canRedo);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    // One button of the header: its tooltip, its place and what a click calls.
+    struct ButtonRow
+    {
+        juce::TextButton& button;
+        const char* tooltip;
+        juce::Rectangle<int> bounds;
+        std::function<void()>& onClick;
+    };
+    std::vector<ButtonRow> buttonRows();
+
+    void drawBand (juce::Graphics&);
+    void drawLogo (juce::Graphics&);
+
+    PresetBar presetBar;
+    juce::TextButton zoomButton { "100%" };
+    juce::TextButton sequencerButton { "SEQ" };
+    juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderPanel)
+};
+
+} // namespace brelvanix::ui
