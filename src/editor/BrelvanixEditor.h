@@ -8,6 +8,8 @@
 #include "editor/SectionPanel.h"
 #include "editor/Segmented.h"
 #include "editor/SequencerPage.h"
+#include "editor/ControllerLearning.h"
+#include "editor/ControllerPanel.h"
 #include "editor/Tooltips.h"
 #include "editor/panels/DelayPanel.h"
 #include "editor/panels/DistortionPanel.h"
@@ -81,6 +83,12 @@ public:
 
     // The header's zoom menu (apart from showing it): one ticked item per zoom step.
     juce::PopupMenu createZoomMenu();
+
+    // The MIDI button: the panel of the hardware controllers' bindings over the design, below the
+    // header, or away again. It also closes with its Close button, Esc and a click beside it.
+    void showControllerPanel (bool show);
+    brelvanix::ui::ControllerPanel* getControllerPanel() noexcept { return controllerPanel.get(); }
+    brelvanix::ui::ControllerLearnView& getControllerLearnView() noexcept { return *controllerLearnView; }
 
     // The SEQ switch: the sequencer's page in place of the lower half of the design, or the
     // sections as always. The page exists only while it is shown.
@@ -157,6 +165,15 @@ private:
     juce::Component::SafePointer<juce::Component> keyWindow;
     juce::Component::SafePointer<juce::AlertWindow> typeValueDialog;
     std::unique_ptr<EditHistory::GestureRecorder> gestureRecorder;
+    std::unique_ptr<brelvanix::ui::ControllerLearnView> controllerLearnView;
+    std::unique_ptr<brelvanix::ui::ControllerPanel> controllerPanel;
+    // Closes the panel on a press beside it.
+    struct PressBeside : juce::MouseListener
+    {
+        explicit PressBeside (BrelvanixEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        BrelvanixEditor& editor;
+    } pressBesideControllerPanel { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixEditor)
 };

@@ -74,7 +74,7 @@ juce::String controllerNote (const ControllerLink& link, const ControllerMap& ma
 ControllerLearnView::ControllerLearnView (juce::Component& r, ControllerLink& l) : root (r), link (l)
 {
     setInterceptsMouseClicks (false, false);
-    setWantsKeyboardFocus (true);
+    setWantsKeyboardFocus (false);
     root.addAndMakeVisible (this);
     setBounds (root.getLocalBounds());
     root.addMouseListener (this, true);
@@ -111,11 +111,6 @@ void ControllerLearnView::refresh()
         notedChanges = changes;
         notesValid = true;
 
-        if (nowLearning >= 0 && learning < 0 && isShowing())
-            grabKeyboardFocus(); // for Esc
-        if (nowLearning < 0 && hasKeyboardFocus (false))
-            giveAwayKeyboardFocus();
-
         learning = nowLearning;
         if (area != outline)
         {
@@ -136,7 +131,7 @@ void ControllerLearnView::paint (juce::Graphics& g)
     strokeGlow (g, path, Palette::hot, 1.6f);
 }
 
-bool ControllerLearnView::keyPressed (const juce::KeyPress& key)
+bool ControllerLearnView::cancelOnEscape (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey && link.learningParameter() >= 0)
     {

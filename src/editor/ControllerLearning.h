@@ -28,8 +28,9 @@ void addControllerItems (juce::PopupMenu& menu, ControllerLink& link, const juce
 juce::String controllerNote (const ControllerLink& link, const ControllerMap& map, int parameter);
 
 // A see-through layer over the editor's controls: while a control learns it draws an outline round
-// it in the palette's hot colour, and Esc or a click anywhere in the editor cancels. It also keeps
-// every marked control's controller note up to date. Clicks pass through it.
+// it in the palette's hot colour, and a click anywhere in the editor cancels (Esc is the editor's,
+// through cancelOnEscape). It also keeps every marked control's controller note up to date. Clicks
+// pass through it, and it never takes the keyboard focus.
 class ControllerLearnView : public juce::Component, private juce::Timer
 {
 public:
@@ -38,7 +39,9 @@ public:
     ~ControllerLearnView() override;
 
     void paint (juce::Graphics&) override;
-    bool keyPressed (const juce::KeyPress&) override;
+
+    // True (and learning cancelled) when the key is Esc while a control learns.
+    bool cancelOnEscape (const juce::KeyPress&);
 
     // The area outlined now, in root's coordinates; empty when nothing learns.
     juce::Rectangle<int> outlinedArea() const noexcept { return outline; }

@@ -4,6 +4,7 @@
 #include "presets/ControllerState.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace brelvanix::ui
@@ -12,6 +13,20 @@ namespace
 {
 constexpr int rowHeight = 30;
 constexpr int margin = 12;
+
+// The columns of a row, left to right: controller, channel, parameter, min, max, invert, forget.
+std::array<juce::Rectangle<int>, 7> columnsOf (juce::Rectangle<int> r)
+{
+    std::array<juce::Rectangle<int>, 7> c;
+    c[0] = r.removeFromLeft (58);
+    c[1] = r.removeFromLeft (112);
+    c[2] = r.removeFromLeft (128);
+    c[6] = r.removeFromRight (64);
+    c[5] = r.removeFromRight (68);
+    c[3] = r.removeFromLeft (r.getWidth() / 2);
+    c[4] = r;
+    return c;
+}
 
 juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& state, int index)
 {
@@ -45,13 +60,13 @@ public:
         for (auto* s : { &minimum, &maximum })
         {
             s->setSliderStyle (juce::Slider::LinearBar);
-            s->setRange (0.0, 1.0);
             s->setColour (juce::Slider::trackColourId, Palette::accent.withAlpha (0.35f));
             s->setColour (juce::Slider::textBoxTextColourId, Palette::text);
             s->setColour (juce::Slider::textBoxOutlineColourId, Palette::outline);
             s->textFromValueFunction = [this] (double v) { return parameter.getText ((float) v, 16); };
             s->valueFromTextFunction = [this] (const juce::String& text) { return (double) parameter.getValueForText (text); };
             s->setVelocityBasedMode (false);
+            s->setRange (0.0, 1.0); // after the texts, so that the first text is the parameter's
             addAndMakeVisible (*s);
         }
         minimum.setValue (b.rangeMin, juce::dontSendNotification);
@@ -83,15 +98,14 @@ public:
 
     void resized() override
     {
-        auto r = getLocalBounds().reduced (2, 3);
-        controller.setBounds (r.removeFromLeft (58));
-        channel.setBounds (r.removeFromLeft (112).reduced (2, 0));
-        name.setBounds (r.removeFromLeft (128));
-        forget.setBounds (r.removeFromRight (64).reduced (2, 0));
-        invert.setBounds (r.removeFromRight (68));
-        const int half = r.getWidth() / 2;
-        minimum.setBounds (r.removeFromLeft (half).reduced (2, 0));
-        maximum.setBounds (r.reduced (2, 0));
+        const auto c = columnsOf (getLocalBounds().reduced (2, 3));
+        controller.setBounds (c[0]);
+        channel.setBounds (c[1].reduced (2, 0));
+        name.setBounds (c[2]);
+        minimum.setBounds (c[3].reduced (2, 0));
+        maximum.setBounds (c[4].reduced (2, 0));
+        invert.setBounds (c[5]);
+        forget.setBounds (c[6].reduced (2, 0));
     }
 
 private:
@@ -119,11 +133,13 @@ ControllerPanel::ControllerPanel (ControllerLink& l, juce::AudioProcessorValueTr
     title.setColour (juce::Label::textColourId, Palette::accent.brighter (0.2f));
     addAndMakeVisible (title);
 
-    header.setText ("Controller      Channel                 Parameter                    Min                        Max",
-                    juce::dontSendNotification);
-    header.setFont (juce::Font (10.5f, juce::Font::bold));
-    header.setColour (juce::Label::textColourId, Palette::textDim);
-    addAndMakeVisible (header);
+    for (auto* text : { "Controller", "Channel", "Parameter", "Min", "Max" })
+    {
+        auto* label = headings.add (new juce::Label (juce::String(), text));
+        label->setFont (juce::Font (10.5f, juce::Font::bold));
+        label->setColour (juce::Label::textColourId, Palette::textDim);
+        addAndMakeVisible (label);
+    }
 
     emptyHint.setText ("No controller is bound. Right-click a control and choose \"MIDI Learn\", then move a "
                        "knob of your controller.",
@@ -151,6 +167,14 @@ ControllerPanel::ControllerPanel (ControllerLink& l, juce::AudioProcessorValueTr
     forgetAllButton.onClick = [this] { change ([] (ControllerMap& m) { m.clear(); }); };
     addAndMakeVisible (forgetAllButton);
 
+    closeButton.setTooltip ("Close this panel (Esc)");
+    closeButton.onClick = [this]
+    {
+        if (onClose != nullptr)
+            onClose();
+    };
+    addAndMakeVisible (closeButton);
+
     setSize (preferredWidth, preferredHeight);
     rebuild();
     startTimer (100);
@@ -177,8 +201,12 @@ void ControllerPanel::resized()
 {
     auto r = getLocalBounds().reduced (margin);
     auto top = r.removeFromTop (24);
+    closeButton.setBounds (top.removeFromRight (64).reduced (0, 1));
     title.setBounds (top);
-    header.setBounds (r.removeFromTop (18));
+    const auto headingRow = r.removeFromTop (18);
+    const auto c = columnsOf (headingRow.withTrimmedRight (viewport.getScrollBarThickness()).reduced (2, 0));
+    for (int i = 0; i < headings.size(); ++i)
+        headings[i]->setBounds (c[(size_t) i]);
     auto bottom = r.removeFromBottom (28);
     r.removeFromBottom (6);
     pickupButton.setBounds (bottom.removeFromLeft (120));

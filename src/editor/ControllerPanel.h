@@ -21,6 +21,9 @@ public:
     static constexpr int preferredHeight = 380;
 
     ControllerPanel (ControllerLink& link, juce::AudioProcessorValueTreeState& state, std::function<void (bool)> setPickup);
+
+    // What "Close" does (the panel's owner removes it).
+    std::function<void()> onClose;
     ~ControllerPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -41,12 +44,13 @@ private:
     juce::AudioProcessorValueTreeState& state;
     std::function<void (bool)> setPickup;
 
-    juce::Label title, emptyHint, header;
+    juce::Label title, emptyHint;
+    juce::OwnedArray<juce::Label> headings;
     juce::Viewport viewport;
     juce::Component list;
     juce::OwnedArray<Row> rows;
     juce::ToggleButton pickupButton { "Pickup" };
-    juce::TextButton defaultsButton { "Defaults" }, forgetAllButton { "Forget all" };
+    juce::TextButton defaultsButton { "Defaults" }, forgetAllButton { "Forget all" }, closeButton { "Close" };
     uint32_t shownChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerPanel)

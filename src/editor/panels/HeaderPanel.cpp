@@ -37,6 +37,8 @@ HeaderPanel::HeaderPanel (PresetManager& presets) : presetBar (presets)
 std::vector<HeaderPanel::ButtonRow> HeaderPanel::buttonRows()
 {
     return {
+        { controllersButton, "MIDI controllers: which knob of your controller moves which control", { 478, 34, 52, 26 },
+          onControllers },
         { zoomButton, "Zoom: the size of this window", { 594, 34, 52, 26 }, onZoom },
         { sequencerButton, "Show the pattern sequencer in place of the lower sections", { 536, 34, 52, 26 },
           onSequencerPage },

@@ -12,21 +12,25 @@ class PresetManager;
 namespace brelvanix::ui
 {
 
-// The band across the top of the editor: the title art, the editor's own buttons (sequencer page,
-// zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
+// The band across the top of the editor: the title art, the editor's own buttons (MIDI controllers,
+// sequencer page, zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
 // callbacks and tells the header what to show.
 class HeaderPanel : public juce::Component
 {
 public:
     static constexpr int height = 92;
+    // Where the MIDI button's panel opens, in the design: below the button, over the sections.
+    static inline const juce::Rectangle<int> controllerPanelPlace { 300, 66, 640, 380 };
 
     explicit HeaderPanel (PresetManager&);
 
-    std::function<void()> onSequencerPage, onZoom, onUndo, onRedo;
+    std::function<void()> onSequencerPage, onZoom, onUndo, onRedo, onControllers;
 
     PresetBar& getPresetBar() noexcept { return presetBar; }
     // Where the zoom menu opens.
     juce::Component& getZoomButton() noexcept { return zoomButton; }
+    // Where the controllers' panel points.
+    juce::Component& getControllersButton() noexcept { return controllersButton; }
 
     void setZoomText (const juce::String&);
     // The SEQ button is lit while the page shows; the light follows the page, not the click.
@@ -53,6 +57,7 @@ private:
     PresetBar presetBar;
     juce::TextButton zoomButton { "100%" };
     juce::TextButton sequencerButton { "SEQ" };
+    juce::TextButton controllersButton { "MIDI" };
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderPanel)
