@@ -54,10 +54,8 @@ class LearningOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
+        if (! openDesktop())
             GTEST_SKIP() << "no display";
-        juce::Desktop::getInstance().getDisplays();
-        ignoreXErrors();
         userFile().deleteFile();
 
         processor = std::make_unique<BrelvanixProcessor>();

@@ -34,6 +34,17 @@ inline void ignoreXErrors()
     }
 }
 
+// Gets the desktop ready for a test's real windows: true when there is a display (then Xlib is
+// loaded and its errors are ignored); a test skips itself on false.
+inline bool openDesktop()
+{
+    if (! haveDisplay())
+        return false;
+    juce::Desktop::getInstance().getDisplays(); // loads Xlib, so that its error handler can be replaced
+    ignoreXErrors();
+    return true;
+}
+
 // A left click through the window's peer, as the operating system would deliver it.
 // The left button goes down (down = true) or up at a point of the window, as a real mouse's would.
 inline void pressAt (juce::Component& window, juce::Point<int> positionInWindow, bool down)

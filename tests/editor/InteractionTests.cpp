@@ -731,10 +731,8 @@ class DialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
+        if (! openDesktop())
             GTEST_SKIP() << "no display";
-        juce::Desktop::getInstance().getDisplays();
-        ignoreXErrors();
         bar.setLookAndFeel (&lnf);
     }
 

@@ -314,10 +314,8 @@ class PresetBarDialogTest : public PresetBarTest
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
+        if (! openDesktop())
             GTEST_SKIP() << "no display";
-        juce::Desktop::getInstance().getDisplays();
-        ignoreXErrors();
     }
 
     static juce::AlertWindow* openDialog()

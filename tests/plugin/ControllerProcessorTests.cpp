@@ -194,34 +194,32 @@ TEST_F (ControllerFixture, WheelAndPedalKeepTheirMeaningUntilBound)
     BrelvanixProcessor processor;
     processor.prepareToPlay (48000.0, 64);
 
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
-    render (processor, midi, 64);
+    // Wheel and pedal on a channel, all the way up or down.
+    auto wheelAndPedal = [&processor] (int channel, int value)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (channel, 1, value), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, value), 0);
+        render (processor, midi, 64);
+    };
+
+    wheelAndPedal (1, 127);
     EXPECT_FLOAT_EQ (processor.getVoiceParams().wheelPosition, 1.0f);
     EXPECT_TRUE (processor.getVoiceManager().sustainPedal);
-
-    juce::MidiBuffer release;
-    release.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 0);
-    release.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
-    render (processor, release, 64);
+    wheelAndPedal (1, 0);
 
     // Bound on channel 2, they are the bindings' there and the wheel and pedal elsewhere.
     bind (processor, { bindingOf (1, ParamIDs::cutoff, 2), bindingOf (64, ParamIDs::delayMix, 2) });
-    juce::MidiBuffer onTwo;
-    onTwo.addEvent (juce::MidiMessage::controllerEvent (2, 1, 127), 0);
-    onTwo.addEvent (juce::MidiMessage::controllerEvent (2, 64, 127), 0);
-    render (processor, onTwo, 64);
+    wheelAndPedal (2, 127);
     EXPECT_FLOAT_EQ (processor.getVoiceParams().wheelPosition, 0.0f);
     EXPECT_FALSE (processor.getVoiceManager().sustainPedal);
     processor.getControllers().deliverMoves();
     EXPECT_FLOAT_EQ (normalisedOf (processor, ParamIDs::cutoff), 1.0f);
     EXPECT_FLOAT_EQ (normalisedOf (processor, ParamIDs::delayMix), 1.0f);
 
-    juce::MidiBuffer onOne;
-    onOne.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
-    render (processor, onOne, 64);
+    wheelAndPedal (1, 127);
     EXPECT_FLOAT_EQ (processor.getVoiceParams().wheelPosition, 1.0f);
+    EXPECT_TRUE (processor.getVoiceManager().sustainPedal);
 }
 
 TEST_F (ControllerFixture, LearningBindsTheNextControllerAndKeepsItForTheUser)
