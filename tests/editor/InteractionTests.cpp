@@ -731,8 +731,10 @@ class DialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! openDesktop())
+        if (! haveDisplay())
             GTEST_SKIP() << "no display";
+        juce::Desktop::getInstance().getDisplays();
+        ignoreXErrors();
         bar.setLookAndFeel (&lnf);
     }
 

@@ -314,8 +314,10 @@ class PresetBarDialogTest : public PresetBarTest
 protected:
     void SetUp() override
     {
-        if (! openDesktop())
+        if (! haveDisplay())
             GTEST_SKIP() << "no display";
+        juce::Desktop::getInstance().getDisplays();
+        ignoreXErrors();
     }
 
     static juce::AlertWindow* openDialog()
