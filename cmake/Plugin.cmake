@@ -57,6 +57,8 @@ find_library(BRELVANIX_PUGIXML_ARCHIVE NAMES libpugixml.a HINTS ${PUGIXML_LIBRAR
 target_include_directories(Brelvanix SYSTEM PRIVATE ${PUGIXML_INCLUDE_DIRS})
 target_link_libraries(Brelvanix PRIVATE "${BRELVANIX_PUGIXML_ARCHIVE}")
 
+include(cmake/Fonts.cmake)
+
 # GCC 12 flags JUCE 7.0.5's ListenerList iterator bookkeeping (a pointer to a local that is removed
 # again before the scope ends) as dangling; the warning fires inside JUCE headers only.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)

@@ -44,7 +44,6 @@ done
 for lib in libX11.so.6 libXext.so.6 libXcursor.so.1 libXinerama.so.1 libXrender.so.1 libXrandr.so.2; do
     ldconfig -p | grep -q "$lib " || problem "$lib (opened by the editor) is not installed"
 done
-[ -f /etc/fonts/fonts.conf ] || problem "no font configuration: the editor would draw no text"
 
 HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" timeout 120 brelvanix-render --quiet --out "$scratch/demo.wav" ||
     problem "brelvanix-render failed"

@@ -5,7 +5,7 @@
 #   /usr/bin/brelvanix                        Standalone app, with a menu entry and an icon
 #   /usr/bin/brelvanix-render                 offline renderer
 # The dependencies are those dpkg-shlibdeps finds in the binaries, plus the libraries and files
-# JUCE opens at run time (X11 and its extensions, the font configuration and a font). When lintian
+# JUCE opens at run time (X11 and its extensions; the editor's typefaces are compiled in). When lintian
 # is installed, it checks the package and the script fails on any error it reports.
 #   ./scripts/make-deb.sh [OUTPUT_DIR]
 set -euo pipefail
@@ -75,7 +75,7 @@ Version: $version
 Architecture: $arch
 Maintainer: Ostrevane Works <plugins@ostrevane.works>
 Installed-Size: $installed_size
-Depends: $shlibs, libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1, fontconfig-config, fonts-dejavu-core
+Depends: $shlibs, libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1
 Recommends: libjack-jackd2-0 | libjack0
 Section: sound
 Priority: optional

@@ -9,7 +9,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libxsimd-dev
     libpugixml-dev clang-14 libclang-rt-14-dev
-    xvfb xauth fonts-dejavu-core fontconfig-config
+    xvfb xauth fontconfig-config
+    # the typefaces compiled into the editor
+    fonts-dejavu-core fonts-dejavu-extra
     # third-party hosts in the tests, and the package check
     sordi lv2-dev lilv-utils liblilv-dev jalv jackd2 ardour lintian
 )

@@ -197,3 +197,11 @@ juce::Font AcidLookAndFeel::getSliderPopupFont (juce::Slider&)
 {
     return juce::Font (12.0f, juce::Font::plain);
 }
+
+juce::Typeface::Ptr AcidLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (auto face = typefaces->forFont (font))
+        return face;
+
+    return juce::LookAndFeel_V4::getTypefaceForFont (font);
+}

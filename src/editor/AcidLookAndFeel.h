@@ -1,10 +1,12 @@
 #pragma once
 
+#include "editor/EmbeddedTypefaces.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The editor's one visual style: dark olive panels, light text and thin glowing lines. The editor
 // installs a single instance on itself, so every control, the preset bar, the tooltips, menus and
-// dialogs draw with it.
+// dialogs draw with it. Its text is drawn in the typefaces compiled into the binary.
 class AcidLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -31,6 +33,8 @@ public:
                            juce::Slider&) override;
     juce::Font getSliderPopupFont (juce::Slider&) override;
 
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     // The proportion of the slider's travel at which its value arc starts: the zero point for a
     // range that runs from below zero to above it, the start of travel otherwise.
     static float arcOriginProportion (juce::Slider&);
@@ -39,4 +43,7 @@ public:
     // on the arc's origin).
     static juce::Range<float> valueArcAngles (juce::Slider&, float sliderPosProportional,
                                               float rotaryStartAngle, float rotaryEndAngle);
+
+private:
+    juce::SharedResourcePointer<EmbeddedTypefaces> typefaces;
 };

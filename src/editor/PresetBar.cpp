@@ -223,8 +223,40 @@ void PresetBar::saveWith (const juce::String& folderText, const juce::String& na
 
 void PresetBar::save (const juce::String& fullName)
 {
-    manager.savePreset (fullName);
+    const auto nameIsUsable = manager.getFileForName (fullName) != juce::File();
+    const auto saved = manager.savePreset (fullName);
     refresh();
+
+    if (saved)
+        return;
+
+    auto* window = createSaveFailedDialog (fullName, nameIsUsable).release();
+    adoptDialog (*window);
+    window->enterModalState (true, nullptr, true);
+}
+
+juce::String PresetBar::saveFailureMessage (const juce::String& fullName, bool nameIsUsable)
+{
+   #if JUCE_WINDOWS
+    const juce::String refusedName ("That name cannot be a file in the preset folder: leave out \"..\", empty folder "
+                                    "levels, the characters : * ? \" < > |, a dot or space at the end of a folder name, and names "
+                                    "Windows keeps for itself, such as CON, PRN, AUX, NUL, COM1 or LPT1.");
+   #else
+    const juce::String refusedName ("That name leads outside the preset folder: leave out \"..\" and empty folder "
+                                    "levels.");
+   #endif
+    const auto reason = nameIsUsable ? juce::String ("The preset folder could not be written to: the disk may be full "
+                                                     "or write-protected.")
+                                     : refusedName;
+    return juce::String ("\"") + fullName + juce::String ("\" was not saved. ") + reason;
+}
+
+std::unique_ptr<juce::AlertWindow> PresetBar::createSaveFailedDialog (const juce::String& fullName, bool nameIsUsable)
+{
+    auto window = std::make_unique<juce::AlertWindow> ("Preset Not Saved", saveFailureMessage (fullName, nameIsUsable),
+                                                       juce::MessageBoxIconType::WarningIcon, this);
+    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    return window;
 }
 
 std::unique_ptr<juce::AlertWindow> PresetBar::createReplaceDialog (const juce::String& fullName)

@@ -46,6 +46,10 @@ public:
     void saveWith (const juce::String& folderText, const juce::String& nameText);
     // The question before saving over an existing preset; Replace saves, Cancel leaves the file be.
     std::unique_ptr<juce::AlertWindow> createReplaceDialog (const juce::String& fullName);
+    // The message after a save that wrote nothing: the name cannot be a preset file (nameIsUsable
+    // false), or the file could not be written.
+    std::unique_ptr<juce::AlertWindow> createSaveFailedDialog (const juce::String& fullName, bool nameIsUsable);
+    static juce::String saveFailureMessage (const juce::String& fullName, bool nameIsUsable);
 
     // Shown after the name while the sound differs from the loaded preset.
     static constexpr const char* editedMark = " *";

@@ -6,6 +6,7 @@
 #include "presets/SequencerState.h"
 #include "presets/SafeFileWriting.h"
 #include "presets/SafeXml.h"
+#include "presets/WindowsFileNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,15 @@ juce::File PresetManager::getFileForName (const juce::String& name) const
         if (l.isEmpty() || l == "." || l == "..")
             return {};
 
+   #if JUCE_WINDOWS
+    // Some names mean something else to Windows: "CON" is a device, "a:b" a hidden stream of the
+    // file "a", a trailing dot vanishes. Such a name names no preset, like a path out of the folder.
+    // Elsewhere the file system takes them, and presets of those names keep loading.
+    for (int i = 0; i < levels.size(); ++i)
+        if (windowsRefusesFileName (i == levels.size() - 1 ? levels[i] + extension : levels[i]))
+            return {};
+   #endif
+
     const auto folder = getPresetFolder();
 
     if (folder.getFullPathName().isEmpty())
@@ -232,23 +242,24 @@ bool PresetManager::loadPreset (const juce::String& name)
     return true;
 }
 
-void PresetManager::savePreset (const juce::String& name)
+bool PresetManager::savePreset (const juce::String& name)
 {
     if (name.isEmpty())
-        return;
+        return false;
 
     const auto file = getFileForName (name);
 
     if (file == juce::File())
-        return;
+        return false;
 
     file.getParentDirectory().createDirectory();
 
-    if (const auto xml = valueTreeState.copyState().createXml())
-        writeXmlFileSafely (*xml, file);
+    const auto xml = valueTreeState.copyState().createXml();
+    const auto written = xml != nullptr && writeXmlFileSafely (*xml, file);
 
     setCurrentPresetName (name);
     rememberLoadedSound();
+    return written;
 }
 
 bool PresetManager::deletePreset (const juce::String& name)

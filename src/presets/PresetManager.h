@@ -35,7 +35,9 @@ public:
     // such file or it is not one of ours; then nothing changes.
     bool loadPreset (const juce::String& name);
     // Writes the current setting under that name (replacing an older file) and makes it current.
-    void savePreset (const juce::String& name);
+    // False when nothing was written: for a name that names no file (then nothing changes at all)
+    // or a write that failed (then the name is current all the same and an older file stays).
+    bool savePreset (const juce::String& name);
     // True when a preset file was deleted. The current name is left as it is.
     bool deletePreset (const juce::String& name);
 
@@ -49,7 +51,8 @@ public:
     void installFactoryPresets (const std::vector<FactoryPreset>& bank);
 
     // The file a name stands for, or an empty juce::File when the name would lead outside the preset
-    // folder (absolute paths, ".." levels) or does not name a file at all.
+    // folder (absolute paths, ".." levels) or does not name a file at all (on Windows also a name
+    // Windows refuses or reads otherwise, see windowsRefusesFileName).
     juce::File getFileForName (const juce::String& name) const;
 
     static constexpr int factoryVersion = 4;

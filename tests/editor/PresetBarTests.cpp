@@ -409,3 +409,52 @@ TEST_F (PresetBarDialogTest, ADialogStillOpenWhenTheBarGoesAwayClosesHarmlessly)
     EXPECT_EQ (watch.getComponent(), nullptr) << "the dialog closed with its bar";
     EXPECT_FALSE (presetFile ("My Bass").exists()) << "closing counts as Cancel";
 }
+
+TEST_F (PresetBarDialogTest, ASaveThatWritesNothingTellsTheUserWhy)
+{
+    // A name that names no file in the preset folder, on every system: nothing is written, the name
+    // stays, and the user learns that the name was the trouble.
+    manager().setCurrentPresetName ("Kept");
+    bar.refresh();
+    const auto before = manager().getAllPresets();
+    bar.saveWith ("..", "Outside");
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Preset Not Saved");
+    EXPECT_EQ (dialog->getNumButtons(), 1);
+    EXPECT_NE (findButtonByText<juce::TextButton> (*dialog, "OK"), nullptr);
+    EXPECT_EQ (&dialog->getLookAndFeel(), &lnf) << "the message draws in the editor's style";
+    close (*dialog, 0);
+    EXPECT_EQ (manager().getAllPresets(), before);
+    EXPECT_EQ (nameButton().getButtonText(), "Kept");
+    EXPECT_FALSE (manager().getPresetFolder().getSiblingFile ("Outside.bxpreset").exists());
+
+    // A write that fails (a folder stands where the file would go): the user is told as well, while
+    // the name follows the save as for any failed write.
+    ASSERT_TRUE (presetFile ("Blocked").createDirectory());
+    bar.saveWith ("(none)", "Blocked");
+    dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Preset Not Saved");
+    close (*dialog, 0);
+    EXPECT_TRUE (presetFile ("Blocked").isDirectory());
+    EXPECT_EQ (manager().getCurrentPresetName(), "Blocked");
+
+    // A save that works shows nothing.
+    bar.saveWith ("(none)", "Fine");
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_TRUE (presetFile ("Fine").existsAsFile());
+}
+
+TEST (PresetBarMessages, TheSaveFailureNamesThePresetAndTheReason)
+{
+    const auto refused = PresetBar::saveFailureMessage ("../Outside", false);
+    const auto unwritten = PresetBar::saveFailureMessage ("Bass/Deep", true);
+    EXPECT_TRUE (refused.startsWith ("\"../Outside\" was not saved. ")) << refused;
+    EXPECT_TRUE (unwritten.startsWith ("\"Bass/Deep\" was not saved. ")) << unwritten;
+    EXPECT_TRUE (unwritten.contains ("could not be written")) << unwritten;
+    EXPECT_TRUE (refused.contains ("\"..\"")) << refused;
+#if JUCE_WINDOWS
+    EXPECT_TRUE (refused.contains ("CON")) << refused;
+#endif
+}

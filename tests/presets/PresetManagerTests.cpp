@@ -403,7 +403,7 @@ TEST_F (PresetLibraryTest, SavingIntoNewNestedFoldersAndOverwriting)
 {
     TestProcessor p;
     p.setPlain (ParamIDs::cutoff, 1500.0f);
-    p.presets.savePreset ("Leads/Night/Acid 1");
+    EXPECT_TRUE (p.presets.savePreset ("Leads/Night/Acid 1"));
 
     const auto file = presetFolder.getChildFile ("Leads/Night/Acid 1.bxpreset");
     ASSERT_TRUE (file.existsAsFile());
@@ -412,7 +412,7 @@ TEST_F (PresetLibraryTest, SavingIntoNewNestedFoldersAndOverwriting)
     EXPECT_EQ (juce::parseXML (file)->getNumChildElements(), ParamIDs::count);
 
     p.setPlain (ParamIDs::cutoff, 250.0f);
-    p.presets.savePreset ("Leads/Night/Acid 1");
+    EXPECT_TRUE (p.presets.savePreset ("Leads/Night/Acid 1"));
     EXPECT_NEAR (paramValueInFile (file, ParamIDs::cutoff), 250.0, 0.01);
 
     // Nothing but the preset is left beside it.
@@ -429,7 +429,7 @@ TEST_F (PresetLibraryTest, SavingWithAnEmptyNameDoesNothing)
 {
     TestProcessor p;
     p.presets.setCurrentPresetName ("Kept");
-    p.presets.savePreset ({});
+    EXPECT_FALSE (p.presets.savePreset ({}));
     EXPECT_EQ (p.presets.getCurrentPresetName(), "Kept");
     EXPECT_TRUE (filesBelow (presetFolder).isEmpty());
 }
@@ -488,7 +488,7 @@ TEST_P (PresetNameRefusalTest, NamesThatDoNotNameAFileInsideTheFolderAreRefused)
     EXPECT_FALSE (p.presets.loadPreset (name)) << name;
     EXPECT_NEAR (p.plain (ParamIDs::cutoff), 999.0f, 0.01f);
     EXPECT_FALSE (p.presets.deletePreset (name)) << name;
-    p.presets.savePreset (name);
+    EXPECT_FALSE (p.presets.savePreset (name)) << name;
 
     EXPECT_EQ (p.presets.getCurrentPresetName(), "Kept");
     EXPECT_EQ (filesBelow (home).size(), filesBefore) << name;
@@ -507,6 +507,71 @@ INSTANTIATE_TEST_SUITE_P (Cases,
                                              "~/x",
                                              "Bass/",
                                              "a//b"));
+
+//==============================================================================
+// Names Windows refuses or reads otherwise ("a:b" would be a hidden stream of the file "a", "CON" the
+// console, and "Bass." the folder "Bass"): there they name no preset, so saving writes nothing and
+// changes nothing, as for a name outside the folder. Elsewhere the file system takes them, so presets
+// saved under such names on Linux keep saving, listing and loading.
+class WindowsRefusedNameTest : public PresetLibraryTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (WindowsRefusedNameTest, FailsCleanlyOnWindowsAndWorksWhereTheFileSystemTakesIt)
+{
+    TestProcessor p;
+    const juce::String name (GetParam());
+    p.setPlain (ParamIDs::cutoff, 777.0f);
+    p.presets.setCurrentPresetName ("Kept");
+    ASSERT_TRUE (p.presets.savePreset ("Other"));
+    p.presets.setCurrentPresetName ("Kept");
+    const auto filesBefore = filesBelow (home).size();
+
+#if JUCE_WINDOWS
+    EXPECT_EQ (p.presets.getFileForName (name), juce::File()) << name;
+    EXPECT_FALSE (p.presets.savePreset (name)) << name;
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Kept");
+    EXPECT_EQ (filesBelow (home).size(), filesBefore) << name;
+    EXPECT_FALSE (p.presets.loadPreset (name)) << name;
+    EXPECT_FALSE (p.presets.deletePreset (name)) << name;
+    EXPECT_EQ (p.presets.getAllPresets(), juce::StringArray ("Other"));
+#else
+    EXPECT_TRUE (p.presets.savePreset (name)) << name;
+    EXPECT_EQ (p.presets.getCurrentPresetName(), name);
+    EXPECT_EQ (filesBelow (home).size(), filesBefore + 1) << name;
+    EXPECT_TRUE (p.presets.getAllPresets().contains (name)) << name;
+    p.setPlain (ParamIDs::cutoff, 2000.0f);
+    ASSERT_TRUE (p.presets.loadPreset (name)) << name;
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 777.0f, 0.01f);
+    EXPECT_TRUE (p.presets.deletePreset (name)) << name;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases,
+                          WindowsRefusedNameTest,
+                          ::testing::Values ("a:b", "why?", "Star*", "<angle>", "pipe|line", "say \"hi\"",
+                                             "CON", "nul", "Bass/COM1", "LPT9", "AUX/My Bass", "Leads./Acid",
+                                             "Leads /Acid", "tab\there"));
+
+// The preset folder lies in the part of the user's profile that roams with the user on Windows, and
+// in the configuration folder elsewhere.
+TEST (PresetPlaces, PresetsLiveInTheUsersApplicationData)
+{
+    TestProcessor p;
+    const auto folder = p.presets.getPresetFolder();
+    EXPECT_TRUE (folder.isDirectory());
+
+#if JUCE_WINDOWS
+    const juce::File roaming (juce::SystemStats::getEnvironmentVariable ("APPDATA", {}));
+    ASSERT_TRUE (roaming.isDirectory());
+    EXPECT_EQ (folder, roaming.getChildFile ("Ostrevane Works").getChildFile ("Brelvanix").getChildFile ("Presets"));
+    EXPECT_FALSE (folder.isAChildOf (juce::File (juce::SystemStats::getEnvironmentVariable ("LOCALAPPDATA", {}))));
+#else
+    const juce::File config (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
+    ASSERT_TRUE (config.isDirectory());
+    EXPECT_EQ (folder, config.getChildFile ("Ostrevane Works/Brelvanix/Presets"));
+#endif
+}
 
 //==============================================================================
 // The process may not write more than a few hundred bytes into any file while this is alive: every
@@ -549,7 +614,7 @@ TEST_F (PresetLibraryTest, AWriteThatCannotCompleteLeavesTheOlderFileIntact)
     {
         ScopedFileSizeLimit limit (512);
         ASSERT_TRUE (limit.active);
-        p.presets.savePreset ("Keep");
+        EXPECT_FALSE (p.presets.savePreset ("Keep")) << "the failed write is reported";
     }
 
     EXPECT_EQ (file.loadFileAsString(), original);
