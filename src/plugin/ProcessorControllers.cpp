@@ -69,6 +69,7 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     const int numSamples = buffer.getNumSamples();
     int start = 0;
+    bool rendered = false;
     pieceMidi.clear();
     for (const auto event : midi)
     {
@@ -80,6 +81,7 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             {
                 renderPiece (buffer, start, at);
                 start = at;
+                rendered = true;
             }
             controllerLink.handle (*message);
             continue;
@@ -88,7 +90,8 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             controllerLink.handle (*message); // learning sees it
         pieceMidi.addEvent (event.data, event.numBytes, std::max (0, event.samplePosition - start));
     }
-    if (start < numSamples || ! pieceMidi.isEmpty())
+    // The last piece; an empty block still renders once, as every block does.
+    if (start < numSamples || ! pieceMidi.isEmpty() || ! rendered)
         renderPiece (buffer, start, numSamples);
 }
 

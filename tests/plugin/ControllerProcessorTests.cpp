@@ -145,6 +145,22 @@ TEST_F (ControllerFixture, ABoundControllerMovesItsParameterAtItsOwnSample)
     }
 }
 
+TEST_F (ControllerFixture, AnEmptyBlockOfBoundControllersStillCountsTheVoices)
+{
+    BrelvanixProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    render (processor, noteAtStart(), 64);
+    ASSERT_EQ (processor.activeVoiceCount.load(), 1);
+    processor.activeVoiceCount.store (-1);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 3), 0);
+    render (processor, midi, 0);
+    EXPECT_EQ (processor.activeVoiceCount.load(), 1);
+    processor.getControllers().deliverMoves();
+    EXPECT_FLOAT_EQ (normalisedOf (processor, ParamIDs::cutoff), 3.0f / 127.0f);
+}
+
 TEST_F (ControllerFixture, TheHostSeesTheMoveInsideAGestureAndTheSoundFollowsTheParameterAgain)
 {
     BrelvanixProcessor processor;
