@@ -262,3 +262,34 @@ void BM_EngineBaselineKernels (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_EngineBaselineKernels)->ArgName ("poly")->Arg (0)->Arg (1);
+
+namespace
+{
+// Both oscillator qualities in the same run, 48 kHz, cutoff sweeping every sample: arguments High
+// (0 or 1), the sound (0 the default saw into LP 24, the sub silent; 1 a square with a sub square
+// at FM into LP 12) and Poly with eight voices (1) or one Mono voice (0).
+void BM_QualityEngine (benchmark::State& state)
+{
+    flushDenormals();
+    const bool poly = state.range (2) != 0;
+    VoiceManager vm;
+    vm.prepare (benchRate);
+    vm.setQuality (state.range (0) != 0 ? OscillatorQuality::high : OscillatorQuality::standard);
+    vm.voiceModeIndex = poly ? VoiceManager::poly : VoiceManager::mono;
+    VoiceParams p = paramsFor (0);
+    if (state.range (1) == 1)
+    {
+        p.squareWave = 1;
+        p.subWaveIndex = subSquare;
+        p.subGain = 0.6f;
+        p.subFmDepth = 0.5f;
+        p.filterModeIndex = filterLp12;
+    }
+    setUpEnvelopes (vm, p);
+    for (int n = 0; n < (poly ? VoiceManager::numVoices : 1); ++n)
+        vm.noteOn (40 + 3 * n, n % 2 == 0 ? 1.0f : 0.6f);
+    renderBlocks (state, vm, p, true, benchRate);
+}
+} // namespace
+
+BENCHMARK (BM_QualityEngine)->ArgNames ({ "high", "sound", "poly" })->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { 0, 1 } });

@@ -32,13 +32,12 @@ void perSampleCounters (benchmark::State& state, double sampleRate)
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * block / sampleRate, benchmark::Counter::kIsRate);
 }
 
-// Arguments: plain forms (0 fast, 1 plain; the plain run also processes silence in full) and the
-// sample rate in Hz.
-void runProcessor (benchmark::State& state, bool poly, bool effects)
+// plain: the plain forms (the plain run also processes silence in full).
+void runProcessor (benchmark::State& state, bool poly, bool effects, bool plain, double sampleRate,
+                   OscillatorQuality quality = OscillatorQuality::standard)
 {
-    const bool plain = state.range (0) != 0;
-    const auto sampleRate = (double) state.range (1);
     BrelvanixProcessor processor;
+    processor.setOscillatorQuality (quality);
     processor.setUsePlainForms (plain);
     processor.setSkipsSilence (! plain);
     if (effects)
@@ -96,9 +95,22 @@ void BM_ProcessorIdleAfterTails (benchmark::State& state)
     perSampleCounters (state, sampleRate);
 }
 
-void BM_ProcessorMonoVoiceNoEffects (benchmark::State& s) { runProcessor (s, false, false); }
-void BM_ProcessorMonoVoiceFactoryEffects (benchmark::State& s) { runProcessor (s, false, true); }
-void BM_ProcessorPolyEightVoicesFactoryEffects (benchmark::State& s) { runProcessor (s, true, true); }
+// Arguments: plain forms (0 fast, 1 plain) and the sample rate in Hz.
+void runFormAndRate (benchmark::State& s, bool poly, bool effects)
+{
+    runProcessor (s, poly, effects, s.range (0) != 0, (double) s.range (1));
+}
+void BM_ProcessorMonoVoiceNoEffects (benchmark::State& s) { runFormAndRate (s, false, false); }
+void BM_ProcessorMonoVoiceFactoryEffects (benchmark::State& s) { runFormAndRate (s, false, true); }
+void BM_ProcessorPolyEightVoicesFactoryEffects (benchmark::State& s) { runFormAndRate (s, true, true); }
+
+// Both oscillator qualities in the same run, 48 kHz, factory-style effects: arguments High (0 or 1)
+// and Poly with eight voices (1) or one Mono voice (0).
+void BM_QualityProcessor (benchmark::State& s)
+{
+    runProcessor (s, s.range (1) != 0, true, false, 48000.0,
+                  s.range (0) != 0 ? OscillatorQuality::high : OscillatorQuality::standard);
+}
 
 void formsAndRates (benchmark::internal::Benchmark* b)
 {
@@ -112,6 +124,7 @@ void formsAndRates (benchmark::internal::Benchmark* b)
 BENCHMARK (BM_ProcessorMonoVoiceNoEffects)->Apply (formsAndRates);
 BENCHMARK (BM_ProcessorMonoVoiceFactoryEffects)->Apply (formsAndRates);
 BENCHMARK (BM_ProcessorPolyEightVoicesFactoryEffects)->Apply (formsAndRates);
+BENCHMARK (BM_QualityProcessor)->ArgNames ({ "high", "poly" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } });
 // Fast with the silence shortcuts, fast without them, and plain.
 BENCHMARK (BM_ProcessorIdleAfterTails)
     ->ArgNames ({ "plain", "rate", "skip" })

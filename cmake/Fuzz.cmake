@@ -5,7 +5,8 @@ include(cmake/SharedCode.cmake)
 
 set(BRELVANIX_FUZZ_ROOT "${CMAKE_SOURCE_DIR}/fuzz")
 
-foreach(fuzzer StateRestore PresetLoad FactoryInstall Render UserSettings ControllerBindings)
+foreach(fuzzer StateRestore PresetLoad FactoryInstall Render UserSettings MidiLoad StandaloneSettings
+        ControllerBindings)
     string(TOLOWER "${fuzzer}" name)
     add_executable(brelvanix_fuzz_${name}
         "${BRELVANIX_FUZZ_ROOT}/targets/${fuzzer}Fuzzer.cpp"
@@ -14,6 +15,11 @@ foreach(fuzzer StateRestore PresetLoad FactoryInstall Render UserSettings Contro
     target_include_directories(brelvanix_fuzz_${name} PRIVATE "${BRELVANIX_FUZZ_ROOT}")
     target_link_options(brelvanix_fuzz_${name} PRIVATE -fsanitize=fuzzer)
 endforeach()
+
+# The render tool's MIDI loading, built from the tool's own source.
+target_sources(brelvanix_fuzz_midiload PRIVATE
+    "${BRELVANIX_FUZZ_ROOT}/MidiInputChecks.cpp" "${CMAKE_SOURCE_DIR}/tools/render/MidiLoading.cpp")
+target_include_directories(brelvanix_fuzz_midiload PRIVATE "${CMAKE_SOURCE_DIR}/tools/render")
 
 # Writes the seed inputs from the factory bank (run by scripts/fuzz.sh).
 add_executable(brelvanix_fuzz_seed_corpus "${BRELVANIX_FUZZ_ROOT}/SeedCorpus.cpp")

@@ -38,11 +38,13 @@ if(NOT BRELVANIX_SANITIZE)
     brelvanix_add_host_script(ardour-lv2-session 90 "${BRELVANIX_LV2_BUNDLE_DIR}")
 endif()
 brelvanix_add_host_script(standalone-signals 120 "$<TARGET_FILE:Brelvanix_Standalone>")
+brelvanix_add_host_script(standalone-damaged-settings 300 "$<TARGET_FILE:Brelvanix_Standalone>")
 # The Standalone opens a window: it takes its turn on the shared display with the editor tests.
-set_tests_properties(thirdparty.standalone-signals PROPERTIES RESOURCE_LOCK display)
+set_tests_properties(thirdparty.standalone-signals thirdparty.standalone-damaged-settings
+    PROPERTIES RESOURCE_LOCK display)
 if(BRELVANIX_SANITIZE MATCHES "address")
     # At exit the leak checker finds blocks that the system's font, X and sound libraries keep (they
     # are not instrumented, so no frame names them); every other test program is checked for leaks.
-    set_tests_properties(thirdparty.standalone-signals PROPERTIES ENVIRONMENT
+    set_tests_properties(thirdparty.standalone-signals thirdparty.standalone-damaged-settings PROPERTIES ENVIRONMENT
         "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0")
 endif()

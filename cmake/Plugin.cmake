@@ -21,6 +21,8 @@ juce_add_plugin(Brelvanix
 file(GLOB_RECURSE BRELVANIX_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/src/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/*.h")
+# The Standalone app's own application class goes into the Standalone program alone.
+list(FILTER BRELVANIX_SOURCES EXCLUDE REGEX "/src/standalone/StandaloneApp\\.cpp$")
 target_sources(Brelvanix PRIVATE ${BRELVANIX_SOURCES})
 target_include_directories(Brelvanix PUBLIC "${CMAKE_SOURCE_DIR}/src")
 
@@ -69,6 +71,13 @@ endif()
 # app targets there.
 if(WIN32)
     target_sources(Brelvanix_VST3 PRIVATE "${CMAKE_SOURCE_DIR}/packaging/windows/Brelvanix.rc")
+endif()
+
+# The Standalone app is the instrument's own (src/standalone): it vets its settings file before
+# JUCE reads it.
+if(TARGET Brelvanix_Standalone)
+    target_sources(Brelvanix_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/src/standalone/StandaloneApp.cpp")
+    target_compile_definitions(Brelvanix_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 endif()
 
 # The LV2 description JUCE generates is corrected after every build of the LV2 binary.

@@ -57,8 +57,9 @@ foreach(subsystem plugin fx presets settings)
 endforeach()
 # The fuzz corpus replayed through the fuzz targets' own checks (fuzz/HostileInputChecks.cpp).
 brelvanix_add_juce_tests(fuzz)
-target_sources(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz/HostileInputChecks.cpp")
-target_include_directories(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz")
+target_sources(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz/HostileInputChecks.cpp"
+    "${CMAKE_SOURCE_DIR}/fuzz/MidiInputChecks.cpp" "${CMAKE_SOURCE_DIR}/tools/render/MidiLoading.cpp")
+target_include_directories(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz" "${CMAKE_SOURCE_DIR}/tools/render")
 target_compile_definitions(brelvanix_fuzz_tests PRIVATE "BRELVANIX_FUZZ_CORPUS=\"${CMAKE_SOURCE_DIR}/fuzz/corpus\"")
 # The editor tests that open real windows share one (virtual) display: one at a time.
 brelvanix_add_juce_tests(editor RESOURCE_LOCK display)

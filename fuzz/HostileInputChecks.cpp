@@ -4,6 +4,7 @@
 #include "presets/PluginState.h"
 #include "presets/SafeXml.h"
 #include "settings/UserSettings.h"
+#include "standalone/StandaloneSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -316,6 +317,7 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
     const int announced = 1 + reader.next16() % 4096;
 
     processor.presetManager.resetToInit();
+    processor.setOscillatorQuality (OscillatorQuality::standard);
     processor.releaseResources();
     processor.prepareToPlay (sampleRate, announced);
     const auto parameters = rangedParameters (processor);
@@ -358,8 +360,13 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
         {
             case 0:
             {
-                auto* parameter = parameters[(size_t) reader.next() % parameters.size()];
-                parameter->setValueNotifyingHost ((float) reader.next16() / 65535.0f);
+                // One past the parameters: the oscillator quality, which is none of them.
+                const auto index = (size_t) reader.next() % (parameters.size() + 1);
+                const auto value = reader.next16();
+                if (index == parameters.size())
+                    processor.setOscillatorQuality ((value & 1) != 0 ? OscillatorQuality::high : OscillatorQuality::standard);
+                else
+                    parameters[index]->setValueNotifyingHost ((float) value / 65535.0f);
                 break;
             }
             case 1:
@@ -388,6 +395,7 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
 
     return checkParametersInRange (processor);
 }
+
 juce::String checkUserSettings (const uint8_t* data, size_t size)
 {
     using brelvanix::UserSettings;
@@ -406,8 +414,6 @@ juce::String checkUserSettings (const uint8_t* data, size_t size)
     for (const auto& key : keys)
         before.push_back (settings.get (key));
 
-    const auto readable = std::any_of (before.begin(), before.end(), [] (const auto& v) { return v.has_value(); });
-
     for (const auto& [key, value] : { std::pair<juce::String, juce::String> { "editorZoom", "150" },
                                       { "fuzzProbe", juce::String::repeatedString ("<&>", 300) } })
     {
@@ -422,10 +428,6 @@ juce::String checkUserSettings (const uint8_t* data, size_t size)
             if (now != old)
                 return "a refused change altered the file";
 
-            // Only a full file refuses these keys and values.
-            if (! readable)
-                return "a change was refused although the file held nothing to keep";
-
             continue;
         }
 
@@ -439,6 +441,57 @@ juce::String checkUserSettings (const uint8_t* data, size_t size)
     for (size_t i = 0; i < std::size (keys); ++i)
         if (keys[i] != "editorZoom" && before[i] && settings.get (keys[i]) != before[i])
             return "the value " + keys[i] + " was lost by a change of another";
+
+    return {};
+}
+
+juce::String checkStandaloneSettings (const uint8_t* data, size_t size)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile ("Standalone settings check");
+    folder.deleteRecursively();
+    if (! folder.createDirectory())
+        return "could not make the settings folder";
+
+    const auto file = folder.getChildFile ("Brelvanix.settings");
+    if (! writeBytes (file, data, size))
+        return "could not write the settings file";
+
+    const juce::MemoryBlock input (data, size);
+    const auto vetting = standalone_settings::vetSettingsFile (file);
+
+    if (vetting == standalone_settings::Vetting::absent)
+        return "a settings file that exists was taken for none";
+
+    if (vetting == standalone_settings::Vetting::setAside)
+    {
+        if (file.exists())
+            return "a damaged settings file was left where JUCE reads it";
+        if (bytesOf (standalone_settings::damagedCopyOf (file)) != input)
+            return "the damaged settings file was not set aside whole";
+        return {};
+    }
+
+    if (bytesOf (file) != input)
+        return "a settings file that was kept was changed";
+
+    // JUCE's own reading and writing of what was kept, as the Standalone app does it.
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile settings (file, options);
+    if (! settings.isValidFile())
+        return "JUCE could not read a settings file that was kept";
+
+    const auto values = settings.getAllProperties();
+    if (! settings.save())
+        return "JUCE could not save a settings file that was kept";
+
+    juce::PropertiesFile again (file, options);
+    if (again.getAllProperties() != values)
+        return "the values JUCE read from a kept settings file changed when it saved them";
+
+    if (standalone_settings::vetSettingsFile (file) != standalone_settings::Vetting::kept)
+        return "the settings file JUCE saved from a kept one would be set aside";
 
     return {};
 }

@@ -38,6 +38,11 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
 // larger than the reader takes.
 juce::String checkUserSettings (const uint8_t* data, size_t size);
 
+// The bytes as the Standalone app's settings file, vetted as the app vets it before JUCE reads it:
+// a damaged file must be set aside whole, and a file that is kept must be one JUCE reads, and
+// saves again, as it is (JUCE's reader would hang on a file that should have been set aside).
+juce::String checkStandaloneSettings (const uint8_t* data, size_t size);
+
 // The bytes as the user's controller bindings file, and as the bindings element of a state block:
 // a file that is refused reads as the default bindings, one that is taken holds only valid
 // bindings and reads back the same after it is written; in a state, a refused element leaves the

@@ -6,14 +6,25 @@
 # down to the inputs that still add coverage. An input that breaks a check or trips a sanitizer is
 # saved in build-fuzz/findings/<target>/ and the script fails: commit it with its fix under
 # fuzz/corpus/regressions/<target>/. The test suite replays all of these folders.
-#   scripts/fuzz.sh SECONDS
+#   scripts/fuzz.sh SECONDS           a campaign: the corpus grows
+#   scripts/fuzz.sh --check SECONDS   the same run from the corpus, for CI: new inputs go to a scratch
+#                                     folder and the corpus is left as it is
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:?usage: scripts/fuzz.sh SECONDS}
+check=0
+if [ "${1:-}" = --check ]; then
+    check=1
+    shift
+fi
+seconds=${1:?usage: scripts/fuzz.sh [--check] SECONDS}
 build=${BRELVANIX_FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${BRELVANIX_FUZZ_BUILD_JOBS:-$(nproc)}
-targets=(staterestore presetload factoryinstall render usersettings controllerbindings)
+targets=(staterestore presetload factoryinstall render usersettings midiload standalonesettings
+         controllerbindings)
+# The targets whose seeds the seed program writes from the factory bank; the others' seeds are
+# committed files.
+generated_seeds=(staterestore presetload factoryinstall render)
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 launcher=()
@@ -34,23 +45,31 @@ export HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" TMPDIR="$scratch"
 cmake --build "$build" -j"$jobs" --target brelvanix_fuzz_seed_corpus "${targets[@]/#/brelvanix_fuzz_}"
 
 corpus=fuzz/corpus
-# The seeds of the settings and bindings files are small hand-made files kept in the corpus.
-"$build/brelvanix_fuzz_seed_corpus" "$corpus/seeds/staterestore" "$corpus/seeds/presetload" \
-    "$corpus/seeds/factoryinstall" "$corpus/seeds/render"
+"$build/brelvanix_fuzz_seed_corpus" "${generated_seeds[@]/#/$corpus/seeds/}"
 
 mkdir -p "$build/logs"
 for target in "${targets[@]}"; do
+    rm -rf "$build/findings/$target"
     mkdir -p "$build/findings/$target" "$corpus/$target" "$corpus/regressions/$target"
+    # New inputs go to the first folder; the seeds and the regression inputs are only read.
+    folders=("$corpus/$target")
+    if [ $check = 1 ]; then
+        folders=("$build/check-corpus/$target" "$corpus/$target")
+        rm -rf "${folders[0]}"
+        mkdir -p "${folders[0]}"
+    fi
     # The XML targets get the markup's words; a render session is worth as much as it is long (its
     # renderer caps the samples), so its inputs may use the whole length from the start.
-    extra=(-dict=fuzz/xml.dict)
-    if [ "$target" = render ]; then
-        extra=(-len_control=0)
-    fi
-    # New inputs go to the first folder; the seeds and the regression inputs are only read.
+    extra=()
+    case "$target" in
+        render) extra=(-len_control=0) ;;
+        midiload) ;;
+        *) extra=(-dict=fuzz/xml.dict) ;;
+    esac
     "$build/brelvanix_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
         -print_final_stats=1 "${extra[@]}" -artifact_prefix="$build/findings/$target/" \
-        "$corpus/$target" "$corpus/seeds/$target" "$corpus/regressions/$target" >"$build/logs/$target.log" 2>&1 &
+        "${folders[@]}" "$corpus/seeds/$target" "$corpus/regressions/$target" \
+        >"$build/logs/$target.log" 2>&1 &
 done
 
 status=0
@@ -71,18 +90,23 @@ merge() {
     find "$corpus/$target" -type f -delete
     cp "$work/kept"/* "$corpus/$target/" 2>/dev/null || true
 }
-for target in "${targets[@]}"; do
-    merge "$target" &
-done
-for job in $(jobs -p); do
-    wait "$job" || status=1
-done
+if [ $check = 0 ]; then
+    for target in "${targets[@]}"; do
+        merge "$target" &
+    done
+    for job in $(jobs -p); do
+        wait "$job" || status=1
+    done
+fi
 
 for target in "${targets[@]}"; do
     echo "== $target"
     grep -E "^#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|stat::peak_rss_mb|ERROR|check failed" \
         "$build/logs/$target.log" | tail -4 || true
     ls "$build/findings/$target"
+    if [ -n "$(ls -A "$build/findings/$target")" ]; then
+        status=1
+    fi
 done
 
 exit $status

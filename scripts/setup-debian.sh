@@ -12,6 +12,8 @@ packages=(
     xvfb xauth fontconfig-config
     # the typefaces compiled into the editor
     fonts-dejavu-core fonts-dejavu-extra
+    # xwininfo: the Standalone tests look for the app's windows
+    x11-utils
     # third-party hosts in the tests, and the package check
     sordi lv2-dev lilv-utils liblilv-dev jalv jackd2 ardour lintian
 )

@@ -2,6 +2,7 @@
 
 #include "editor/ParameterMenu.h"
 #include "editor/ZoomPreference.h"
+#include "plugin/QualityPreference.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/EditorZoom.h"
 #include "plugin/PatternMidiFile.h"
@@ -13,6 +14,11 @@ namespace
 {
 // The sequencer's page covers the lower two rows of sections.
 const juce::Rectangle<int> sequencerPageArea { 16, 416, 1148, 308 };
+
+juce::String qualityText (OscillatorQuality quality)
+{
+    return quality == OscillatorQuality::high ? "High" : "Standard";
+}
 
 juce::String zoomText (int percent)
 {
@@ -62,6 +68,7 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
         design.addAndMakeVisible (place.panel);
 
     header.onZoom = [this] { showZoomMenu(); };
+    header.onQuality = [this] { showQualityMenu(); };
     header.onSequencerPage = [this] { showSequencerPage (sequencerPage == nullptr); };
     header.onUndo = [this] { undo(); };
     header.onRedo = [this] { redo(); };
@@ -311,6 +318,29 @@ juce::PopupMenu BrelvanixEditor::createZoomMenu()
     return menu;
 }
 
+void BrelvanixEditor::chooseQuality (OscillatorQuality quality)
+{
+    processorRef.setOscillatorQuality (quality);
+    brelvanix::QualityPreference (processorRef.presetManager).save (quality);
+    shownQuality = quality;
+    header.setQualityText (qualityText (quality));
+    processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+juce::PopupMenu BrelvanixEditor::createQualityMenu()
+{
+    juce::PopupMenu menu;
+    juce::Component::SafePointer<BrelvanixEditor> self (this);
+    const auto current = processorRef.getOscillatorQuality();
+    for (const auto quality : { OscillatorQuality::standard, OscillatorQuality::high })
+        menu.addItem (qualityText (quality), true, quality == current, [self, quality]
+        {
+            if (self != nullptr)
+                self->chooseQuality (quality);
+        });
+    return menu;
+}
+
 void BrelvanixEditor::showSequencerPage (bool show)
 {
     header.setSequencerPageShown (show);
@@ -376,6 +406,11 @@ void BrelvanixEditor::showZoomMenu()
     createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.getZoomButton()));
 }
 
+void BrelvanixEditor::showQualityMenu()
+{
+    createQualityMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.getQualityButton()));
+}
+
 //==============================================================================
 void BrelvanixEditor::resized()
 {
@@ -416,6 +451,13 @@ void BrelvanixEditor::timerCallback()
     const auto projectZoom = processorRef.editorZoomPercent.load();
     if (EditorZoom::isStep (projectZoom) && projectZoom != zoomPercent)
         applyZoom (projectZoom);
+
+    // ... and its quality.
+    if (const auto quality = processorRef.getOscillatorQuality(); quality != shownQuality)
+    {
+        shownQuality = quality;
+        header.setQualityText (qualityText (quality));
+    }
 }
 
 //==============================================================================

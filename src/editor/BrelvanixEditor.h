@@ -22,6 +22,7 @@
 #include "editor/panels/SubPanel.h"
 #include "editor/panels/TiltPanel.h"
 #include "editor/panels/VoicePanel.h"
+#include "engine/OscillatorQuality.h"
 #include "presets/EditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -84,6 +85,12 @@ public:
     // The header's zoom menu (apart from showing it): one ticked item per zoom step.
     juce::PopupMenu createZoomMenu();
 
+    // What picking a quality in the header's menu does: the project takes it (each voice at its
+    // next note) and this user's new instances start with it.
+    void chooseQuality (OscillatorQuality quality);
+    // The header's quality menu: "Standard" and "High", the current one ticked.
+    juce::PopupMenu createQualityMenu();
+
     // The MIDI button: the panel of the hardware controllers' bindings over the design, below the
     // header, or away again. It also closes with its Close button, Esc and a click beside it.
     void showControllerPanel (bool show);
@@ -126,6 +133,7 @@ private:
     void paintDesign (juce::Graphics&);
     void applyZoom (int percent);
     void showZoomMenu();
+    void showQualityMenu();
     void exportPatternMidi (int bars);
 
     BrelvanixProcessor& processorRef;
@@ -159,6 +167,7 @@ private:
     std::unique_ptr<juce::FileChooser> exportChooser;
     brelvanix::ui::Tooltips tooltipWindow;
     int zoomPercent = 100;
+    OscillatorQuality shownQuality = OscillatorQuality::standard;
 
     std::unique_ptr<AuditionKeyboard> auditionKeyboard; // the Standalone's only
     WindowKeys windowKeys { *this };

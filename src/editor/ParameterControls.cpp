@@ -65,6 +65,12 @@ void ParameterKnob::mouseDrag (const juce::MouseEvent& e)
     setValue (proportionOfLengthToValue (dragProportion), juce::sendNotificationSync);
 }
 
+void ParameterKnob::startedDragging()
+{
+    if (onGestureStarting != nullptr)
+        onGestureStarting();
+}
+
 void ParameterKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     auto step = wheel;

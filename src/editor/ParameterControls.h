@@ -78,7 +78,13 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
+    // Called as a gesture of the knob begins (a drag, a wheel turn, a typed value, a double-click),
+    // before the knob's listeners hear of it.
+    std::function<void()> onGestureStarting;
+
 private:
+    void startedDragging() override;
+
     juce::Point<float> lastDragPosition;
     double dragProportion = 0.0;
 };

@@ -234,7 +234,7 @@ void SectionPanel::buildSelector (Control& control)
 
     // Each click on a segment is one step of the undo history.
     auto owned = std::make_unique<Segmented> (parameterOf (state, spec.paramID), choicesOf (state, spec.paramID),
-                                              spec.colour, state.undoManager);
+                                              spec.colour, &state);
     auto& segmented = *owned;
     segmented.setTooltip (spec.tooltip);
     addAndMakeVisible (segmented);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ArrowButton.h"
+#include "editor/ControlAttachments.h"
 #include "editor/ParameterControls.h"
 #include "editor/Segmented.h"
 
@@ -117,9 +118,9 @@ protected:
     ControlHost& host;
 
 private:
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using SliderAttachment = brelvanix::ui::SliderAttachment;
+    using ComboBoxAttachment = brelvanix::ui::ComboBoxAttachment;
+    using ButtonAttachment = brelvanix::ui::ButtonAttachment;
 
     struct Control
     {

@@ -1,5 +1,7 @@
 #include "editor/Segmented.h"
 
+#include "presets/EditHistory.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,8 +9,8 @@ namespace brelvanix::ui
 {
 
 Segmented::Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& choices, juce::Colour colour,
-                      juce::UndoManager* undoManager)
-    : attachment (parameter, [this] (float value) { parameterChanged (value); }, undoManager)
+                      juce::AudioProcessorValueTreeState* historyOf)
+    : attachment (parameter, [this] (float value) { parameterChanged (value); }, nullptr), history (historyOf)
 {
     const auto n = choices.size();
 
@@ -30,7 +32,7 @@ Segmented::Segmented (juce::RangedAudioParameter& parameter, const juce::StringA
         button->setConnectedEdges (edges);
 
         button->setColour (juce::TextButton::buttonOnColourId, colour);
-        button->onClick = [this, i] { attachment.setValueAsCompleteGesture ((float) i); };
+        button->onClick = [this, i] { select (i); };
         addAndMakeVisible (button);
     }
 
@@ -51,7 +53,14 @@ void Segmented::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelD
     const auto target = juce::jlimit (0, std::max (buttons.size() - 1, 0), selected + steps);
 
     if (steps != 0 && target != selected)
-        attachment.setValueAsCompleteGesture ((float) target);
+        select (target);
+}
+
+void Segmented::select (int choice)
+{
+    if (history != nullptr)
+        EditHistory::beginStep (*history);
+    attachment.setValueAsCompleteGesture ((float) choice);
 }
 
 void Segmented::resized()

@@ -14,9 +14,9 @@ class Segmented : public juce::Component,
                   public juce::SettableTooltipClient
 {
 public:
-    // With an undo manager, each click (or wheel step) becomes one step of the undo history.
+    // With the parameter's state, each click (or wheel step) becomes one step of its undo history.
     Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& choices, juce::Colour colour,
-               juce::UndoManager* undoManager = nullptr);
+               juce::AudioProcessorValueTreeState* historyOf = nullptr);
 
     void resized() override;
     // The wheel steps to the neighbouring choice: up or right for the next, down or left for the one before.
@@ -31,6 +31,9 @@ public:
 
 private:
     void parameterChanged (float value);
+    void select (int choice);
+
+    juce::AudioProcessorValueTreeState* history;
 
     WheelSteps wheelSteps;
 

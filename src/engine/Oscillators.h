@@ -118,7 +118,8 @@ struct SubOscillator
 
     // ratio is the sub's frequency ratio to the main oscillator (0.5 or 0.25); increment already
     // contains it. mainPhase is the main oscillator's phase before this sample's advance.
-    Output process (double increment, int32_t shape, double mainPhase, double ratio) noexcept
+    // The phase lock a note from silence asks for, taken at the sub's next sample.
+    void takeLock (double mainPhase, double ratio) noexcept
     {
         if (lockPhase)
         {
@@ -126,6 +127,18 @@ struct SubOscillator
             phase = locked - std::floor (locked);
             lockPhase = false;
         }
+    }
+
+    // The two shapes without jumps, at phase v.
+    static Output sine (float v) noexcept { return { std::sin (6.2831855f * v), 0.8165f }; }
+    static Output triangle (float v) noexcept
+    {
+        return { v < 0.25f ? 4.0f * v : (v < 0.75f ? 2.0f - 4.0f * v : 4.0f * v - 4.0f), 1.0f };
+    }
+
+    Output process (double increment, int32_t shape, double mainPhase, double ratio) noexcept
+    {
+        takeLock (mainPhase, ratio);
 
         const double dt = limitedIncrement (increment);
         const float v = static_cast<float> (phase);
@@ -135,10 +148,10 @@ struct SubOscillator
         switch (shape)
         {
             case subSine:
-                out = { std::sin (6.2831855f * v), 0.8165f };
+                out = sine (v);
                 break;
             case subTriangle:
-                out = { v < 0.25f ? 4.0f * v : (v < 0.75f ? 2.0f - 4.0f * v : 4.0f * v - 4.0f), 1.0f };
+                out = triangle (v);
                 break;
             case subSaw:
                 out = { 2.0f * v - 1.0f - polyBlep (v, dtf), 1.0f };
@@ -162,12 +175,7 @@ struct SubOscillator
     // same step, so the sub continues exactly as if it had been computed.
     void advance (double increment, double mainPhase, double ratio) noexcept
     {
-        if (lockPhase)
-        {
-            const double locked = ratio * mainPhase;
-            phase = locked - std::floor (locked);
-            lockPhase = false;
-        }
+        takeLock (mainPhase, ratio);
         const double next = phase + limitedIncrement (increment);
         phase = next - std::floor (next);
     }

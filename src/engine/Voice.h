@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/BandLimitedOscillators.h"
 #include "engine/Envelope.h"
+#include "engine/OscillatorQuality.h"
 #include "engine/Oscillators.h"
 #include "engine/VoiceLanes.h"
 #include "engine/VoiceParams.h"
@@ -18,6 +20,8 @@ struct Voice
     double sampleRate = 48000.0;
     MainOscillator mainOsc;
     SubOscillator subOsc;
+    OscillatorQuality quality = OscillatorQuality::standard;
+    BandLimitedOscillators highOsc; // the steps the High quality owes; the phases are the oscillators'
     VoiceFilter filter;
     Envelope filterEnv;
     Envelope ampEnv; // the voice sounds while this is not Idle
@@ -83,6 +87,7 @@ struct Voice
     void reset() noexcept
     {
         subOsc.phase = 0.0;
+        highOsc.clear();
         filterEnv.reset();
         ampEnv.reset();
         filter.reset();
@@ -124,7 +129,7 @@ struct Voice
             pitchIncrement = static_cast<double> (hz) / sampleRate;
         }
 
-        const float x = oscillatorMix (mainOsc, subOsc, pitchIncrement, fenv, p);
+        const float x = mix (pitchIncrement, fenv, p);
 
         // Closely spaced accents build up: the sweep charges in 60 ms and discharges in 300 ms.
         const float sweepTarget = accented ? fenv : 0.0f;
@@ -143,6 +148,24 @@ struct Voice
         sampleCoefficient = g;
         sampleResonance = std::clamp (p.filterResonance, 0.0f, 1.0f);
         sampleAmp = aenv;
+    }
+
+    float mix (double increment, float fenv, const VoiceParams& p) noexcept
+    {
+        if (quality == OscillatorQuality::high)
+            return highOsc.mix (mainOsc, subOsc, increment, fenv, p);
+        return oscillatorMix (mainOsc, subOsc, increment, fenv, p);
+    }
+
+    // Changes the band-limiting. Meant for a silent voice (the next note starts clean): the High
+    // form starts with nothing owed, the Standard one with the naive value at the current phase.
+    void setQuality (OscillatorQuality newQuality) noexcept
+    {
+        if (newQuality == quality)
+            return;
+        quality = newQuality;
+        highOsc.clear();
+        mainOsc.pending = 2.0f * static_cast<float> (mainOsc.phase) - 1.0f;
     }
 
     // Exponential glide with time constant glideSeconds / 4, snapping home within 0.001.
@@ -311,7 +334,7 @@ struct Voice
                 const float hz = 440.0f * std::exp2 (l.semitones[e] / 12.0f);
                 pitchIncrement = static_cast<double> (hz) / sampleRate;
             }
-            l.input[e] = oscillatorMix (mainOsc, subOsc, pitchIncrement, l.filterEnvelope[e], p);
+            l.input[e] = mix (pitchIncrement, l.filterEnvelope[e], p);
         }
         l.level[lane] = levelFor (p);
     }
@@ -345,6 +368,11 @@ struct Voice
 
     void phasesFromLanes (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
     {
+        if (quality == OscillatorQuality::high)
+        {
+            highPhasesFromLanes (p, l, lane, laneCount, n);
+            return;
+        }
         const bool square = p.squareWave != 0;
         const auto& ph = l.phases;
         for (int j = 0; j < n; ++j)
@@ -369,6 +397,33 @@ struct Voice
             l.input[e] = mainOsc.pending + correctionNow;
             const float naive = square ? (phase < 0.5 ? 1.0f : -1.0f) : 2.0f * static_cast<float> (phase) - 1.0f;
             mainOsc.pending = naive + correctionNext;
+        }
+        mainOsc.phase = ph.mainPhase[lane];
+        subOsc.phase = ph.subPhase[lane];
+    }
+
+    // The High form of phasesFromLanes: the naive waveform at the phase each sample starts from,
+    // plus what earlier steps owe it, and a step for every wrap and edge the lanes found.
+    void highPhasesFromLanes (const VoiceParams& p, VoiceLanes& l, int lane, int laneCount, int n) noexcept
+    {
+        const bool square = p.squareWave != 0;
+        const auto& ph = l.phases;
+        auto& osc = highOsc;
+        osc.subSteps.clear(); // the sub is silent
+        osc.subLag.primed = false;
+        double before = mainOsc.phase;
+        for (int j = 0; j < n; ++j)
+        {
+            const int e = j * laneCount + lane;
+            const float lag = osc.mainLag.next (limitedIncrement (ph.increment[e]), *osc.kernel);
+            const float naive = square ? (before < 0.5 ? 1.0f : -1.0f) : BandLimitedOscillators::sawRamp (before, lag);
+            l.input[e] = naive + osc.mainSteps.take();
+            if (ph.wraps[e] != 0.0)
+                osc.addStep (osc.mainSteps.next(), static_cast<float> (ph.wrapFraction[e]), square ? 2.0f : -2.0f,
+                             *osc.kernel);
+            if (ph.edges[e] != 0.0)
+                osc.addStep (osc.mainSteps.next(), static_cast<float> (ph.edgeFraction[e]), -2.0f, *osc.kernel);
+            before = ph.phase[e];
         }
         mainOsc.phase = ph.mainPhase[lane];
         subOsc.phase = ph.subPhase[lane];

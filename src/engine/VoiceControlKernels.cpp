@@ -18,3 +18,8 @@ decltype (VoiceKernels::phaseLanes) voicePhasesBaseline() noexcept
 {
     return &voice_kernels::KernelSet<xsimd::default_arch, xsimd::default_arch>::phaseLanes;
 }
+
+decltype (VoiceKernels::addStep) voiceStepsBaseline() noexcept
+{
+    return &voice_kernels::KernelSet<xsimd::default_arch, xsimd::default_arch>::addStep;
+}

@@ -18,4 +18,9 @@ decltype (VoiceKernels::phaseLanes) voicePhasesAvx2() noexcept
 {
     return &voice_kernels::KernelSet<xsimd::fma3<xsimd::avx2>, xsimd::sse4_2>::phaseLanes;
 }
+
+decltype (VoiceKernels::addStep) voiceStepsAvx2() noexcept
+{
+    return &voice_kernels::KernelSet<xsimd::fma3<xsimd::avx2>, xsimd::sse4_2>::addStep;
+}
 #endif

@@ -7,13 +7,15 @@ const VoiceKernels& voiceKernelsAvx2() noexcept; // VoiceKernelsAvx2.cpp
 
 decltype (VoiceKernels::controlLanes) voiceControlBaseline() noexcept; // VoiceControlKernels.cpp
 decltype (VoiceKernels::phaseLanes) voicePhasesBaseline() noexcept;
+decltype (VoiceKernels::addStep) voiceStepsBaseline() noexcept;
 
 const VoiceKernels& VoiceKernels::baseline() noexcept
 {
     // The instruction set the whole build targets: SSE2 on x86-64, NEON on ARM64. With four lanes
     // to a batch the narrow set is the same.
     using Arch = xsimd::default_arch;
-    static const VoiceKernels kernels = voice_kernels::KernelSet<Arch, Arch>::table (voiceControlBaseline(), voicePhasesBaseline());
+    static const VoiceKernels kernels = voice_kernels::KernelSet<Arch, Arch>::table (voiceControlBaseline(), voicePhasesBaseline(),
+                                                                                    voiceStepsBaseline());
     return kernels;
 }
 

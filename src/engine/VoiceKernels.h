@@ -192,6 +192,25 @@ struct Lanes
         }
     }
 
+    // The band-limited step's residual, interpolated between two tabulated fractions, added over
+    // all its taps at once.
+    static void addStep (float* into, float f, float height, const StepKernel& kernel) noexcept
+    {
+        const float position = f * static_cast<float> (StepKernel::phases);
+        int row = static_cast<int> (position);
+        row = row < 0 ? 0 : (row > StepKernel::phases - 1 ? StepKernel::phases - 1 : row);
+        const Batch fraction (position - static_cast<float> (row));
+        const Batch h (height);
+        const float* base = kernel.rows[row];
+        const float* slope = kernel.slopes[row];
+        static_assert (StepKernel::taps % width == 0);
+        for (int i = 0; i < StepKernel::taps; i += width)
+        {
+            const Batch step = Batch::load_aligned (base + i) + fraction * Batch::load_aligned (slope + i);
+            (loadU (into + i) + h * step).store_unaligned (into + i);
+        }
+    }
+
     // One envelope tick per lane (Envelope::tick): Attack 1, Decay 2, Release 3, Idle 0.
     template <class Mask>
     static void tick (Batch& level, Batch& stage, const Mask& on, const Batch& attack, const Batch& decay,
@@ -353,11 +372,20 @@ struct KernelSet
         Lanes<Arch>::phaseLanes (l, laneCount, numSamples, subRatio, square);
     }
 
-    // The table without the control and phase passes, which come from their own files.
-    static VoiceKernels table (decltype (VoiceKernels::controlLanes) control,
-                               decltype (VoiceKernels::phaseLanes) phases) noexcept
+    // Also only in VoiceControlKernels*.cpp: the High oscillators' phases depend on the steps
+    // through the sub's FM, so the steps must round as the plain form does.
+    static void addStep (float* into, float f, float height, const StepKernel& kernel) noexcept
     {
-        return { &Lanes<Arch>::cutoffCoefficients, control, phases, &filterAndSum };
+        Lanes<Arch>::addStep (into, f, height, kernel);
+    }
+
+    // The table without the control and phase passes and the steps, which come from their own
+    // files.
+    static VoiceKernels table (decltype (VoiceKernels::controlLanes) control,
+                               decltype (VoiceKernels::phaseLanes) phases,
+                               decltype (VoiceKernels::addStep) steps) noexcept
+    {
+        return { &Lanes<Arch>::cutoffCoefficients, control, phases, &filterAndSum, steps };
     }
 };
 } // namespace voice_kernels

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/StepKernel.h"
+
 #include <cstdint>
 
 // The voices side by side for the engine's fast form, in structure-of-arrays form: a chunk of
@@ -84,6 +86,10 @@ struct VoiceKernels
     // writes the sum over the lanes.
     void (*filterAndSum) (VoiceLanes&, int laneCount, int numSamples, int32_t mode, const float* resonance,
                           float* out) noexcept;
+
+    // Adds height x the band-limited step's residual for a jump f (0..1) of a sample period before
+    // into[0] to into[0 .. StepKernel::taps) (the High quality oscillators).
+    void (*addStep) (float* into, float f, float height, const StepKernel& kernel) noexcept;
 
     static const VoiceKernels& forThisCpu() noexcept;
     static const VoiceKernels& baseline() noexcept;

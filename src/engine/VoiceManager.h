@@ -32,7 +32,11 @@ struct VoiceManager
     std::array<bool, numNotes> sustained {};
     std::array<bool, numNotes> keyDown {};
 
-    VoiceManager() { noteStack.reserve (numNotes); }
+    VoiceManager()
+    {
+        noteStack.reserve (numNotes);
+        chooseStepAdder();
+    }
 
     void prepare (double sampleRate)
     {
@@ -304,13 +308,31 @@ struct VoiceManager
         usePlainForms = plain;
         for (auto& v : voices)
             v.forgetKeptWork();
+        chooseStepAdder();
     }
+
+    // The oscillators' band-limiting. A voice changes only while it is silent, so a change while
+    // playing reaches each voice at its next note that starts from silence and never cuts into a
+    // sounding one.
+    void setQuality (OscillatorQuality newQuality) noexcept
+    {
+        quality = newQuality;
+        for (auto& v : voices)
+            if (v.ampEnv.isIdle())
+                v.setQuality (quality);
+    }
+
+    OscillatorQuality getQuality() const noexcept { return quality; }
 
     bool usesPlainForms() const noexcept { return usePlainForms; }
 
     // The vectorised kernels the fast form uses: the best for this CPU unless a test asks for the
     // baseline ones.
-    void setKernels (const VoiceKernels& k) noexcept { kernels = &k; }
+    void setKernels (const VoiceKernels& k) noexcept
+    {
+        kernels = &k;
+        chooseStepAdder();
+    }
 
     int countSounding() const noexcept
     {
@@ -325,6 +347,13 @@ private:
     bool usePlainForms = false;
     const VoiceKernels* kernels = &VoiceKernels::forThisCpu();
     VoiceLanes lanes;
+    OscillatorQuality quality = OscillatorQuality::standard;
+
+    void chooseStepAdder() noexcept
+    {
+        for (auto& v : voices)
+            v.highOsc.addStep = usePlainForms ? &addStepPlain : kernels->addStep;
+    }
 
     static bool isValidNote (int note) noexcept { return note >= 0 && note < numNotes; }
 
@@ -377,7 +406,10 @@ private:
         v.gliding = glide;
         v.ageStamp = noteCounter;
         if (wasIdle)
+        {
             v.subOsc.lockPhase = true;
+            v.setQuality (quality);
+        }
         startVoice (v);
     }
 

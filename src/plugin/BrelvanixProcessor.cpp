@@ -2,6 +2,7 @@
 
 #include "editor/BrelvanixEditor.h"
 #include "plugin/HostValueReport.h"
+#include "plugin/QualityPreference.h"
 #include "plugin/StandaloneSignals.h"
 #include "presets/ControllerState.h"
 #include "presets/FactoryPresets.h"
@@ -93,6 +94,7 @@ BrelvanixProcessor::BrelvanixProcessor()
 {
     startControllers();
     presetManager.installFactoryPresets (getFactoryPresets());
+    setOscillatorQuality (brelvanix::QualityPreference (presetManager).load());
     if (wrapperType == wrapperType_Standalone)
         standaloneSignals = std::make_unique<StandaloneSignals>();
     if (wrapperType == wrapperType_LV2)
@@ -110,6 +112,7 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     controllerLink.beginBlock();
     sampleRate = newSampleRate;
     voiceManager.prepare (sampleRate);
+    dcBlocker.prepare (sampleRate);
     // The voices are silent now: the sequencer forgets its note without sending it anywhere.
     struct NoNotes
     {
@@ -209,6 +212,11 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     cutoffSmoother.setTargetValue (std::log2 (valueOf (raw.cutoff)));
     resonanceSmoother.setTargetValue (valueOf (raw.resonance));
 
+    const auto quality = getOscillatorQuality();
+    if (quality != voiceManager.getQuality())
+        voiceManager.setQuality (quality);
+    dcBlocker.setActive (quality == OscillatorQuality::high);
+
     const int mode = choiceOf (raw.voiceMode, 1);
     if (mode != voiceManager.voiceModeIndex)
     {
@@ -304,6 +312,13 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     for (; event != end; ++event)
         handleMidiMessage ((*event).getMessage());
 
+    if (left != nullptr && ! dcBlocker.atRest())
+    {
+        dcBlocker.process (left, numSamples);
+        if (right != nullptr)
+            std::copy (left, left + numSamples, right);
+    }
+
     activeVoiceCount.exchange (voiceManager.countSounding());
     lfoDisplayValue.exchange (lfo.lfoOut);
 
@@ -390,6 +405,7 @@ void BrelvanixProcessor::setSkipsSilence (bool skip) noexcept
 void BrelvanixProcessor::resetEngineAfterNonFiniteOutput() noexcept
 {
     voiceManager.reset();
+    dcBlocker.prepare (sampleRate);
     distortion.reset();
     tiltEqualiser.clear();
     delay.clear();
@@ -511,16 +527,18 @@ void BrelvanixProcessor::changeProgramName (int, const juce::String&) {}
 void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writePluginState (apvts, presetManager, destData, editorZoomPercent.load(),
-                      ControllerState::toTree (controllerLink.getMap()));
+                      getOscillatorQuality() == OscillatorQuality::high, ControllerState::toTree (controllerLink.getMap()));
 }
 
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     int zoom = EditorZoom::none;
+    bool high = false;
     juce::ValueTree controllers;
-    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &controllers))
+    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &high, &controllers))
     {
         editorZoomPercent.store (EditorZoom::isStep (zoom) ? zoom : EditorZoom::none);
+        setOscillatorQuality (high ? OscillatorQuality::high : OscillatorQuality::standard);
         restoreControllers (controllers);
     }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/OscillatorQuality.h"
 #include "engine/VoiceManager.h"
 #include "engine/VoiceParams.h"
+#include "fx/DcBlocker.h"
 #include "fx/DistortionStage.h"
 #include "fx/LfoState.h"
 #include "fx/OutputStage.h"
@@ -74,6 +76,14 @@ public:
     // The editor's zoom in percent that this project keeps in its state (EditorZoom::none until the
     // user picks one or a saved state brings one). Not a parameter: the host never automates it.
     std::atomic<int> editorZoomPercent { EditorZoom::none };
+
+    // The oscillators' quality: not a parameter (the host never automates it), kept with the
+    // project in its state; a fresh instance starts with the user's default (QualityPreference).
+    // Any thread. The audio thread takes it at its next block: the DC blocker fades in or out, and
+    // each voice changes at its next note that starts from silence, so a change while playing
+    // never cuts into a sounding note.
+    void setOscillatorQuality (OscillatorQuality quality) noexcept { oscillatorQuality.store ((int32_t) quality); }
+    OscillatorQuality getOscillatorQuality() const noexcept { return (OscillatorQuality) oscillatorQuality.load(); }
 
     // The plain forms of the effects (and of the voice engine) exactly as described, for reference;
     // the fast forms (the default) round differently within the tested bound. Choose before prepare.
@@ -206,6 +216,9 @@ private:
     double tempoBpm = 120.0;
     double hostPositionBeats = 0.0;
     bool hostPlaying = false;
+
+    std::atomic<int32_t> oscillatorQuality { (int32_t) OscillatorQuality::standard };
+    DcBlocker dcBlocker; // High quality: after the voices, before the effects
 
     DistortionStage distortion;
     TiltEqualiser tiltEqualiser;

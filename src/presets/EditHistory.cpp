@@ -90,11 +90,18 @@ GestureRecorder::~GestureRecorder()
 {
     for (auto* parameter : state.processor.getParameters())
         parameter->removeListener (this);
+    cancelPendingUpdate();
 }
 
 void GestureRecorder::parameterGestureChanged (int, bool gestureIsStarting)
 {
-    if (! gestureIsStarting && juce::MessageManager::existsAndIsCurrentThread())
-        recordPendingChanges (state);
+    if (! gestureIsStarting)
+        triggerAsyncUpdate();
+}
+
+void GestureRecorder::handleAsyncUpdate()
+{
+    const juce::ScopedLock hold (treeWriteLock());
+    recordPendingChanges (state);
 }
 } // namespace EditHistory

@@ -13,6 +13,7 @@ const juce::Identifier presetNameProperty ("presetName");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 const juce::Identifier editorZoomProperty ("editorZoom");
+const juce::Identifier qualityProperty ("quality");
 
 // The zoom the tree carries as a plain whole number of percent (0 for anything else), taken out of
 // the tree: it belongs to the window, not to the sound.
@@ -71,6 +72,7 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        const PresetManager& presets,
                        juce::MemoryBlock& destData,
                        int editorZoomPercent,
+                       bool highQuality,
                        const juce::ValueTree& controllers)
 {
     // The copy writes pending parameter values into the live tree first, which must not meet a
@@ -86,6 +88,11 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     else
         state.removeProperty (editorZoomProperty, nullptr);
 
+    if (highQuality)
+        state.setProperty (qualityProperty, "high", nullptr);
+    else
+        state.removeProperty (qualityProperty, nullptr);
+
     takeControllers (state);
     if (controllers.isValid())
         state.appendChild (controllers.createCopy(), nullptr);
@@ -99,6 +106,7 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       const void* data,
                       int sizeInBytes,
                       int* editorZoomPercent,
+                      bool* highQuality,
                       juce::ValueTree* controllers)
 {
     if (data == nullptr)
@@ -126,6 +134,12 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     const auto zoom = takeEditorZoom (newTree);
     if (editorZoomPercent != nullptr)
         *editorZoomPercent = zoom;
+
+    // Like the zoom, the quality belongs to the instance and never reaches the live tree.
+    const bool high = newTree.getProperty (qualityProperty).toString() == "high";
+    newTree.removeProperty (qualityProperty, nullptr);
+    if (highQuality != nullptr)
+        *highQuality = high;
 
     const auto bindings = takeControllers (newTree);
     if (controllers != nullptr)

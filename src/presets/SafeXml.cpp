@@ -179,14 +179,27 @@ std::unique_ptr<juce::XmlElement> parseText (const char* text, size_t numBytes)
     pugi::xml_document document;
 
     // Escapes are decoded; whitespace and line ends in attributes stay as written, as JUCE reads them.
-    if (! document.load_buffer (text, numBytes, pugi::parse_escapes, pugi::encoding_utf8))
+    // Parsed as a fragment, so that text outside the root element is kept and can be refused
+    // (a document's parse drops it unseen); comments, processing instructions and the declaration
+    // are kept so that they can be told apart from it.
+    constexpr auto options = pugi::parse_escapes | pugi::parse_fragment | pugi::parse_comments | pugi::parse_pi
+                           | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_cdata;
+
+    if (! document.load_buffer (text, numBytes, options, pugi::encoding_utf8))
         return {};
 
     pugi::xml_node root;
 
     for (auto node = document.first_child(); node; node = node.next_sibling())
     {
-        if (node.type() != pugi::node_element || root)
+        const auto type = node.type();
+
+        if (type == pugi::node_comment || type == pugi::node_pi
+            || (type == pugi::node_declaration && node == document.first_child()))
+            continue;
+
+        // Text, character data, a document type or a late declaration beside the root, or a second root.
+        if (type != pugi::node_element || root)
             return {};
 
         root = node;

@@ -15,7 +15,9 @@
 // Refused: more than maxDocumentBytes of text, or a document that juce::XmlElement would write back
 // as more than half of that (so that whatever the instrument saves from it reads again); text that
 // is not UTF-8 (a UTF-8 byte-order mark is
-// skipped); text that is not one well-formed document with a single root element; an element
+// skipped); text that is not one well-formed document with a single root element; anything but
+// whitespace, comments and processing instructions (the declaration among them) before or after
+// the root element; an element
 // with two attributes of the same name (a "base64:" prefix does not make a name different, since the
 // value tree drops it); nesting deeper than maxDepth, more than maxElements elements, more than
 // maxAttributes attributes or more than maxAttributesPerElement on one element (the framework's
@@ -23,7 +25,7 @@
 // the square of these counts); names that juce::XmlElement would not write;
 // a "base64:" attribute (a binary property of a value tree) whose announced size its text cannot
 // fill.
-// Text between elements, comments and processing instructions are dropped: a value tree has no
+// Text between elements, comments and processing instructions inside the root are dropped: a value tree has no
 // place for them. The text ends at its first zero byte, as JUCE's reading of the same bytes does.
 namespace safe_xml
 {

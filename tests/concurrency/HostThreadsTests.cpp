@@ -5,12 +5,18 @@
 // (scripts/run-sanitizer-tests.sh) any data race among them ends the program; in every build the
 // sound stays finite and bounded and the instrument is left in one consistent state.
 //
+// A gesture that ends on the message thread while the host restores a state meets the restore's
+// locks in the other order unless the instrument records the gesture after the parameter's own
+// callback has returned; ThreadSanitizer reports such an inversion the first time both orders have
+// happened, whether or not the threads actually deadlock.
+//
 // Each scenario runs for BRELVANIX_STRESS_SECONDS seconds (3 unless set; longer runs find rarer
 // interleavings).
 #include "editor/BrelvanixEditor.h"
 #include "editor/DesktopSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "presets/EditHistory.h"
 #include "sequencer/PatternGenerator.h"
 
 #include <gtest/gtest.h>
@@ -312,7 +318,97 @@ void runScenario (bool withEditor)
     EXPECT_EQ (after.values, expected.values);
     EXPECT_EQ (after.presetName, expected.presetName);
 }
+// The message thread's side of gestures while the host threads restore states: the editor's own
+// controls begin and end them (a knob dragged, a choice picked, a switch clicked), and the
+// parameters are driven directly as any attachment does. Every gesture ends while a restore may be
+// taking the same locks.
+void runGestureScenario()
+{
+    BrelvanixProcessor processor;
+    processor.setPlayConfigDetails (0, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (dynamic_cast<BrelvanixEditor*> (editor.get()), nullptr);
+    const auto sliders = findAll<juce::Slider> (*editor);
+    const auto combos = findAll<juce::ComboBox> (*editor);
+    const auto buttons = findAll<juce::Button> (*editor);
+    std::vector<juce::Button*> toggles;
+    for (auto* button : buttons)
+        if (button->getClickingTogglesState())
+            toggles.push_back (button);
+    ASSERT_FALSE (sliders.empty());
+    ASSERT_FALSE (combos.empty());
+    ASSERT_FALSE (toggles.empty());
+
+    const auto& parameters = processor.getParameters();
+    juce::Random random (4);
+    long gestures = 0;
+    HostThreads host (processor);
+
+    const auto end = std::chrono::steady_clock::now() + scenarioLength();
+    // However short the scenario, enough gestures end for every path to have been taken a few times.
+    while (std::chrono::steady_clock::now() < end || gestures < 200)
+    {
+        switch (random.nextInt (4))
+        {
+            case 0:
+            {
+                auto* slider = sliders[(size_t) random.nextInt ((int) sliders.size())];
+                const juce::Slider::ScopedDragNotification drag (*slider);
+                for (int i = 0; i < 3; ++i)
+                    slider->setValue (slider->getMinimum() + random.nextDouble() * (slider->getMaximum() - slider->getMinimum()),
+                                      juce::sendNotificationSync);
+                break;
+            }
+            case 1:
+            {
+                auto* combo = combos[(size_t) random.nextInt ((int) combos.size())];
+                combo->setSelectedItemIndex (random.nextInt (combo->getNumItems()), juce::sendNotificationSync);
+                break;
+            }
+            case 2:
+                toggles[(size_t) random.nextInt ((int) toggles.size())]->triggerClick();
+                break;
+            default:
+            {
+                auto* parameter = parameters[random.nextInt (parameters.size())];
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (random.nextFloat());
+                parameter->endChangeGesture();
+                break;
+            }
+        }
+        ++gestures;
+        pumpMessages (1);
+    }
+
+    host.stop();
+    pumpMessages (20);
+    std::cout << gestures << " gestures, " << host.stateCalls.load() << " state calls\n";
+
+    EXPECT_GT (host.stateCalls.load(), 0);
+    EXPECT_EQ (host.samplesOutOfBounds.load(), 0) << "non-finite samples or samples beyond full scale";
+
+    // The history still works after all that: one more gesture is one step, and undoing it brings
+    // the value back.
+    pumpMessages (50);
+    auto* parameter = parameters[0];
+    const auto before = parameter->getValue();
+    EditHistory::beginStep (processor.apvts);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (before > 0.5f ? 0.0f : 1.0f);
+    parameter->endChangeGesture();
+    pumpMessages (50);
+    ASSERT_TRUE (EditHistory::undo (processor.apvts));
+    EXPECT_FLOAT_EQ (parameter->getValue(), before);
+}
 } // namespace
+
+TEST (HostThreads, GesturesEndOnTheMessageThreadWhileTheHostRestoresStates)
+{
+    runGestureScenario();
+}
 
 TEST (HostThreads, StateAutomationAndPresetsAgainstTheAudioThread)
 {

@@ -112,4 +112,52 @@ inline void pumpMessages (int ms)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
+
+// How long an on-screen test waits for the event it needs (a window shown, a tooltip up, a click's
+// effect) before it gives up: far longer than anything takes on a loaded two-core machine under a
+// sanitizer. The wait ends as soon as the event is there.
+constexpr int onScreenBoundMs = 30000;
+
+// Delivers messages until done() holds or boundMs have passed; says whether it held. betweenTries
+// runs every 100 ms meanwhile (to repeat what the test needs, a hover say).
+template <typename Condition, typename Retry = void (*)()>
+bool pumpUntil (Condition&& done, int boundMs = onScreenBoundMs, Retry&& betweenTries = [] {})
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    auto nextTry = start + 100;
+    while (! done())
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now - start > (juce::uint32) boundMs)
+            return false;
+        if (now >= nextTry)
+        {
+            betweenTries();
+            nextTry = now + 100;
+        }
+        pumpMessages (5);
+    }
+    return true;
+}
+
+// The alert window in front once there is one, or nullptr when none came within boundMs.
+inline juce::AlertWindow* awaitDialog (int boundMs = onScreenBoundMs)
+{
+    const auto dialog = [] { return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)); };
+    pumpUntil ([&dialog] { return dialog() != nullptr; }, boundMs);
+    return dialog();
+}
+
+// Puts a component on the screen as a window of its own and waits until the display has shown it
+// and given it the keyboard focus (asked again while it waits): menus and tooltips stay away from
+// an application that is not in front. Another program's window may keep the front; then the wait
+// ends at its bound. False when the window has no peer at all.
+inline bool showOnScreen (juce::Component& window)
+{
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpUntil ([&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, onScreenBoundMs,
+               [&window] { window.toFront (true); });
+    return window.getPeer() != nullptr;
+}
 } // namespace brelvanix::test

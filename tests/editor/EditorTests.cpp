@@ -472,10 +472,7 @@ TEST (EditorOnScreen, ClicksLeaveNoComponentWithKeyboardFocus)
     ignoreXErrors();
 
     BrelvanixEditor editor (processor);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    pumpMessages (100);
-    ASSERT_NE (editor.getPeer(), nullptr);
+    ASSERT_TRUE (showOnScreen (editor));
 
     // One click on each kind of control: knob body, combo box, toggle, selector segment, arrow and
     // the preset bar's buttons; after each, what the click should have done.
@@ -523,17 +520,9 @@ TEST (EditorOnScreen, ClicksLeaveNoComponentWithKeyboardFocus)
         const auto at = editor.getLocalPoint (component, local);
         bool acted = false;
         pressAt (editor, at, true);
-        for (int waited = 0; waited < 300 && ! acted; waited += 10)
-        {
-            pumpMessages (10);
-            acted = done();
-        }
+        acted = pumpUntil (done, 300);
         pressAt (editor, at, false);
-        for (int waited = 0; waited < 3000 && ! acted; waited += 10)
-        {
-            pumpMessages (10);
-            acted = done();
-        }
+        acted = acted || pumpUntil (done);
         pumpMessages (30);
 
         EXPECT_TRUE (acted) << "clicking the " << what << " did not act";
@@ -559,16 +548,11 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
     ignoreXErrors();
 
     BrelvanixEditor editor (processor);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    pumpMessages (100);
-    // Tooltips only show for the application in front. Another program's window on the same
-    // display (a test running beside this one) can hold the front; then there is nothing to see.
-    for (int attempt = 0; attempt < 10 && ! juce::Process::isForegroundProcess(); ++attempt)
-    {
-        editor.toFront (true);
-        pumpMessages (100);
-    }
+    ASSERT_TRUE (showOnScreen (editor));
+    // Tooltips only show for the application in front, which it is once the display has given the
+    // window the focus. Another program's window on the same display (a test running beside this
+    // one) can hold the front; then there is nothing to see.
+    pumpUntil ([] { return juce::Process::isForegroundProcess(); }, onScreenBoundMs, [&editor] { editor.toFront (true); });
     if (! juce::Process::isForegroundProcess())
         GTEST_SKIP() << "another window holds the front of the display";
     auto* peer = editor.getPeer();
@@ -582,13 +566,17 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
     auto& window = *tooltips.front();
     EXPECT_FALSE (window.isVisible());
 
+    // The tip shows once the mouse has rested for 600 ms, later on a busy machine. The hover is sent
+    // again while the test waits, at the same place (which is no movement to the tooltip): the
+    // display's own pointer, wherever it is, may have told the window about itself meanwhile.
     const auto over = editor.getLocalPoint (caption, caption->getLocalBounds().getCentre()).toFloat();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, over, juce::ModifierKeys(), 1.0f, 0.0f,
-                            juce::Time::currentTimeMillis());
-    // The tip shows after its 600 ms delay, later on a busy machine.
-    pumpMessages (700);
-    for (int waited = 0; waited < 5000 && ! window.isVisible(); waited += 20)
-        pumpMessages (20);
+    const auto hover = [peer, over]
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, over, juce::ModifierKeys(), 1.0f, 0.0f,
+                                juce::Time::currentTimeMillis());
+    };
+    hover();
+    pumpUntil ([&window] { return window.isVisible(); }, onScreenBoundMs, hover);
 
     if (! juce::Process::isForegroundProcess())
         GTEST_SKIP() << "another window took the front of the display while hovering";

@@ -350,10 +350,7 @@ TEST (EditorInAWindow, CtrlZReachesTheEditorThroughItsWindow)
     auto editor = std::make_unique<BrelvanixEditor> (processor);
     window.setSize (editor->getWidth(), editor->getHeight());
     window.addAndMakeVisible (*editor);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    pumpMessages (50);
-    ASSERT_NE (window.getPeer(), nullptr);
+    ASSERT_TRUE (showOnScreen (window));
 
     findAll<BrelvanixEditor::Segmented> (*editor)[0]->buttons[1]->onClick();
     ASSERT_EQ (processor.apvts.getRawParameterValue ("wave")->load(), 1.0f);
@@ -382,11 +379,8 @@ TEST (EditorInAWindow, ARightClickOnScreenOpensAMenuAndChangesNothing)
 
     BrelvanixProcessor processor;
     BrelvanixEditor editor (processor);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    pumpMessages (100);
+    ASSERT_TRUE (showOnScreen (editor));
     auto* peer = editor.getPeer();
-    ASSERT_NE (peer, nullptr);
 
     // The press opens the menu; the release lands once the menu is open, as a quick click does.
     const auto press = [peer] (juce::Point<int> at)
@@ -409,9 +403,7 @@ TEST (EditorInAWindow, ARightClickOnScreenOpensAMenuAndChangesNothing)
         const auto at = editor.getLocalPoint (target, juce::Point<int> (target->getWidth() / 2, 10));
         press (at);
         const auto menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; };
-        for (int wait = 0; wait < 300 && ! menuOpen(); ++wait)
-            pumpMessages (10);
-        EXPECT_TRUE (menuOpen()) << typeid (*target).name();
+        EXPECT_TRUE (pumpUntil (menuOpen)) << typeid (*target).name();
         if (auto* combo = dynamic_cast<juce::ComboBox*> (target))
         {
             EXPECT_FALSE (combo->isPopupActive()) << "the parameter's menu, not the list of choices";
@@ -422,8 +414,7 @@ TEST (EditorInAWindow, ARightClickOnScreenOpensAMenuAndChangesNothing)
 
         // The next click only once this menu is gone.
         juce::PopupMenu::dismissAllActiveMenus();
-        for (int wait = 0; wait < 100 && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; ++wait)
-            pumpMessages (10);
+        EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     }
 }
 
@@ -553,8 +544,9 @@ TEST_F (InteractionTest, EveryControlShowsATooltipInTheEditorsWindow)
     }
 
     // 35 knobs, 5 combo boxes, 7 toggles and 3 arrows; the selectors' 20 segments; the preset
-    // bar's 6 buttons; undo and redo; the zoom button, the SEQ switch and the MIDI button.
-    EXPECT_EQ (checked, 35 + 5 + 7 + 3 + 20 + 6 + 2 + 1 + 1 + 1);
+    // bar's 6 buttons; undo and redo; the zoom button, the SEQ switch, the quality button and the MIDI
+    // button.
+    EXPECT_EQ (checked, 35 + 5 + 7 + 3 + 20 + 6 + 2 + 1 + 1 + 1 + 1);
     EXPECT_EQ (Tooltips::tipOf (*findAll<BrelvanixEditor::Segmented> (*editor)[5]->buttons[2]),
                "Glide between notes: off, always, only when going up, or only when going down");
     EXPECT_EQ (Tooltips::tipOf (barButton (">")), "Next preset");
@@ -629,9 +621,7 @@ TEST_F (StandaloneTest, MouseNotesReachTheVoices)
         GTEST_SKIP() << "no display";
     juce::Desktop::getInstance().getDisplays();
     ignoreXErrors();
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pumpMessages (50);
+    ASSERT_TRUE (showOnScreen (*editor));
 
     auto& keys = *findAll<juce::MidiKeyboardComponent> (*editor).front();
     const auto key = keys.getRectangleForKey (45);
@@ -746,11 +736,7 @@ protected:
         bar.setLookAndFeel (nullptr);
     }
 
-    static juce::AlertWindow* openDialog()
-    {
-        pumpMessages (50);
-        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-    }
+    static juce::AlertWindow* openDialog (int boundMs = onScreenBoundMs) { return awaitDialog (boundMs); }
 
     float savedCutoff (const juce::String& name)
     {
@@ -804,6 +790,6 @@ TEST_F (DialogTest, SavingOverAPresetAsksFirst)
 
     // A new name is saved without a question.
     bar.saveWith ("(none)", "Brand New");
-    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (openDialog (200), nullptr);
     EXPECT_TRUE (processor.presetManager.getFileForName ("Brand New").existsAsFile());
 }

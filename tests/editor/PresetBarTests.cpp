@@ -320,11 +320,7 @@ protected:
         ignoreXErrors();
     }
 
-    static juce::AlertWindow* openDialog()
-    {
-        pumpMessages (20);
-        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-    }
+    static juce::AlertWindow* openDialog (int boundMs = onScreenBoundMs) { return awaitDialog (boundMs); }
 
     static void close (juce::AlertWindow& window, int result)
     {

@@ -562,10 +562,7 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
     ignoreXErrors();
 
     BrelvanixEditor editor (processor);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    pumpMessages (100);
-    ASSERT_NE (editor.getPeer(), nullptr);
+    ASSERT_TRUE (showOnScreen (editor));
     auto& design = controlLayer (editor);
 
     const auto segment = [&editor] (int selector, int index) -> juce::Component*
@@ -603,6 +600,7 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
             ASSERT_NE (component, nullptr) << id;
             const auto before = parameterValues (processor);
             clickAt (editor, (designCentre (*component, design) * factor).roundToInt());
+            pumpUntil ([&] { return changedParameters (before, parameterValues (processor)).size() > 0; });
             pumpMessages (40);
 
             EXPECT_EQ (changedParameters (before, parameterValues (processor)), std::vector<int> { indexOfParameter (processor, id) })

@@ -108,13 +108,15 @@ VoiceParams paramsFor (const Sound& s)
     return p;
 }
 
-void setUp (VoiceManager& vm, const Sound& s, double rate, bool plain)
+void setUp (VoiceManager& vm, const Sound& s, double rate, bool plain,
+            OscillatorQuality quality = OscillatorQuality::standard)
 {
     vm.prepare (rate);
     vm.voiceModeIndex = s.voiceMode;
     vm.glideModeIndex = s.glideMode;
     vm.legatoSlide = s.legato;
     vm.setUsePlainForms (plain);
+    vm.setQuality (quality);
 }
 
 void setUpEnvelopes (VoiceManager& vm, const VoiceParams& p)
@@ -287,7 +289,9 @@ struct EngineAccuracy : ::testing::TestWithParam<bool> // true: the baseline (SS
     }
 };
 
-TEST_P (EngineAccuracy, FastFormStaysWithinTheBoundOfThePlainForm)
+// Both qualities: the High oscillators' fast form (vector steps, phases in lanes) is held to the
+// same bound against their plain form.
+void checkFormsAgree (const EngineAccuracy& fixture, OscillatorQuality quality)
 {
     Difference worst;
     for (const Sound& s : sounds)
@@ -297,9 +301,9 @@ TEST_P (EngineAccuracy, FastFormStaysWithinTheBoundOfThePlainForm)
                 SCOPED_TRACE (std::string (s.name) + " at " + std::to_string (static_cast<int> (rate))
                               + (perSample ? " sample by sample" : " in runs"));
                 VoiceManager fast, plain;
-                setUp (fast, s, rate, false);
-                setUp (plain, s, rate, true);
-                useKernels (fast);
+                setUp (fast, s, rate, false, quality);
+                setUp (plain, s, rate, true, quality);
+                fixture.useKernels (fast);
                 const Rendering f = renderLine (fast, s, rate, perSample);
                 const Rendering r = renderLine (plain, s, rate, perSample);
 
@@ -333,6 +337,16 @@ TEST_P (EngineAccuracy, FastFormStaysWithinTheBoundOfThePlainForm)
                              static_cast<int> (rate), perSample ? "sample" : "runs", d.rmsDb, d.peak);
             }
     std::printf ("[ worst    ] rms %.1f dB  peak %.2e\n", worst.rmsDb, worst.peak);
+}
+
+TEST_P (EngineAccuracy, FastFormStaysWithinTheBoundOfThePlainForm)
+{
+    checkFormsAgree (*this, OscillatorQuality::standard);
+}
+
+TEST_P (EngineAccuracy, HighQualityFastFormStaysWithinTheBoundOfThePlainForm)
+{
+    checkFormsAgree (*this, OscillatorQuality::high);
 }
 
 // The ladder at full resonance whistles on its own: any rounding change shifts the phase of its

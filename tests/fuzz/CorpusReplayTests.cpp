@@ -4,6 +4,7 @@
 // A watchdog ends the program when one input takes longer than any input should, so that a hang
 // fails its test instead of stalling the run.
 #include "HostileInputChecks.h"
+#include "MidiInputChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ namespace
 namespace fs = std::filesystem;
 
 const fs::path corpusRoot (BRELVANIX_FUZZ_CORPUS);
-const char* const targetFolders[] = { "staterestore", "presetload", "factoryinstall", "render", "usersettings", "controllerbindings" };
+const char* const targetFolders[] = { "staterestore", "presetload", "factoryinstall", "render", "usersettings",
+                                      "midiload", "standalonesettings", "controllerbindings" };
 
 // Far beyond what any input needs (each constructs and restores well within a second); it only
 // exists to turn a hang into a failure.
@@ -94,6 +96,10 @@ juce::String check (const std::string& target, const fs::path& file)
         return hostile_input::checkRendering (keptProcessor(), data, bytes.size());
     if (target == "usersettings")
         return hostile_input::checkUserSettings (data, bytes.size());
+    if (target == "standalonesettings")
+        return hostile_input::checkStandaloneSettings (data, bytes.size());
+    if (target == "midiload")
+        return hostile_input::checkMidiLoading (data, bytes.size());
     if (target == "controllerbindings")
         return hostile_input::checkControllerBindings (keptProcessor(), data, bytes.size());
 
@@ -174,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P (Corpus,
 // The replay only means something if the regression folders hold the inputs: one of each kind at least.
 TEST (RegressionCorpus, HoldsInputsForEveryTarget)
 {
-    for (const auto* target : { "staterestore", "presetload", "factoryinstall", "usersettings", "controllerbindings" })
+    for (const auto* target : { "staterestore", "presetload", "factoryinstall", "usersettings", "midiload", "standalonesettings",
+                                "controllerbindings" })
         EXPECT_FALSE (filesIn (corpusRoot / "regressions" / target).empty()) << target;
 }

@@ -83,6 +83,8 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
         if (round % 4 == 0)
             for (auto* p : parameters)
                 p->setValueNotifyingHost (random.nextFloat());
+        // The oscillator quality changes while notes play, too.
+        processor.setOscillatorQuality (round % 6 < 3 ? OscillatorQuality::high : OscillatorQuality::standard);
 
         juce::MidiBuffer midi;
         const int n = random.nextInt (1025);

@@ -83,6 +83,14 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedText { "unclosed", "<Brelvanix><PARAM id=\"cutoff\"/>" },
         RefusedText { "mismatchedClose", "<Brelvcnix factoryVersion=\"4\"></Brelvanix>" },
         RefusedText { "twoRoots", "<a/><b/>" },
+        // One document and nothing else: no text, character data or document type beside the root.
+        RefusedText { "controlByteBeforeRoot", "\x01<a/>" },
+        RefusedText { "controlByteAfterRoot", "<a/>\x01" },
+        RefusedText { "textBeforeRoot", "leading<a/>" },
+        RefusedText { "textAfterRoot", "<a/>trailing" },
+        RefusedText { "characterDataBeforeRoot", "<![CDATA[x]]><a/>" },
+        RefusedText { "documentType", "<!DOCTYPE a><a/>" },
+        RefusedText { "declarationAfterRoot", "<a/><?xml version=\"1.0\"?>" },
         RefusedText { "invalidLeadByte", "<a>\xff" },
         RefusedText { "invalidByteInAttribute", "<a b=\"\xff\"/>" },
         RefusedText { "overlongSlash", "<a b=\"\xc0\xaf\"/>" },
@@ -105,12 +113,15 @@ INSTANTIATE_TEST_SUITE_P (
                                     safe_xml::maxAttributesPerElement) }),
     [] (const auto& testCase) { return std::string (testCase.param.label); });
 
-TEST (SafeXml, TextIsDroppedWhereverItStands)
+TEST (SafeXml, TextInsideTheRootIsDropped)
 {
     // JUCE's own parser never returns on the first.
     for (const auto* text : { "<Brelvanix><?p?>x<PARAM id=\"cutoff\" value=\"640\"/></Brelvanix>",
-                              "leading<Brelvanix><PARAM id=\"cutoff\" value=\"640\"/>inside</Brelvanix>trailing",
-                              "<Brelvanix><![CDATA[x]]><!-- c --><PARAM id=\"cutoff\" value=\"640\"/></Brelvanix>" })
+                              "<Brelvanix>leading<PARAM id=\"cutoff\" value=\"640\"/>inside</Brelvanix>",
+                              "<Brelvanix><![CDATA[x]]><!-- c --><PARAM id=\"cutoff\" value=\"640\"/></Brelvanix>",
+                              // Beside the root: whitespace, comments and processing instructions.
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<!-- c -->\t<?p x?>\r\n"
+                              "<Brelvanix><PARAM id=\"cutoff\" value=\"640\"/></Brelvanix>\n<!-- c --> <?q?>\n" })
     {
         const auto xml = parse (text);
         ASSERT_NE (xml, nullptr) << text;

@@ -455,6 +455,23 @@ TEST_F (RenderCommandLine, AllPresetsRendersOneSafelyNamedFilePerFactoryPreset)
     const auto r = run ({ "--all-presets", batch.getFullPathName(), "--length", "0.3", "--set", "delayMix=0" });
     ASSERT_EQ (r.exitCode, 0) << r.err;
 
+    // The same batch in High quality: the same files, other samples.
+    const auto highBatch = folder.getChildFile ("audition-high");
+    const auto rh = run ({ "--all-presets", highBatch.getFullPathName(), "--length", "0.3", "--set", "delayMix=0",
+                           "--quality", "high" });
+    ASSERT_EQ (rh.exitCode, 0) << rh.err;
+    {
+        const auto name = juce::String (getFactoryPresets().front().name).replace ("/", " - ") + ".wav";
+        const auto standardWav = readWav (batch.getChildFile (name)), highWav = readWav (highBatch.getChildFile (name));
+        ASSERT_TRUE (standardWav.ok && highWav.ok) << name;
+        ASSERT_EQ (standardWav.audio.getNumSamples(), highWav.audio.getNumSamples());
+        float difference = 0.0f;
+        for (int i = 0; i < highWav.audio.getNumSamples(); ++i)
+            difference = std::max (difference, std::abs (highWav.audio.getSample (0, i) - standardWav.audio.getSample (0, i)));
+        EXPECT_GT (difference, 1e-4f) << name;
+    }
+    EXPECT_TRUE (highBatch.deleteRecursively());
+
     juce::StringArray files;
     for (const auto& entry : juce::RangedDirectoryIterator (batch, false, "*", juce::File::findFilesAndDirectories))
         files.add (entry.getFile().getFileName());

@@ -1,9 +1,13 @@
+#include "MidiLoading.h"
 #include "Naming.h"
 #include "RenderJob.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "plugin/QualityPreference.h"
 #include "tools/RenderToolProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -315,4 +319,168 @@ TEST_F (RenderTool, ATimeCodedMidiFileKeepsItsTimesUnderTempoWithAWarning)
             << rendered.result.warnings.joinIntoString ("\n");
         EXPECT_EQ (rendered.instrumentTempo, tempo.value_or (120.0));
     }
+}
+
+namespace
+{
+// A Standard MIDI File of one track, written byte by byte: the header's time word, then the track's
+// events as given (delta times included).
+juce::MemoryBlock smfWith (int timeWord, const std::vector<juce::uint8>& track)
+{
+    juce::MemoryOutputStream out;
+    out.write ("MThd", 4);
+    out.writeIntBigEndian (6);
+    out.writeShortBigEndian (0);
+    out.writeShortBigEndian (1);
+    out.writeShortBigEndian ((short) timeWord);
+    out.write ("MTrk", 4);
+    out.writeIntBigEndian ((int) track.size());
+    out.write (track.data(), track.size());
+    return out.getMemoryBlock();
+}
+
+// A note on at tick 0, off at tick 96, end of track.
+const std::vector<juce::uint8> oneNote { 0x00, 0x90, 0x3c, 0x64, 0x60, 0x80, 0x3c, 0x00, 0x00, 0xff, 0x2f, 0x00 };
+
+// A note far beyond an hour: 0x0fffffff ticks of 1/96 quarter at 120 bpm are about 16 days.
+const std::vector<juce::uint8> noteAfterDays { 0x00, 0x90, 0x3c, 0x64, 0xff, 0xff, 0xff, 0x7f, 0x80, 0x3c, 0x00,
+                                               0x00, 0xff, 0x2f, 0x00 };
+
+// count note-ons of one key by running status.
+std::vector<juce::uint8> manyEvents (int count)
+{
+    std::vector<juce::uint8> track { 0x00, 0x90, 0x3c, 0x64 };
+    for (int i = 1; i < count; ++i)
+        track.insert (track.end(), { 0x00, 0x3c, 0x64 });
+    track.insert (track.end(), { 0x00, 0xff, 0x2f, 0x00 });
+    return track;
+}
+} // namespace
+
+TEST_F (RenderTool, MidiFilesWhoseTimesOrSizesCannotBeRenderedAreRefused)
+{
+    struct Case
+    {
+        const char* label;
+        juce::MemoryBlock file;
+        const char* expected; // in the error; empty when the file renders
+    };
+    const std::vector<Case> cases = {
+        // SMPTE time of 25 frames with 0 ticks a frame: 34 bytes whose event times divide by zero.
+        { "smpteZeroTicks", smfWith (0xe700, oneNote), "SMPTE frames of 0 ticks" },
+        { "smpteZeroTicksAt30", smfWith (0xe200, oneNote), "SMPTE frames of 0 ticks" },
+        { "smpteOneTick", smfWith (0xe701, oneNote), "" },
+        { "ticksPerQuarter", smfWith (96, oneNote), "" },
+        { "longerThanARender", smfWith (96, noteAfterDays), "longer than a render" },
+        { "mostEvents", smfWith (96, manyEvents (mostMidiEvents - 1)), "" },
+        { "tooManyEvents", smfWith (96, manyEvents (mostMidiEvents)), "more than a render plays" },
+    };
+    ASSERT_EQ (cases[0].file.getSize(), 34u);
+
+    for (const auto& c : cases)
+    {
+        const auto midiFile = folder.getChildFile (juce::String (c.label) + ".mid");
+        ASSERT_TRUE (midiFile.replaceWithData (c.file.getData(), c.file.getSize()));
+
+        // Read alone, the events of an accepted file are finite, in order and bounded.
+        const auto loaded = loadMidiFile (midiFile, std::nullopt);
+        if (juce::String (c.expected).isEmpty() || juce::String (c.expected) == "longer than a render")
+        {
+            EXPECT_TRUE (loaded.error.isEmpty()) << c.label << ": " << loaded.error;
+            double previous = 0.0;
+            for (const auto* e : loaded.sequence)
+            {
+                EXPECT_TRUE (std::isfinite (e->message.getTimeStamp()) && e->message.getTimeStamp() >= previous) << c.label;
+                previous = e->message.getTimeStamp();
+            }
+        }
+        EXPECT_LE (loaded.sequence.getNumEvents(), mostMidiEvents) << c.label;
+
+        const auto out = folder.getChildFile (juce::String (c.label) + ".wav");
+        RenderJob job;
+        job.midiFile = midiFile;
+        job.outputFile = out;
+        const auto result = runRender (job);
+        if (juce::String (c.expected).isEmpty())
+        {
+            EXPECT_TRUE (result.ok) << c.label << ": " << result.error;
+            continue;
+        }
+        EXPECT_FALSE (result.ok) << c.label;
+        EXPECT_TRUE (result.error.contains (c.expected)) << c.label << ": " << result.error;
+        EXPECT_FALSE (out.exists()) << c.label;
+
+        // Given a length, a long file renders its beginning.
+        if (juce::String (c.label) == "longerThanARender")
+        {
+            job.lengthSeconds = 0.5;
+            EXPECT_TRUE (runRender (job).ok) << c.label;
+        }
+    }
+
+    // From the command line: a message and a non-zero status, and no file.
+    const auto out = folder.getChildFile ("cli.wav");
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { BRELVANIX_RENDER_BINARY, "--out", out.getFullPathName(),
+                                                  folder.getChildFile ("smpteZeroTicks.mid").getFullPathName() }));
+    const auto text = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (30000));
+    EXPECT_NE (child.getExitCode(), 0u);
+    EXPECT_TRUE (text.contains ("SMPTE frames of 0 ticks")) << text;
+    EXPECT_FALSE (out.exists());
+}
+
+// --quality picks the oscillators of every render of the job, whatever the user's default: the
+// default is Standard; High sounds the same notes with less alias and no DC.
+TEST_F (RenderTool, QualityComesFromTheCommandLineOnly)
+{
+    EXPECT_EQ (jobWith ({}).quality, OscillatorQuality::standard);
+    EXPECT_EQ (jobWith ({ "--quality", "high" }).quality, OscillatorQuality::high);
+    EXPECT_EQ (jobWith ({ "--quality", "standard" }).quality, OscillatorQuality::standard);
+    for (const char* bad : { "HIGH", "", "ultra", "1" })
+    {
+        const auto parsed = parseRenderArguments ({ "--quality", bad });
+        EXPECT_FALSE (parsed.job.has_value()) << bad;
+        EXPECT_TRUE (parsed.error.contains ("standard or high")) << parsed.error;
+    }
+    EXPECT_FALSE (parseRenderArguments ({ "--quality" }).job.has_value());
+    EXPECT_TRUE (renderUsage().contains ("--quality"));
+
+    // A user whose default is High still gets Standard unless the command line says otherwise.
+    {
+        BrelvanixProcessor processor;
+        ASSERT_TRUE (brelvanix::QualityPreference (processor.presetManager).save (OscillatorQuality::high));
+    }
+    double dc[2] {};
+    juce::AudioBuffer<float> audio[2];
+    for (int q = 0; q < 2; ++q)
+    {
+        auto job = jobWith ({ "--length", "2", "--set", "delayMix=0", "--quality", q == 1 ? "high" : "standard" });
+        std::vector<OscillatorQuality> seen;
+        const auto memory = renderToMemory (job, [&] (const BrelvanixProcessor& p, juce::int64, int) {
+            seen.push_back (p.getOscillatorQuality());
+        });
+        ASSERT_TRUE (memory.result.ok) << memory.result.error;
+        ASSERT_FALSE (seen.empty());
+        for (auto s : seen)
+            EXPECT_EQ (s, q == 1 ? OscillatorQuality::high : OscillatorQuality::standard);
+        audio[q] = memory.audio;
+        for (int i = 0; i < audio[q].getNumSamples(); ++i)
+            dc[q] += audio[q].getSample (0, i);
+        dc[q] /= audio[q].getNumSamples();
+    }
+    ASSERT_EQ (audio[0].getNumSamples(), audio[1].getNumSamples());
+    // The same notes at the same level...
+    const float a = audio[0].getRMSLevel (0, 0, audio[0].getNumSamples());
+    const float b = audio[1].getRMSLevel (0, 0, audio[1].getNumSamples());
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (b), juce::Decibels::gainToDecibels (a), 0.5);
+    // ... but other samples, and less DC.
+    float difference = 0.0f;
+    for (int i = 0; i < audio[0].getNumSamples(); ++i)
+        difference = std::max (difference, std::abs (audio[0].getSample (0, i) - audio[1].getSample (0, i)));
+    EXPECT_GT (difference, 1e-3f);
+    EXPECT_LT (std::abs (dc[1]), std::abs (dc[0]));
+
+    BrelvanixProcessor processor;
+    EXPECT_TRUE (brelvanix::QualityPreference (processor.presetManager).save (OscillatorQuality::standard));
 }

@@ -2,11 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace
-{
-// Far beyond any real song; a bigger "MIDI file" is something else and would only fill memory.
-constexpr juce::int64 largestMidiFile = 64 * 1024 * 1024;
-} // namespace
+#include <cmath>
 
 LoadedMidi loadMidiFile (const juce::File& file, std::optional<double> tempoBpm)
 {
@@ -35,11 +31,52 @@ LoadedMidi loadMidiFile (const juce::File& file, std::optional<double> tempoBpm)
         return result;
     }
 
-    juce::FileInputStream stream (file);
+    // The file may have grown since: no more than one byte past the limit is read.
+    juce::FileInputStream in (file);
+    juce::MemoryBlock bytes;
+    if (! in.openedOk())
+    {
+        result.error = "cannot read the MIDI file " + name;
+        return result;
+    }
+    in.readIntoMemoryBlock (bytes, (ssize_t) largestMidiFile + 1);
+    return loadMidiData (bytes.getData(), bytes.getSize(), tempoBpm, name);
+}
+
+LoadedMidi loadMidiData (const void* data, size_t size, std::optional<double> tempoBpm, const juce::String& name)
+{
+    LoadedMidi result;
+    if ((juce::int64) size > largestMidiFile)
+    {
+        result.error = name + " is too large for a MIDI file";
+        return result;
+    }
+
+    // No matching note-offs: that search costs the square of the events on a hostile file, and
+    // the render plays the file's own note-offs.
+    juce::MemoryInputStream stream (data, size, false);
     juce::MidiFile midi;
-    if (! stream.openedOk() || ! midi.readFrom (stream) || midi.getNumTracks() == 0 || midi.getTimeFormat() == 0)
+    if (! midi.readFrom (stream, false) || midi.getNumTracks() == 0 || midi.getTimeFormat() == 0)
     {
         result.error = "not a readable Standard MIDI File: " + name;
+        return result;
+    }
+
+    // SMPTE time: the high byte is minus the frames per second, the low byte the ticks per frame.
+    const int timeFormat = midi.getTimeFormat();
+    if (timeFormat < 0 && (timeFormat & 0xff) == 0)
+    {
+        result.error = name + " counts time in SMPTE frames of 0 ticks: its events have no times";
+        return result;
+    }
+
+    int events = 0;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        events += midi.getTrack (t)->getNumEvents();
+    if (events > mostMidiEvents)
+    {
+        result.error = name + " holds " + juce::String (events) + " events, more than a render plays ("
+                       + juce::String (mostMidiEvents) + ")";
         return result;
     }
 
@@ -52,7 +89,6 @@ LoadedMidi loadMidiFile (const juce::File& file, std::optional<double> tempoBpm)
             result.fileTempo = 60.0 / secondsPerQuarter;
     }
 
-    const int timeFormat = midi.getTimeFormat();
     if (tempoBpm.has_value() && timeFormat > 0)
     {
         // Ticks per quarter note: at a fixed tempo a tick lasts 60 / (bpm * ticks per quarter).
@@ -75,6 +111,17 @@ LoadedMidi loadMidiFile (const juce::File& file, std::optional<double> tempoBpm)
             result.sequence.addSequence (*midi.getTrack (t), 0.0);
     }
     result.sequence.sort();
+
+    // A tempo of 0 in the file or a tick count beyond a double's range would put events nowhere.
+    for (const auto* e : result.sequence)
+    {
+        if (! std::isfinite (e->message.getTimeStamp()) || e->message.getTimeStamp() < 0.0)
+        {
+            result = {};
+            result.error = name + " places events at times that are not finite: not a usable MIDI file";
+            return result;
+        }
+    }
 
     int notes = 0;
     for (const auto* e : result.sequence)

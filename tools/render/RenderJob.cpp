@@ -5,6 +5,7 @@
 #include "OutputFile.h"
 #include "Naming.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "plugin/QualityPreference.h"
 #include "presets/SequencerState.h"
 #include "sequencer/FactoryPatterns.h"
 #include "sequencer/PatternGenerator.h"
@@ -42,6 +43,12 @@ struct RenderPlayHead : juce::AudioPlayHead
 
 // What a sequencer render plays without --length: four bars of 4/4.
 constexpr double sequencerBeats = 16.0;
+
+// More events than this in one block are played in shorter blocks.
+constexpr int mostEventsPerBlock = 1024;
+
+// The longest render, given or taken from the music.
+constexpr double longestRenderSeconds = 3600.0;
 
 const juce::String factoryPrefix ("Factory/");
 
@@ -81,6 +88,12 @@ bool prepareMusic (const RenderJob& job, Music& music, RenderResult& result)
     double musicSeconds = music.sequence.getNumEvents() > 0 ? music.sequence.getEndTime() : 0.0;
     if (job.sequencer)
         musicSeconds = std::max (musicSeconds, sequencerBeats * 60.0 / music.tempo);
+    if (! job.lengthSeconds && musicSeconds + 2.0 > longestRenderSeconds)
+    {
+        result.error = "the MIDI file plays for " + juce::String (musicSeconds, 1) + " s, longer than a render ("
+                       + juce::String (longestRenderSeconds, 0) + " s); --length renders its beginning";
+        return false;
+    }
     music.seconds = job.lengthSeconds.value_or (musicSeconds + 2.0);
     music.totalSamples = (juce::int64) std::ceil (music.seconds * job.sampleRate);
     // A sequencer render given its length plays to its end; one without stops the transport after
@@ -130,6 +143,15 @@ juce::String configure (BrelvanixProcessor& processor, const juce::String& prese
 
 // The sequencer as the job asks: off, or on with the pattern named on the command line, else the
 // preset's own, else the first factory pattern.
+juce::String configureSequencer (BrelvanixProcessor& processor, const RenderJob& job);
+
+// What the job sets besides the preset and the overrides: the quality and the sequencer.
+juce::String configureRender (BrelvanixProcessor& processor, const RenderJob& job)
+{
+    processor.setOscillatorQuality (job.quality);
+    return configureSequencer (processor, job);
+}
+
 juce::String configureSequencer (BrelvanixProcessor& processor, const RenderJob& job)
 {
     auto settings = processor.getSequencerSettings();
@@ -200,14 +222,26 @@ bool renderThrough (BrelvanixProcessor& processor, const RenderJob& job, const M
         if (rendered < music.transportSamples)
             n = (int) std::min<juce::int64> (n, music.transportSamples - rendered);
         events.clear();
+        int eventsInBlock = 0;
         for (; nextEvent < music.sequence.getNumEvents(); ++nextEvent)
         {
             const auto* e = music.sequence.getEventPointer (nextEvent);
             const auto at = (juce::int64) std::llround (e->message.getTimeStamp() * job.sampleRate);
             if (at >= rendered + n)
                 break;
+            // Each event added to a MIDI buffer walks the events before it: a file that crowds
+            // thousands into one block is played in shorter blocks (of no samples, if need be),
+            // the events still on their own samples.
+            if (eventsInBlock == mostEventsPerBlock)
+            {
+                n = (int) std::max<juce::int64> (0, at - rendered);
+                break;
+            }
             if (! e->message.isMetaEvent())
+            {
                 events.addEvent (e->message, (int) std::max<juce::int64> (0, at - rendered));
+                ++eventsInBlock;
+            }
         }
 
         block.setSize (2, n, false, false, true);
@@ -358,7 +392,7 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
         BrelvanixProcessor processor;
         juce::String error = configure (processor, presets[i], job.overrides);
         if (error.isEmpty())
-            error = configureSequencer (processor, job);
+            error = configureRender (processor, job);
         const auto shownAs = files[i];
         if (error.isEmpty()
             && renderToFile (processor, job, music, targets[(size_t) i], shownAs,
@@ -391,6 +425,9 @@ juce::String renderUsage()
            "                     name or index from 0, switches on/off\n"
            "  --all-presets DIR  render once through every factory preset, one WAV each into DIR\n"
            "                     (\"Bass - Knock Acid.wav\", ...)\n"
+           "  --quality Q        oscillator quality: standard (the instrument's own sound, the default)\n"
+           "                     or high (band-limited oscillators without audible aliasing, a DC\n"
+           "                     blocker after the voices; costs more CPU); for --all-presets too\n"
            "  --rate HZ          sample rate, a whole number from 22050 to 192000 (default 48000)\n"
            "  --block N          block size, 1 to 8192 (default 512)\n"
            "  --tempo BPM        tempo of the whole render, MIDI file included: 20 to 400 (default:\n"
@@ -493,7 +530,8 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
             }
         }
         else if (arg == "--midi" || arg == "--out" || arg == "--set" || arg == "--rate" || arg == "--block"
-                 || arg == "--tempo" || arg == "--length" || arg == "--preset" || arg == "--all-presets")
+                 || arg == "--tempo" || arg == "--length" || arg == "--preset" || arg == "--all-presets"
+                 || arg == "--quality")
         {
             if (! value (v))
                 return fail (arg + " needs a value");
@@ -518,6 +556,13 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
                 if (v.isEmpty())
                     return fail ("--all-presets needs a folder");
                 job.allPresetsFolder = fileFrom (v);
+            }
+            else if (arg == "--quality")
+            {
+                const auto quality = brelvanix::QualityPreference::fromText (v);
+                if (! quality)
+                    return fail ("--quality must be standard or high, got \"" + printableName (v) + "\"");
+                job.quality = *quality;
             }
             else if (arg == "--set")
             {
@@ -550,7 +595,7 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
             }
             else if (arg == "--length")
             {
-                if (number <= 0.0 || number > 3600.0)
+                if (number <= 0.0 || number > longestRenderSeconds)
                     return fail ("--length must be above 0 and at most 3600 seconds");
                 job.lengthSeconds = number;
             }
@@ -624,7 +669,7 @@ RenderResult runRender (const RenderJob& job, std::function<void (double)> progr
     BrelvanixProcessor processor;
     auto error = configure (processor, job.presetName, job.overrides);
     if (error.isEmpty())
-        error = configureSequencer (processor, job);
+        error = configureRender (processor, job);
     if (error.isNotEmpty())
     {
         result.error = error;
@@ -656,7 +701,7 @@ RenderedAudio renderToMemory (const RenderJob& job, const BlockObserver& afterBl
     BrelvanixProcessor processor;
     auto error = configure (processor, job.presetName, job.overrides);
     if (error.isEmpty())
-        error = configureSequencer (processor, job);
+        error = configureRender (processor, job);
     if (error.isNotEmpty())
     {
         result.error = error;

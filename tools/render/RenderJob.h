@@ -2,6 +2,8 @@
 
 #include "ParameterValues.h"
 
+#include "engine/OscillatorQuality.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,6 +25,9 @@ struct RenderJob
     juce::File allPresetsFolder;         // set: one WAV per factory preset in this folder
     juce::StringPairArray overrides;     // parameter identifier -> value text as given
     bool quiet = false;
+    // The oscillators' quality of every render of the job; never the user's default, so that the
+    // same command gives the same file on every machine.
+    OscillatorQuality quality = OscillatorQuality::standard;
 
     // The pattern sequencer, played with the transport running. Without it a preset's sequencer
     // stays off and the render plays the MIDI file (or the demo) alone.

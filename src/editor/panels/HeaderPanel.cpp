@@ -37,9 +37,14 @@ HeaderPanel::HeaderPanel (PresetManager& presets) : presetBar (presets)
 std::vector<HeaderPanel::ButtonRow> HeaderPanel::buttonRows()
 {
     return {
-        { controllersButton, "MIDI controllers: which knob of your controller moves which control", { 478, 34, 52, 26 },
+        { controllersButton, "MIDI controllers: which knob of your controller moves which control", { 404, 34, 52, 26 },
           onControllers },
         { zoomButton, "Zoom: the size of this window", { 594, 34, 52, 26 }, onZoom },
+        { qualityButton,
+          "Oscillator quality. Standard: the classic sound. High: oscillators without audible aliasing and "
+          "no DC at the output, the same harmonics below 5 kHz; costs up to 1.4 times the voices' CPU. "
+          "A change reaches each voice at its next note",
+          { 462, 34, 68, 26 }, onQuality },
         { sequencerButton, "Show the pattern sequencer in place of the lower sections", { 536, 34, 52, 26 },
           onSequencerPage },
         { undoButton, "Undo the last change (Ctrl+Z)", { 652, 34, 44, 26 }, onUndo },
@@ -50,6 +55,11 @@ std::vector<HeaderPanel::ButtonRow> HeaderPanel::buttonRows()
 void HeaderPanel::setZoomText (const juce::String& text)
 {
     zoomButton.setButtonText (text);
+}
+
+void HeaderPanel::setQualityText (const juce::String& text)
+{
+    qualityButton.setButtonText (text);
 }
 
 void HeaderPanel::setSequencerPageShown (bool shown)

@@ -13,7 +13,7 @@ namespace brelvanix::ui
 {
 
 // The band across the top of the editor: the title art, the editor's own buttons (MIDI controllers,
-// sequencer page, zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
+// oscillator quality, sequencer page, zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
 // callbacks and tells the header what to show.
 class HeaderPanel : public juce::Component
 {
@@ -24,15 +24,18 @@ public:
 
     explicit HeaderPanel (PresetManager&);
 
-    std::function<void()> onSequencerPage, onZoom, onUndo, onRedo, onControllers;
+    std::function<void()> onQuality, onSequencerPage, onZoom, onUndo, onRedo, onControllers;
 
     PresetBar& getPresetBar() noexcept { return presetBar; }
     // Where the zoom menu opens.
     juce::Component& getZoomButton() noexcept { return zoomButton; }
+    // Where the quality menu opens.
+    juce::Component& getQualityButton() noexcept { return qualityButton; }
     // Where the controllers' panel points.
     juce::Component& getControllersButton() noexcept { return controllersButton; }
 
     void setZoomText (const juce::String&);
+    void setQualityText (const juce::String&);
     // The SEQ button is lit while the page shows; the light follows the page, not the click.
     void setSequencerPageShown (bool);
     void setUndoAvailable (bool canUndo, bool canRedo);
@@ -56,6 +59,7 @@ private:
 
     PresetBar presetBar;
     juce::TextButton zoomButton { "100%" };
+    juce::TextButton qualityButton { "Standard" };
     juce::TextButton sequencerButton { "SEQ" };
     juce::TextButton controllersButton { "MIDI" };
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "engine/Oscillators.h"
+#include "engine/StepKernel.h"
+#include "engine/VoiceParams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// The High quality form of the voice's oscillators: the same phases, pitch, FM and mix as the
+// Standard form, but every jump of the saw, the square and the sub's square, saw and pulse gets a
+// long minimum-phase band-limited step (StepKernel) instead of the two-point polynomial one. The
+// naive waveform is output at once and each jump adds its residual to the samples that follow it,
+// so nothing is delayed and glides, bends, FM and hard note changes need no special care: every
+// sample's jump position comes from that sample's own phase increment.
+
+// Adds height x the residual of a jump that lies f (0..1) of a sample period before into[0] to
+// into[0 .. taps). The plain form; the vector forms are in VoiceKernels.
+using StepAdder = void (*) (float* into, float f, float height, const StepKernel& kernel) noexcept;
+
+inline void addStepPlain (float* into, float f, float height, const StepKernel& kernel) noexcept
+{
+    const float position = f * static_cast<float> (StepKernel::phases);
+    const int row = std::clamp (static_cast<int> (position), 0, StepKernel::phases - 1);
+    const float fraction = position - static_cast<float> (row);
+    const float* base = kernel.rows[row];
+    const float* slope = kernel.slopes[row];
+    for (int i = 0; i < StepKernel::taps; ++i)
+        into[i] += height * (base[i] + fraction * slope[i]);
+}
+
+// The residuals owed to the coming samples, in a window that slides along a buffer and moves back
+// to its start every few hundred samples.
+struct StepResiduals
+{
+public:
+    static constexpr int span = 256;
+    static constexpr int capacity = span + StepKernel::taps;
+
+    alignas (32) float owed[capacity] {};
+    int read = 0;
+
+    // The residual of the current sample; afterwards next() is the following sample's.
+    float take() noexcept
+    {
+        const float value = owed[read];
+        owed[read] = 0.0f;
+        // Steps add to owed[read .. read + taps): the window moves back before it would pass the end.
+        if (++read + StepKernel::taps >= capacity)
+        {
+            for (int i = 0; i < StepKernel::taps; ++i)
+            {
+                owed[i] = owed[read + i];
+                owed[read + i] = 0.0f;
+            }
+            read = 0;
+        }
+        return value;
+    }
+
+    // Where a step that follows the current sample starts adding.
+    float* next() noexcept
+    {
+        empty = false;
+        return owed + read;
+    }
+
+    void clear() noexcept
+    {
+        if (empty)
+            return;
+        for (int i = 0; i < StepKernel::taps; ++i)
+            owed[read + i] = 0.0f;
+        read = 0;
+        empty = true;
+    }
+
+private:
+    bool empty = true; // nothing owed since the last clear
+};
+
+// How far a ramp lags its phase: the sum of the last StepKernel::delay samples' increments, so
+// that a saw's ramp follows its steps through glides, FM and hard note changes as well as on a
+// held note.
+struct RampLag
+{
+    static constexpr int length = 8;
+    static_assert ((length & (length - 1)) == 0);
+
+    float recent[length] {}; // the increments of the samples before, newest at [newest]
+    int newest = 0;
+    bool primed = false;
+    int steadyFor = 0;   // how many samples before this one had the newest increment
+    float steadyLag = 0.0f;
+
+    // The lag for the sample about to start; then records its increment.
+    float next (double dt, const StepKernel& kernel) noexcept
+    {
+        const float d = static_cast<float> (dt);
+        if (! primed)
+        {
+            std::fill (recent, recent + length, d); // as if the note had always run at this pitch
+            primed = true;
+            steadyFor = 0;
+        }
+        else if (d == recent[newest] && steadyFor >= length)
+        {
+            return steadyLag; // a held pitch: the same sum as before, without summing
+        }
+        float lag = 0.0f;
+        int i = newest;
+        for (int j = 0; j < kernel.delayWhole; ++j, i = (i + length - 1) & (length - 1))
+            lag += recent[i];
+        lag += kernel.delayFraction * recent[i];
+        steadyFor = d == recent[newest] ? steadyFor + 1 : 0;
+        steadyLag = lag;
+        newest = (newest + 1) & (length - 1);
+        recent[newest] = d;
+        return lag;
+    }
+};
+
+struct BandLimitedOscillators
+{
+    StepResiduals mainSteps, subSteps;
+    RampLag mainLag, subLag;
+    const StepKernel* kernel = &StepKernel::get();
+    StepAdder addStep = &addStepPlain;
+
+    void clear() noexcept
+    {
+        mainSteps.clear();
+        subSteps.clear();
+        mainLag.primed = false;
+        subLag.primed = false;
+    }
+
+    // The part of the sample period after a jump at phase edge, crossed between p and p + dt.
+    static float after (double edge, double p, double dt) noexcept
+    {
+        return static_cast<float> (std::clamp (1.0 - (edge - p) / dt, 0.0, 1.0));
+    }
+
+    // The saw's ramp at phase p, lagging it as the steps do.
+    static float sawRamp (double p, float lag) noexcept
+    {
+        return 2.0f * static_cast<float> (p) - 1.0f - 2.0f * lag;
+    }
+
+    // MainOscillator::process in High quality, on the main oscillator's own phase.
+    float main (MainOscillator& osc, double increment, bool square) noexcept
+    {
+        const double dt = limitedIncrement (increment);
+        const double p = osc.phase;
+        const double e = p + dt;
+        const float lag = mainLag.next (dt, *kernel);
+        const float naive = square ? (p < 0.5 ? 1.0f : -1.0f) : sawRamp (p, lag);
+        const float out = naive + mainSteps.take();
+        mainJumps (p, dt, square);
+        osc.phase = e - std::floor (e);
+        return out;
+    }
+
+    // The jumps inside the sample that starts at phase p: the wrap (the saw falls by 2, the
+    // square rises by 2) and the square's fall in mid-cycle.
+    void mainJumps (double p, double dt, bool square) noexcept
+    {
+        if (dt <= 0.0)
+            return;
+        if (p + dt >= 1.0)
+            addStep (mainSteps.next(), after (1.0, p, dt), square ? 2.0f : -2.0f, *kernel);
+        if (square && p < 0.5 && 0.5 <= p + dt)
+            addStep (mainSteps.next(), after (0.5, p, dt), -2.0f, *kernel);
+    }
+
+    // SubOscillator::process in High quality. The sine and the triangle are as in Standard.
+    SubOscillator::Output sub (SubOscillator& osc, double increment, int32_t shape, double mainPhase,
+                               double ratio) noexcept
+    {
+        osc.takeLock (mainPhase, ratio);
+
+        const double dt = limitedIncrement (increment);
+        const double p = osc.phase;
+        const float v = static_cast<float> (p);
+        const float owed = subSteps.take();
+        const float lag = subLag.next (dt, *kernel);
+
+        // width: where the pulse falls (0 for the saw, which only jumps at the wrap); rise: the
+        // jump at the wrap, fall the one at width.
+        double width = 0.0;
+        float rise = 0.0f;
+        SubOscillator::Output out;
+        switch (shape)
+        {
+            case subSine:
+                out = SubOscillator::sine (v);
+                break;
+            case subTriangle:
+                out = SubOscillator::triangle (v);
+                break;
+            case subSaw:
+                out = { sawRamp (p, lag), 1.0f };
+                rise = -2.0f;
+                break;
+            case subPulse25:
+                // +1.5 / -0.5 once its mean is gone, scaled to the square's RMS.
+                out = { (p < 0.25 ? 1.5f : -0.5f) / 1.5f, 1.0f };
+                width = 0.25;
+                rise = 2.0f / 1.5f;
+                break;
+            case subSquare:
+            default:
+                out = { p < 0.5 ? 1.0f : -1.0f, 0.5774f };
+                width = 0.5;
+                rise = 2.0f;
+                break;
+        }
+        out.w += owed;
+
+        if (dt > 0.0 && rise != 0.0f)
+        {
+            if (p + dt >= 1.0)
+                addStep (subSteps.next(), after (1.0, p, dt), rise, *kernel);
+            if (width > 0.0 && p < width && width <= p + dt)
+                addStep (subSteps.next(), after (width, p, dt), -rise, *kernel);
+        }
+
+        const double next = p + dt;
+        osc.phase = next - std::floor (next);
+        return out;
+    }
+
+    // oscillatorMix in High quality.
+    float mix (MainOscillator& mainOsc, SubOscillator& subOsc, double base, float fenv, const VoiceParams& p) noexcept
+    {
+        const double ratio = static_cast<double> (p.subRatio);
+        const float fmDepth = p.subFmDepth * (p.subFmEnvAmount * fenv + (1.0f - p.subFmEnvAmount));
+
+        if (p.subGain == 0.0f && fmDepth == 0.0f)
+        {
+            subOsc.advance (ratio * base, mainOsc.phase, ratio);
+            subSteps.clear(); // a silent sub owes nothing when it is heard again
+            subLag.primed = false;
+            return main (mainOsc, base, p.squareWave != 0);
+        }
+
+        const SubOscillator::Output s = sub (subOsc, ratio * base, p.subWaveIndex, mainOsc.phase, ratio);
+        const float mainOut = main (mainOsc, static_cast<double> (1.0f + fmDepth * s.w) * base, p.squareWave != 0);
+        return mainOut + s.A * s.w * p.subGain;
+    }
+};

@@ -1,0 +1,88 @@
+// The Standalone app: JUCE's plug-in window and audio setup, with the settings file vetted before
+// JUCE reads it (see StandaloneSettings.h). Built into the Standalone program only.
+#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "standalone/StandaloneSettings.h"
+
+namespace
+{
+class BrelvanixStandaloneApp : public juce::JUCEApplication
+{
+public:
+    BrelvanixStandaloneApp()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+       #if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+       #endif
+        settings.setStorageParameters (options);
+        settingsFile = options.getDefaultFile();
+    }
+
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        // Before anything reads the settings: the window's holder loads them as it is made.
+        const auto vetting = standalone_settings::vetSettingsFile (settingsFile);
+
+        window = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            settings.getUserSettings(), false);
+        window->setVisible (true);
+
+        if (vetting == standalone_settings::Vetting::setAside)
+            juce::AlertWindow::showMessageBoxAsync (
+                juce::MessageBoxIconType::WarningIcon, getApplicationName() + " settings",
+                "The settings file " + settingsFile.getFullPathName() + " could not be read. It was set aside as \""
+                    + standalone_settings::damagedCopyOf (settingsFile).getFileName() + "\", and "
+                    + getApplicationName() + " started with its default audio settings.",
+                {}, window.get());
+    }
+
+    void shutdown() override
+    {
+        window = nullptr;
+        settings.saveIfNeeded();
+    }
+
+    // As the window's close button: the instrument's state is stored, open dialogs are closed,
+    // then the app quits.
+    void systemRequestedQuit() override
+    {
+        if (window != nullptr)
+            window->pluginHolder->savePluginState();
+
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+            return;
+        }
+        quit();
+    }
+
+private:
+    juce::ApplicationProperties settings;
+    juce::File settingsFile;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+};
+} // namespace
+
+START_JUCE_APPLICATION (BrelvanixStandaloneApp)
