@@ -5,7 +5,7 @@ include(cmake/SharedCode.cmake)
 
 set(BRELVANIX_FUZZ_ROOT "${CMAKE_SOURCE_DIR}/fuzz")
 
-foreach(fuzzer StateRestore PresetLoad FactoryInstall Render UserSettings MidiLoad StandaloneSettings
+foreach(fuzzer StateRestore PresetLoad FactoryInstall Render UserSettings MidiLoad StandaloneSettings UserPattern
         ControllerBindings)
     string(TOLOWER "${fuzzer}" name)
     add_executable(brelvanix_fuzz_${name}

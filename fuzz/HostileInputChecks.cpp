@@ -3,6 +3,7 @@
 #include "presets/ControllerState.h"
 #include "presets/PluginState.h"
 #include "presets/SafeXml.h"
+#include "presets/UserPatterns.h"
 #include "settings/UserSettings.h"
 #include "standalone/StandaloneSettings.h"
 
@@ -493,6 +494,36 @@ juce::String checkStandaloneSettings (const uint8_t* data, size_t size)
     if (standalone_settings::vetSettingsFile (file) != standalone_settings::Vetting::kept)
         return "the settings file JUCE saved from a kept one would be set aside";
 
+    return {};
+}
+
+juce::String checkUserPattern (const uint8_t* data, size_t size)
+{
+    static const auto folder = juce::File::createTempFile ("patterns");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const UserPatterns patterns (folder);
+
+    if (! folder.getChildFile (juce::String ("Input") + UserPatterns::extension).replaceWithData (data, size))
+        return "the input could not be written";
+
+    const auto read = UserPatterns::read (data, size);
+    Pattern loaded;
+    loaded.length = 5; // a mark: a refused load must leave it
+    const bool accepted = patterns.load ("Input", loaded);
+
+    if (accepted != read.has_value())
+        return "the file and its bytes read differently";
+    if (patterns.names().contains ("Input") != accepted)
+        return accepted ? "an accepted pattern is not listed" : "a refused pattern is listed";
+    if (! accepted)
+        return loaded.length == 5 ? juce::String() : "a refused load changed the pattern";
+
+    if (! loaded.isValid() || loaded != *read)
+        return "an accepted pattern is not valid";
+    Pattern again;
+    if (! patterns.save ("Again", loaded) || ! patterns.load ("Again", again) || again != loaded)
+        return "an accepted pattern did not save and load unchanged";
     return {};
 }
 

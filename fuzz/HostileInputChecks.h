@@ -43,6 +43,12 @@ juce::String checkUserSettings (const uint8_t* data, size_t size);
 // saves again, as it is (JUCE's reader would hang on a file that should have been set aside).
 juce::String checkStandaloneSettings (const uint8_t* data, size_t size);
 
+// The bytes as one of the user's pattern files (in a pattern folder in a scratch folder): reading
+// it must not hang or fault; a refused file must be left out of the list and change nothing a load
+// was given; an accepted one must be a valid pattern, listed, read the same from the file as from
+// the bytes, and save and load again unchanged.
+juce::String checkUserPattern (const uint8_t* data, size_t size);
+
 // The bytes as the user's controller bindings file, and as the bindings element of a state block:
 // a file that is refused reads as the default bindings, one that is taken holds only valid
 // bindings and reads back the same after it is written; in a state, a refused element leaves the

@@ -20,7 +20,7 @@ fi
 seconds=${1:?usage: scripts/fuzz.sh [--check] SECONDS}
 build=${BRELVANIX_FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${BRELVANIX_FUZZ_BUILD_JOBS:-$(nproc)}
-targets=(staterestore presetload factoryinstall render usersettings midiload standalonesettings
+targets=(staterestore presetload factoryinstall render usersettings midiload standalonesettings userpattern
          controllerbindings)
 # The targets whose seeds the seed program writes from the factory bank; the others' seeds are
 # committed files.

@@ -110,6 +110,10 @@ juce::Font AcidLookAndFeel::getLabelFont (juce::Label& label)
 
 float AcidLookAndFeel::arcOriginProportion (juce::Slider& slider)
 {
+    // A control may name the value its fill grows from (its default, say).
+    if (const auto* origin = slider.getProperties().getVarPointer (fillOriginProperty))
+        return (float) slider.valueToProportionOfLength ((double) *origin);
+
     const auto bipolar = slider.getMinimum() < 0.0 && slider.getMaximum() > 0.0;
     return bipolar ? (float) slider.valueToProportionOfLength (0.0) : 0.0f;
 }

@@ -35,9 +35,11 @@ public:
 
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
-    // The proportion of the slider's travel at which its value arc starts: the zero point for a
-    // range that runs from below zero to above it, the start of travel otherwise.
+    // The proportion of the slider's travel at which its value arc (or a bar's fill) starts: the
+    // value in the slider's fillOriginProperty where it has one, else the zero point for a range
+    // that runs from below zero to above it, the start of travel otherwise.
     static float arcOriginProportion (juce::Slider&);
+    static inline const juce::Identifier fillOriginProperty { "fillOrigin" };
 
     // The angles a knob's value arc spans, lower first; empty when no arc is drawn (the value sits
     // on the arc's origin).

@@ -358,8 +358,13 @@ void BrelvanixEditor::showSequencerPage (bool show)
         sequencerPage = std::make_unique<brelvanix::ui::SequencerPage>();
         sequencerPage->setSettings (processorRef.getSequencerSettings());
         shownSequencerChanges = processorRef.getSequencerChangeCount();
-        sequencerPage->onChange = [this] (const SequencerSettings& s) { processorRef.setSequencerSettings (s); };
+        sequencerPage->onChange = [this] (const SequencerSettings& s, const brelvanix::ui::SequencerEdit& edit)
+        { processorRef.setSequencerSettings (s, edit.name, edit.continues); };
         sequencerPage->onExportMidi = [this] (int bars) { exportPatternMidi (bars); };
+        sequencerPage->setUserPatternFolder (UserPatterns::folderBeside (processorRef.presetManager.getPresetFolder()));
+        sequencerPage->setTempo (processorRef.getOwnTempo());
+        sequencerPage->setHostClock (processorRef.hostGivesTempo());
+        sequencerPage->onTempo = [this] (double bpm, bool settled) { processorRef.setOwnTempo (bpm, settled); };
         sequencerPage->setBounds (sequencerPageArea);
         design.addAndMakeVisible (*sequencerPage);
     }
@@ -445,6 +450,7 @@ void BrelvanixEditor::timerCallback()
             sequencerPage->setSettings (processorRef.getSequencerSettings());
         }
         sequencerPage->setPlayingStep (processorRef.getSequencerStep());
+        sequencerPage->setHostClock (processorRef.hostGivesTempo());
     }
 
     // A state restored while the window is open brings the project's zoom along.

@@ -35,10 +35,55 @@ void ParameterComboBox::mouseWheelMove (const juce::MouseEvent& e, const juce::M
         setSelectedItemIndex (index, juce::sendNotificationSync);
 }
 
+void ParameterKnob::typeValue()
+{
+    if (! isBar())
+    {
+        showTextBox();
+        return;
+    }
+
+    // A bar's text fills the bar: editable all the time, a click would type instead of leaving
+    // room for the double-click that resets it.
+    typing = true;
+    setTextBoxIsEditable (true);
+    showTextBox();
+    for (auto* child : getChildren())
+    {
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+        {
+            box->onEditorHide = [self = juce::Component::SafePointer<ParameterKnob> (this),
+                                 label = juce::Component::SafePointer<juce::Label> (box)]
+            {
+                // Not from inside the label's own hiding.
+                juce::MessageManager::callAsync ([self, label]
+                {
+                    if (self != nullptr && self->typing && (label == nullptr || ! label->isBeingEdited()))
+                    {
+                        self->typing = false;
+                        self->setTextBoxIsEditable (false);
+                    }
+                });
+            };
+        }
+    }
+}
+
 void ParameterKnob::mouseDown (const juce::MouseEvent& e)
 {
     lastDragPosition = e.position;
     dragProportion = valueToProportionOfLength (getValue());
+
+    if (isBar() && ! typing && ! opensMenu (e))
+    {
+        // JUCE's bar jumps to the pointer on a press unless its text is editable; for the press
+        // it is, so that the value moves only by dragging, as a knob's does.
+        setTextBoxIsEditable (true);
+        WithContextMenu<juce::Slider>::mouseDown (e);
+        setTextBoxIsEditable (false);
+        return;
+    }
+
     WithContextMenu<juce::Slider>::mouseDown (e);
 }
 
@@ -47,7 +92,7 @@ void ParameterKnob::mouseDrag (const juce::MouseEvent& e)
     if (opensMenu (e))
         return;
 
-    if (! isEnabled() || getSliderStyle() != juce::Slider::RotaryHorizontalVerticalDrag
+    if (! isEnabled() || (getSliderStyle() != juce::Slider::RotaryHorizontalVerticalDrag && ! isBar())
         || getMaximum() <= getMinimum())
     {
         juce::Slider::mouseDrag (e);

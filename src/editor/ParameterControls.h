@@ -65,6 +65,8 @@ private:
 // The knob. A drag moves it from where it is by the distance the mouse travels (right and up
 // increase), a full turn per 250 pixels; with Shift held ten times more slowly, and pressing or
 // releasing Shift mid-drag never makes it jump. Shift with the wheel gives a tenth of the step.
+// Drawn as a bar (LinearBar) it behaves the same: a press leaves the value where it is, and its
+// text is typed only when typeValue opens it.
 class ParameterKnob : public WithContextMenu<juce::Slider>
 {
 public:
@@ -73,6 +75,9 @@ public:
 
     // No speed-sensitive mode on Ctrl: there a slow drag does nothing, which reads as broken.
     ParameterKnob() { setVelocityModeParameters (1.0, 1, 0.0, false); }
+
+    // Opens the value box for typing; Return applies what valueFromTextFunction reads.
+    void typeValue();
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -85,6 +90,9 @@ public:
 private:
     void startedDragging() override;
 
+    bool isBar() const { return getSliderStyle() == juce::Slider::LinearBar; }
+
+    bool typing = false;
     juce::Point<float> lastDragPosition;
     double dragProportion = 0.0;
 };

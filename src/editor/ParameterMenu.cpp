@@ -23,10 +23,16 @@ juce::PopupMenu createParameterMenu (const juce::AudioProcessorEditor& editor,
         }
     }
 
-    menu.addItem ("Reset to default", [&parameter, &state]
-                  { setAsOneStep (parameter, state, parameter.convertFrom0to1 (parameter.getDefaultValue())); });
-    menu.addItem ("Type a value...", std::move (typeValue));
+    addValueItems (
+        menu, [&parameter, &state] { setAsOneStep (parameter, state, parameter.convertFrom0to1 (parameter.getDefaultValue())); },
+        std::move (typeValue));
     return menu;
+}
+
+void addValueItems (juce::PopupMenu& menu, std::function<void()> reset, std::function<void()> typeValue)
+{
+    menu.addItem ("Reset to default", std::move (reset));
+    menu.addItem ("Type a value...", std::move (typeValue));
 }
 
 void setAsOneStep (juce::RangedAudioParameter& parameter, juce::AudioProcessorValueTreeState& state, float plain)
@@ -39,9 +45,13 @@ void setAsOneStep (juce::RangedAudioParameter& parameter, juce::AudioProcessorVa
 
 std::unique_ptr<juce::AlertWindow> createTypeValueDialog (juce::RangedAudioParameter& parameter)
 {
-    auto window = std::make_unique<juce::AlertWindow> (parameter.getName (64), "Type a value:",
-                                                       juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("value", parameter.getCurrentValueAsText());
+    return createTypeValueDialog (parameter.getName (64), parameter.getCurrentValueAsText());
+}
+
+std::unique_ptr<juce::AlertWindow> createTypeValueDialog (const juce::String& title, const juce::String& currentText)
+{
+    auto window = std::make_unique<juce::AlertWindow> (title, "Type a value:", juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("value", currentText);
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;

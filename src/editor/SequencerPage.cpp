@@ -1,6 +1,10 @@
 #include "editor/SequencerPage.h"
 
+#include "editor/AcidLookAndFeel.h"
 #include "editor/Palette.h"
+#include "editor/ParameterMenu.h"
+#include "plugin/OwnTempo.h"
+#include "plugin/ValueText.h"
 #include "sequencer/FactoryPatterns.h"
 #include "sequencer/PatternGenerator.h"
 
@@ -12,103 +16,110 @@ const juce::StringArray rateNames { "1/8", "1/16", "1/16T", "1/32" };
 const juce::StringArray scaleNames { "Chromatic", "Minor", "Major", "Dorian", "Phrygian", "Harmonic Minor", "Minor Pentatonic" };
 const std::array<int, 5> barChoices { 1, 2, 4, 8, 16 };
 
-// Note names with middle C (note 60) as C3, as most DAWs write them.
-juce::String noteName (int note)
-{
-    static const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (names[((note % 12) + 12) % 12]) + juce::String (note / 12 - 2);
-}
-
 juce::String percent (double proportion)
 {
     return juce::String (juce::roundToInt (proportion * 100.0)) + " %";
 }
+
+// A typed text read by one of the value readers; a text that is no value leaves the bar where it is.
+template <typename Parse>
+std::function<double (const juce::String&)> readingAs (juce::Slider& slider, Parse parse)
+{
+    return [&slider, parse] (const juce::String& text)
+    {
+        if (const auto value = parse (text))
+            return static_cast<double> (*value);
+        return slider.getValue();
+    };
+}
+
+const SequencerSettings defaults;
 } // namespace
 
 SequencerPage::SequencerPage()
 {
     addAndMakeVisible (grid);
-    grid.onEdit = [this] (const Pattern& p) { change ([&p] (SequencerSettings& s) { s.pattern = p; }); };
+    grid.onEdit = [this] (const Pattern& p, int step, bool continues) {
+        change ("Edit step " + juce::String (step + 1), [&p] (SequencerSettings& s) { s.pattern = p; }, continues);
+    };
 
     // Pattern settings.
     lengthCaption = caption ("LENGTH");
-    makeBar (lengthSlider, 1, Pattern::maxSteps, 1, Palette::accent, "How many steps the pattern has (1 to 32)");
+    makeBar (lengthSlider, 1, Pattern::maxSteps, 1, defaults.pattern.length, Palette::accent, "How many steps the pattern has (1 to 32)");
     lengthSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)) + " steps"; };
-    lengthSlider.onValueChange = [this] {
-        const int length = juce::roundToInt (lengthSlider.getValue());
-        change ([length] (SequencerSettings& s) { s.pattern.length = length; });
-    };
+    lengthSlider.valueFromTextFunction = readingAs (lengthSlider, [] (const juce::String& t) { return ValueText::parseWhole (t, { "step", "steps" }); });
+    reportBar (lengthSlider, "Pattern length", [] (SequencerSettings& s, double v) { s.pattern.length = juce::roundToInt (v); });
 
     rateCaption = caption ("RATE");
     for (int i = 0; i < rateNames.size(); ++i)
     {
-        auto* b = rateButtons.add (new juce::TextButton (rateNames[i]));
+        auto* b = rateButtons.add (new ChoiceButton());
+        b->setButtonText (rateNames[i]);
+        b->onContextMenu = [this, b] {
+            createChoiceMenu ("Rate", rateNames, static_cast<int> (defaults.pattern.rate),
+                              [this] { return static_cast<int> (settings.pattern.rate); }, [this] (int index) { chooseRate (index); })
+                .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (b));
+        };
         b->setColour (juce::TextButton::buttonOnColourId, Palette::accent);
         b->setTooltip ("Step length: eighths, sixteenths, sixteenth triplets or thirty-seconds");
-        b->onClick = [this, i] { change ([i] (SequencerSettings& s) { s.pattern.rate = static_cast<StepRate> (i); }); };
+        b->onClick = [this, i] { chooseRate (i); };
         addAndMakeVisible (b);
     }
 
     swingCaption = caption ("SWING");
-    makeBar (swingSlider, 0.5, 0.75, 0.01, Palette::accent,
+    makeBar (swingSlider, 0.5, 0.75, 0.01, defaults.pattern.swing, Palette::accent,
              "Moves every second step later: 50 % is straight, 66 % a triplet shuffle, 75 % the hardest swing");
     swingSlider.textFromValueFunction = percent;
-    swingSlider.onValueChange = [this] {
-        const auto v = static_cast<float> (swingSlider.getValue());
-        change ([v] (SequencerSettings& s) { s.pattern.swing = v; });
-    };
+    swingSlider.valueFromTextFunction = readingAs (swingSlider, ValueText::parsePercent);
+    reportBar (swingSlider, "Swing", [] (SequencerSettings& s, double v) { s.pattern.swing = static_cast<float> (v); });
 
     gateCaption = caption ("GATE");
-    makeBar (gateSlider, Pattern::minGateLength, Pattern::maxGateLength, 0.01, Palette::accent,
+    makeBar (gateSlider, Pattern::minGateLength, Pattern::maxGateLength, 0.01, defaults.pattern.gateLength, Palette::accent,
              "How much of its step a plain note holds; ties and slides hold longer");
     gateSlider.textFromValueFunction = percent;
-    gateSlider.onValueChange = [this] {
-        const auto v = static_cast<float> (gateSlider.getValue());
-        change ([v] (SequencerSettings& s) { s.pattern.gateLength = v; });
-    };
+    gateSlider.valueFromTextFunction = readingAs (gateSlider, ValueText::parsePercent);
+    reportBar (gateSlider, "Gate length", [] (SequencerSettings& s, double v) { s.pattern.gateLength = static_cast<float> (v); });
 
     rootCaption = caption ("ROOT");
-    makeBar (rootSlider, Pattern::minRootNote, Pattern::maxRootNote, 1, Palette::osc,
+    makeBar (rootSlider, Pattern::minRootNote, Pattern::maxRootNote, 1, defaults.pattern.rootNote, Palette::osc,
              "The note the pattern's steps count up from. A key held while the sequencer plays moves the line: "
              "C3 plays it as written");
-    rootSlider.textFromValueFunction = [] (double v) { return noteName (juce::roundToInt (v)); };
-    rootSlider.onValueChange = [this] {
-        const int root = juce::roundToInt (rootSlider.getValue());
-        change ([root] (SequencerSettings& s) { s.pattern.rootNote = root; });
-    };
+    rootSlider.textFromValueFunction = [] (double v) { return ValueText::noteName (juce::roundToInt (v)); };
+    rootSlider.valueFromTextFunction = readingAs (rootSlider, ValueText::parseNote);
+    reportBar (rootSlider, "Pattern root", [] (SequencerSettings& s, double v) { s.pattern.rootNote = juce::roundToInt (v); });
 
     patternCaption = caption ("PATTERN");
-    for (size_t i = 0; i < factoryPatterns.size(); ++i)
-        patternBox.addItem (juce::String (std::string (factoryPatterns[i].name)), static_cast<int> (i) + 1);
     patternBox.setTextWhenNothingSelected ("Factory patterns");
-    patternBox.setTooltip ("Load one of the factory patterns");
-    patternBox.onChange = [this] {
-        const int index = patternBox.getSelectedItemIndex();
-        if (showing || index < 0)
-            return;
-        Pattern p;
-        if (makeFactoryPattern (factoryPatterns[static_cast<size_t> (index)].name, p))
-            change ([&p] (SequencerSettings& s) { s.pattern = p; });
-    };
+    patternBox.setTooltip ("Load one of the factory patterns or one of your own, or save this one as yours");
+    patternBox.beforePopup = [this] { refreshPatternMenu(); };
+    patternBox.onChange = [this] { patternChosen(); };
+    refreshPatternMenu();
     addAndMakeVisible (patternBox);
 
+    onButton.setButtonText ("ON");
+    onButton.onContextMenu = [this] {
+        createChoiceMenu ("Sequencer", { "Off", "On" }, defaults.enabled ? 1 : 0, [this] { return settings.enabled ? 1 : 0; },
+                          [this] (int i) { switchOn (i == 1); })
+            .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&onButton));
+    };
     onButton.setClickingTogglesState (true);
     onButton.setColour (juce::TextButton::buttonOnColourId, Palette::accent);
     onButton.setTooltip ("Plays the pattern while the host's transport runs, and held keys transpose it. Off: the "
                          "instrument plays what MIDI sends, as always");
-    onButton.onClick = [this] {
-        const bool on = onButton.getToggleState();
-        change ([on] (SequencerSettings& s) { s.enabled = on; });
-    };
+    onButton.onClick = [this] { switchOn (onButton.getToggleState()); };
     addAndMakeVisible (onButton);
 
     runButton.setClickingTogglesState (true);
     runButton.setColour (juce::TextButton::buttonOnColourId, Palette::accent);
-    runButton.setTooltip ("Runs the sequencer on its own clock where the host gives no transport (the Standalone). "
-                          "In a DAW the sequencer follows the host's play and stop");
+    runButton.setTooltip ("Runs the sequencer on its own clock where the host gives no transport (the Standalone), "
+                          "and switches it ON if it is off. In a DAW the sequencer follows the host's play and stop");
     runButton.onClick = [this] {
-        const bool on = runButton.getToggleState();
-        change ([on] (SequencerSettings& s) { s.running = on; });
+        const bool run = runButton.getToggleState();
+        // Running needs the sequencer on, so RUN switches it on rather than lighting up silently.
+        change (run && ! settings.enabled ? "Sequencer on" : (run ? "Run" : "Stop"), [run] (SequencerSettings& s) {
+            s.running = run;
+            s.enabled = s.enabled || run;
+        });
     };
     addAndMakeVisible (runButton);
 
@@ -127,41 +138,72 @@ SequencerPage::SequencerPage()
     };
     addAndMakeVisible (exportButton);
 
+    tempoCaption = caption ("TEMPO");
+    makeBar (tempoSlider, OwnTempo::minBpm, OwnTempo::maxBpm, 0.1, OwnTempo::defaultBpm, Palette::accent,
+             "The tempo RUN plays at, and the LFO and the delay sync to, where no host gives one (the Standalone). "
+             "Kept for you, whatever the project");
+    tempoSlider.textFromValueFunction = [] (double v) { return ValueText::bpm (v); };
+    tempoSlider.valueFromTextFunction = readingAs (tempoSlider, ValueText::parseBpm);
+    tempoSlider.setValue (OwnTempo::defaultBpm, juce::dontSendNotification);
+    tempoSlider.onDragStart = [this] { tempoDragging = true; };
+    tempoSlider.onDragEnd = [this] {
+        tempoDragging = false;
+        if (onTempo)
+            onTempo (tempoSlider.getValue(), true);
+    };
+    tempoSlider.onValueChange = [this] {
+        if (! showing && onTempo)
+            onTempo (tempoSlider.getValue(), ! tempoDragging);
+    };
+
     // Generator.
     scaleCaption = caption ("SCALE");
     scaleBox.addItemList (scaleNames, 1);
     scaleBox.setTooltip ("The scale Random and Mutate pick notes from, counted from the root");
-    scaleBox.onChange = [this] {
-        const int index = scaleBox.getSelectedItemIndex();
-        if (index >= 0)
-            change ([index] (SequencerSettings& s) { s.generator.scale = static_cast<ScaleKind> (index); });
+    scaleBox.onChange = [this] { chooseScale (scaleBox.getSelectedItemIndex()); };
+    scaleBox.onContextMenu = [this] {
+        createChoiceMenu ("Scale", scaleNames, static_cast<int> (defaults.generator.scale),
+                          [this] { return static_cast<int> (settings.generator.scale); }, [this] (int i) { chooseScale (i); })
+            .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&scaleBox));
     };
     addAndMakeVisible (scaleBox);
 
-    const std::array<std::tuple<juce::Label**, juce::Slider*, const char*, const char*, float GeneratorSettings::*>, 4> chances { {
-        { &densityCaption, &densitySlider, "DENSITY", "How many steps Random fills with notes", &GeneratorSettings::density },
-        { &accentCaption, &accentSlider, "ACCENTS", "The chance that a new note is accented", &GeneratorSettings::accentProbability },
-        { &slideCaption, &slideSlider, "SLIDES", "The chance that a new note slides into the next", &GeneratorSettings::slideProbability },
-        { &octaveCaption, &octaveSlider, "OCTAVES", "The chance that a new note jumps an octave up or down", &GeneratorSettings::octaveSpread },
+    using Chance = std::tuple<juce::Label**, Bar*, const char*, const char*, const char*, float GeneratorSettings::*>;
+    const std::array<Chance, 4> chances { {
+        { &densityCaption, &densitySlider, "DENSITY", "Density", "How many steps Random fills with notes", &GeneratorSettings::density },
+        { &accentCaption, &accentSlider, "ACCENTS", "Accent chance", "The chance that a new note is accented",
+          &GeneratorSettings::accentProbability },
+        { &slideCaption, &slideSlider, "SLIDES", "Slide chance", "The chance that a new note slides into the next",
+          &GeneratorSettings::slideProbability },
+        { &octaveCaption, &octaveSlider, "OCTAVES", "Octave chance", "The chance that a new note jumps an octave up or down",
+          &GeneratorSettings::octaveSpread },
     } };
-    for (const auto& [label, slider, text, tip, member] : chances)
+    for (const auto& [label, slider, text, stepName, tip, member] : chances)
     {
         *label = caption (text);
-        makeBar (*slider, 0.0, 1.0, 0.01, Palette::hot, tip);
+        makeBar (*slider, 0.0, 1.0, 0.01, defaults.generator.*member, Palette::hot, tip);
         slider->textFromValueFunction = percent;
-        slider->onValueChange = [this, s = slider, m = member] {
-            const auto v = static_cast<float> (s->getValue());
-            change ([v, m] (SequencerSettings& st) { st.generator.*m = v; });
-        };
+        slider->valueFromTextFunction = readingAs (*slider, ValueText::parsePercent);
+        reportBar (*slider, stepName, [m = member] (SequencerSettings& st, double v) { st.generator.*m = static_cast<float> (v); });
     }
 
     seedCaption = caption ("SEED");
-    makeBar (seedSlider, 1, 99999, 1, Palette::hot, "The same seed and settings always give the same pattern");
+    // The seed is a number, not an amount: a field to type into, with a step down and up.
+    seedSlider.setSliderStyle (juce::Slider::IncDecButtons);
+    seedSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 52, 22);
+    seedSlider.setIncDecButtonsMode (juce::Slider::incDecButtonsNotDraggable);
+    seedSlider.setRange (1, 99999, 1);
+    seedSlider.setTextBoxIsEditable (true);
+    seedSlider.setDoubleClickReturnValue (true, defaults.generator.seed);
+    seedSlider.setColour (juce::Slider::textBoxTextColourId, Palette::text);
+    seedSlider.setColour (juce::Slider::textBoxBackgroundColourId, Palette::panel);
+    seedSlider.setColour (juce::Slider::textBoxOutlineColourId, Palette::outline);
+    seedSlider.setTooltip ("The same seed and settings always give the same pattern: type one, or step it with - and +");
     seedSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)); };
-    seedSlider.onValueChange = [this] {
-        const auto seed = static_cast<uint32_t> (juce::roundToInt (seedSlider.getValue()));
-        change ([seed] (SequencerSettings& s) { s.generator.seed = seed; });
-    };
+    seedSlider.valueFromTextFunction = readingAs (seedSlider, [] (const juce::String& t) { return ValueText::parseWhole (t); });
+    seedSlider.onContextMenu = [this] { showValueMenu (seedSlider, defaults.generator.seed); };
+    addAndMakeVisible (seedSlider);
+    reportBar (seedSlider, "Seed", [] (SequencerSettings& s, double v) { s.generator.seed = static_cast<uint32_t> (juce::roundToInt (v)); });
 
     const auto generateFrom = [] (SequencerSettings& s) {
         Pattern p = s.pattern;
@@ -175,44 +217,289 @@ SequencerPage::SequencerPage()
     randomButton.setTooltip ("A new line from a new seed, in the chosen scale");
     randomButton.onClick = [this, generateFrom] {
         const auto seed = static_cast<uint32_t> (juce::Random::getSystemRandom().nextInt ({ 1, 100000 }));
-        change ([seed, generateFrom] (SequencerSettings& s) { s.generator.seed = seed; generateFrom (s); });
+        change ("Random pattern", [seed, generateFrom] (SequencerSettings& s) { s.generator.seed = seed; generateFrom (s); });
     };
     mutateButton.setTooltip ("Rewrite a few steps and keep the rest");
     mutateButton.onClick = [this] {
         const auto seed = static_cast<uint32_t> (juce::Random::getSystemRandom().nextInt());
-        change ([seed] (SequencerSettings& s) { s.pattern = PatternGenerator::mutate (s.pattern, s.generator, seed); });
+        change ("Mutate pattern", [seed] (SequencerSettings& s) { s.pattern = PatternGenerator::mutate (s.pattern, s.generator, seed); });
     };
     clearButton.setTooltip ("Every step a rest");
-    clearButton.onClick = [this] { change ([] (SequencerSettings& s) { s.pattern = PatternGenerator::cleared (s.pattern); }); };
+    clearButton.onClick = [this] { change ("Clear pattern", [] (SequencerSettings& s) { s.pattern = PatternGenerator::cleared (s.pattern); }); };
     shiftLeftButton.setTooltip ("Move every step one step earlier");
-    shiftLeftButton.onClick = [this] { change ([] (SequencerSettings& s) { s.pattern = PatternGenerator::shifted (s.pattern, true); }); };
+    shiftLeftButton.onClick = [this] { change ("Shift pattern left", [] (SequencerSettings& s) { s.pattern = PatternGenerator::shifted (s.pattern, true); }); };
     shiftRightButton.setTooltip ("Move every step one step later");
-    shiftRightButton.onClick = [this] { change ([] (SequencerSettings& s) { s.pattern = PatternGenerator::shifted (s.pattern, false); }); };
+    shiftRightButton.onClick = [this] { change ("Shift pattern right", [] (SequencerSettings& s) { s.pattern = PatternGenerator::shifted (s.pattern, false); }); };
     downButton.setTooltip ("Transpose the line a semitone down");
-    downButton.onClick = [this] { change ([] (SequencerSettings& s) { s.pattern = PatternGenerator::transposed (s.pattern, -1); }); };
+    downButton.onClick = [this] { change ("Transpose down", [] (SequencerSettings& s) { s.pattern = PatternGenerator::transposed (s.pattern, -1); }); };
     upButton.setTooltip ("Transpose the line a semitone up");
-    upButton.onClick = [this] { change ([] (SequencerSettings& s) { s.pattern = PatternGenerator::transposed (s.pattern, 1); }); };
+    upButton.onClick = [this] { change ("Transpose up", [] (SequencerSettings& s) { s.pattern = PatternGenerator::transposed (s.pattern, 1); }); };
     for (auto* b : { &randomButton, &mutateButton, &clearButton, &shiftLeftButton, &shiftRightButton, &downButton, &upButton })
         addAndMakeVisible (b);
 
     FocusFree<juce::Component>::keepFocusAway (*this);
     showSettings();
     for (auto* s : { &lengthSlider, &swingSlider, &gateSlider, &rootSlider, &densitySlider, &accentSlider, &slideSlider,
-                     &octaveSlider, &seedSlider })
+                     &octaveSlider, &seedSlider, &tempoSlider })
         s->updateText(); // in the units set above, not as plain numbers
     setSize (pageWidth, pageHeight);
 }
 
-void SequencerPage::makeBar (juce::Slider& s, double lo, double hi, double step, juce::Colour colour, const juce::String& tooltip)
+void SequencerPage::makeBar (Bar& s, double lo, double hi, double step, double defaultValue, juce::Colour colour,
+                             const juce::String& tooltip)
 {
     s.setSliderStyle (juce::Slider::LinearBar);
     s.setRange (lo, hi, step);
     s.setTextBoxIsEditable (false);
+    s.setDoubleClickReturnValue (true, defaultValue);
+    s.getProperties().set (AcidLookAndFeel::fillOriginProperty, defaultValue);
+    s.onContextMenu = [this, &s, defaultValue] { showValueMenu (s, defaultValue); };
     s.setColour (juce::Slider::rotarySliderFillColourId, colour);
     s.setColour (juce::Slider::textBoxTextColourId, Palette::text);
     s.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     s.setTooltip (tooltip);
     addAndMakeVisible (s);
+}
+
+void PatternBox::showPopup()
+{
+    if (beforePopup)
+        beforePopup();
+    FocusFree<ParameterComboBox>::showPopup();
+}
+
+void PatternBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const juce::ScopedValueSetter<bool> marking (wheeling, true);
+    FocusFree<ParameterComboBox>::mouseWheelMove (e, wheel);
+}
+
+void SequencerPage::setUserPatternFolder (const juce::File& folder)
+{
+    userPatterns = std::make_unique<UserPatterns> (folder);
+    refreshPatternMenu();
+}
+
+void SequencerPage::refreshPatternMenu()
+{
+    const juce::ScopedValueSetter<bool> quiet (showing, true);
+    patternBox.clear (juce::dontSendNotification);
+    patternBox.addSectionHeading ("Factory");
+    for (size_t i = 0; i < factoryPatterns.size(); ++i)
+        patternBox.addItem (juce::String (std::string (factoryPatterns[i].name)), PatternBox::firstFactoryId + static_cast<int> (i));
+
+    listedUserPatterns = userPatterns != nullptr ? userPatterns->names() : juce::StringArray();
+    patternBox.addSectionHeading ("Yours");
+    for (int i = 0; i < listedUserPatterns.size(); ++i)
+        patternBox.addItem (listedUserPatterns[i], PatternBox::firstUserId + i);
+    if (listedUserPatterns.isEmpty())
+    {
+        patternBox.addItem ("No patterns saved yet", PatternBox::noUserPatternsId);
+        patternBox.setItemEnabled (PatternBox::noUserPatternsId, false);
+    }
+    patternBox.addSeparator();
+    patternBox.addItem ("Save pattern...", PatternBox::saveItemId);
+    patternBox.setItemEnabled (PatternBox::saveItemId, userPatterns != nullptr);
+
+    // The last choice stays shown, found again by its name (the user's list may have moved).
+    for (int i = 0; chosenPattern.isNotEmpty() && i < patternBox.getNumItems(); ++i)
+    {
+        const auto id = patternBox.getItemId (i);
+        const bool isUsers = id >= PatternBox::firstUserId && id < PatternBox::noUserPatternsId;
+        if (isUsers == chosenIsUsers && patternBox.getItemText (i) == chosenPattern)
+            patternBox.setSelectedId (id, juce::dontSendNotification);
+    }
+}
+
+void SequencerPage::patternChosen()
+{
+    const int id = patternBox.getSelectedId();
+    if (showing || id == 0)
+        return;
+
+    if (id == PatternBox::saveItemId)
+    {
+        // Saving chooses no pattern: the menu shows what it showed before.
+        refreshPatternMenu();
+        if (! patternBox.isWheeling())
+            askToSavePattern();
+        return;
+    }
+
+    Pattern p;
+    juce::String name;
+    if (id >= PatternBox::firstUserId && id - PatternBox::firstUserId < listedUserPatterns.size())
+    {
+        name = listedUserPatterns[id - PatternBox::firstUserId];
+        if (userPatterns == nullptr || ! userPatterns->load (name, p))
+        {
+            refreshPatternMenu(); // gone or damaged since the menu was read
+            return;
+        }
+    }
+    else if (id >= PatternBox::firstFactoryId && id - PatternBox::firstFactoryId < static_cast<int> (factoryPatterns.size()))
+    {
+        const auto factoryName = factoryPatterns[static_cast<size_t> (id - PatternBox::firstFactoryId)].name;
+        name = juce::String (std::string (factoryName));
+        if (! makeFactoryPattern (factoryName, p))
+            return;
+    }
+    else
+    {
+        return;
+    }
+    chosenPattern = name;
+    chosenIsUsers = id >= PatternBox::firstUserId;
+    change ("Load pattern " + name, [&p] (SequencerSettings& s) { s.pattern = p; });
+}
+
+void SequencerPage::askToSavePattern()
+{
+    if (userPatterns == nullptr)
+        return;
+    if (auto* open = saveDialog.getComponent())
+        open->exitModalState (0);
+
+    const auto suggestion = chosenIsUsers ? chosenPattern : juce::String();
+
+    auto* window = new juce::AlertWindow ("Save pattern", "A name for the pattern:", juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", suggestion);
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->setLookAndFeel (&getLookAndFeel());
+    saveDialog = window;
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [page = juce::Component::SafePointer<SequencerPage> (this), window] (int result)
+                                 {
+                                     if (result == 1 && page != nullptr)
+                                         page->savePatternAs (window->getTextEditorContents ("name").trim());
+                                 }),
+                             true);
+    if (auto* text = window->getTextEditor ("name"))
+    {
+        text->grabKeyboardFocus();
+        text->selectAll();
+    }
+}
+
+bool SequencerPage::savePatternAs (const juce::String& name, bool replaceWithoutAsking)
+{
+    if (userPatterns == nullptr || ! UserPatterns::isValidName (name))
+    {
+        tell ("Save pattern", "A pattern's name is 1 to 64 characters, without / \\ : * ? \" < > |, is not a device "
+                              "name such as CON or NUL, and does not start or end with a space or a dot.");
+        return false;
+    }
+
+    if (! replaceWithoutAsking && userPatterns->exists (name))
+    {
+        juce::AlertWindow::showAsync (
+            juce::MessageBoxOptions()
+                .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                .withTitle ("Replace pattern")
+                .withMessage ("A pattern named \"" + name + "\" exists. Replace it?")
+                .withButton ("Replace")
+                .withButton ("Cancel")
+                .withAssociatedComponent (this),
+            [page = juce::Component::SafePointer<SequencerPage> (this), name] (int result)
+            {
+                if (result == 1 && page != nullptr)
+                    page->savePatternAs (name, true);
+            });
+        return true;
+    }
+
+    if (! userPatterns->save (name, settings.pattern))
+    {
+        tell ("Save pattern", "The pattern could not be saved in " + userPatterns->getFolder().getFullPathName() + ".");
+        return false;
+    }
+
+    chosenPattern = name;
+    chosenIsUsers = true;
+    refreshPatternMenu();
+    return true;
+}
+
+void SequencerPage::tell (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+}
+
+void SequencerPage::chooseRate (int index)
+{
+    if (index >= 0 && index < rateNames.size())
+        change ("Step rate", [index] (SequencerSettings& s) { s.pattern.rate = static_cast<StepRate> (index); });
+}
+
+void SequencerPage::switchOn (bool on)
+{
+    // Switching it either way stops the Standalone's run: RUN starts it again.
+    change (on ? "Sequencer on" : "Sequencer off", [on] (SequencerSettings& s) {
+        s.running = s.running && s.enabled == on;
+        s.enabled = on;
+    });
+}
+
+void SequencerPage::chooseScale (int index)
+{
+    if (index >= 0 && index < numScaleKinds)
+        change ("Scale", [index] (SequencerSettings& s) { s.generator.scale = static_cast<ScaleKind> (index); });
+}
+
+juce::PopupMenu SequencerPage::createChoiceMenu (const juce::String& title, const juce::StringArray& choices, int defaultIndex,
+                                                 std::function<int()> current, std::function<void (int)> choose)
+{
+    juce::PopupMenu menu;
+    addValueItems (
+        menu, [choose, defaultIndex] { choose (defaultIndex); },
+        [this, title, choices, current, choose]
+        {
+            if (auto* open = typeDialog.getComponent())
+                open->exitModalState (0);
+            auto* window = createTypeValueDialog (title, choices[current()]).release();
+            window->setLookAndFeel (&getLookAndFeel());
+            typeDialog = window;
+            window->enterModalState (true,
+                                     juce::ModalCallbackFunction::create (
+                                         [page = juce::Component::SafePointer<SequencerPage> (this), window, choices, choose] (int result)
+                                         {
+                                             if (result != 1 || page == nullptr)
+                                                 return;
+                                             if (const auto index = ValueText::parseChoice (choices, window->getTextEditorContents ("value")))
+                                                 choose (*index);
+                                         }),
+                                     true);
+            if (auto* text = window->getTextEditor ("value"))
+            {
+                text->grabKeyboardFocus();
+                text->selectAll();
+            }
+        });
+    menu.setLookAndFeel (&getLookAndFeel());
+    return menu;
+}
+
+juce::PopupMenu SequencerPage::createValueMenu (Bar& control, double defaultValue)
+{
+    juce::PopupMenu menu;
+    addValueItems (
+        menu, [&control, defaultValue] { control.setValue (defaultValue, juce::sendNotificationSync); },
+        [&control] { control.typeValue(); });
+    menu.setLookAndFeel (&getLookAndFeel());
+    return menu;
+}
+
+void SequencerPage::showValueMenu (Bar& control, double defaultValue)
+{
+    createValueMenu (control, defaultValue).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
 }
 
 juce::Label* SequencerPage::caption (const juce::String& text)
@@ -224,7 +511,20 @@ juce::Label* SequencerPage::caption (const juce::String& text)
     return label;
 }
 
-void SequencerPage::change (const std::function<void (SequencerSettings&)>& edit)
+void SequencerPage::reportBar (juce::Slider& bar, const juce::String& stepName,
+                               const std::function<void (SequencerSettings&, double)>& edit)
+{
+    bar.onDragStart = [this, &bar] { draggedBar = &bar; dragReported = false; };
+    bar.onDragEnd = [this] { draggedBar = nullptr; };
+    bar.onValueChange = [this, &bar, stepName, edit] {
+        const double v = bar.getValue();
+        const bool inDrag = draggedBar == &bar;
+        change (stepName, [&edit, v] (SequencerSettings& s) { edit (s, v); }, inDrag && dragReported);
+        dragReported = dragReported || inDrag;
+    };
+}
+
+void SequencerPage::change (const juce::String& stepName, const std::function<void (SequencerSettings&)>& edit, bool continues)
 {
     if (showing)
         return;
@@ -238,7 +538,7 @@ void SequencerPage::change (const std::function<void (SequencerSettings&)>& edit
     settings = edited;
     showSettings();
     if (onChange)
-        onChange (settings);
+        onChange (settings, { stepName, continues });
 }
 
 void SequencerPage::setSettings (const SequencerSettings& s)
@@ -262,13 +562,29 @@ void SequencerPage::showSettings()
     for (int i = 0; i < rateButtons.size(); ++i)
         rateButtons[i]->setToggleState (static_cast<int> (p.rate) == i, juce::dontSendNotification);
     onButton.setToggleState (settings.enabled, juce::dontSendNotification);
-    runButton.setToggleState (settings.running, juce::dontSendNotification);
+    runButton.setToggleState (settings.enabled && settings.running, juce::dontSendNotification);
     scaleBox.setSelectedItemIndex (static_cast<int> (g.scale), juce::dontSendNotification);
     densitySlider.setValue (g.density, juce::dontSendNotification);
     accentSlider.setValue (g.accentProbability, juce::dontSendNotification);
     slideSlider.setValue (g.slideProbability, juce::dontSendNotification);
     octaveSlider.setValue (g.octaveSpread, juce::dontSendNotification);
     seedSlider.setValue (static_cast<double> (juce::jlimit<uint32_t> (1, 99999, g.seed)), juce::dontSendNotification);
+}
+
+void SequencerPage::setTempo (double bpm)
+{
+    const juce::ScopedValueSetter<bool> quiet (showing, true);
+    tempoSlider.setValue (bpm, juce::dontSendNotification);
+}
+
+void SequencerPage::setHostClock (bool hostGivesTempo)
+{
+    if (hostGivesTempo == hostClock && tempoSlider.isVisible() == ! hostGivesTempo)
+        return;
+    hostClock = hostGivesTempo;
+    tempoSlider.setVisible (! hostClock);
+    tempoCaption->setVisible (! hostClock);
+    repaint();
 }
 
 void SequencerPage::paint (juce::Graphics& g)
@@ -284,7 +600,8 @@ void SequencerPage::paint (juce::Graphics& g)
     g.drawText ("SEQUENCER", juce::Rectangle<float> (12.0f, 6.0f, 200.0f, 18.0f), juce::Justification::centredLeft);
     g.setFont (juce::Font (10.0f, juce::Font::plain));
     g.setColour (Palette::textDim);
-    g.drawText ("plays with the host's transport; a held key transposes from C3",
+    g.drawText (hostClock ? "plays with the host's transport; a held key transposes from C3"
+                          : "no host transport: RUN plays it at this tempo; a held key transposes from C3",
                 juce::Rectangle<float> (164.0f, 7.0f, 400.0f, 17.0f), juce::Justification::centredLeft);
     g.setFont (juce::Font (13.0f, juce::Font::bold | juce::Font::italic));
     g.setColour (Palette::hot.brighter (0.2f));
@@ -310,6 +627,8 @@ void SequencerPage::resized()
     place (rootCaption, rootSlider, 568, 26, 90);
     place (patternCaption, patternBox, 670, 26, 180);
     runButton.setBounds (862, 40, 56, 22);
+    tempoCaption->setBounds (814, 6, 46, 18);
+    tempoSlider.setBounds (862, 5, 128, 20);
     place (barsCaption, barsBox, 930, 26, 60);
     exportButton.setBounds (1000, 40, 136, 22);
 
@@ -321,7 +640,7 @@ void SequencerPage::resized()
     place (accentCaption, accentSlider, 372, 250, 90);
     place (slideCaption, slideSlider, 472, 250, 90);
     place (octaveCaption, octaveSlider, 572, 250, 90);
-    place (seedCaption, seedSlider, 672, 250, 80);
+    place (seedCaption, seedSlider, 672, 250, 86);
     int x = 764;
     for (auto* b : { &randomButton, &mutateButton, &clearButton })
     {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/ParameterControls.h"
 #include "editor/StepLanes.h"
+#include "presets/UserPatterns.h"
 #include "sequencer/SequencerSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,11 +34,38 @@ struct FocusFree : Base
     }
 };
 
+// The pattern menu: the factory patterns, a section with the user's own patterns (read afresh
+// each time the menu opens) and "Save pattern...". The wheel steps through the patterns only.
+class PatternBox : public FocusFree<ParameterComboBox>
+{
+public:
+    static constexpr int firstFactoryId = 1;
+    static constexpr int firstUserId = 1001;
+    static constexpr int noUserPatternsId = 9999;
+    static constexpr int saveItemId = 10000;
+
+    std::function<void()> beforePopup;
+    bool isWheeling() const noexcept { return wheeling; }
+
+    void showPopup() override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+private:
+    bool wheeling = false;
+};
+
 // The sequencer's page: the pattern's settings along the top (length, rate, swing, gate, root, a
 // factory pattern, the run switch and the MIDI export), the step grid, and the generator below it
 // (scale, density, accent, slide and octave chances, seed; Random, Mutate, Clear, shift and
 // transpose). It edits a copy of the sequencer's settings and reports every change through
-// onChange; nothing in it takes keyboard focus.
+// onChange, named as the undo step it makes; the rest of a drag continues the step its start
+// made. Nothing in it takes keyboard focus.
+struct SequencerEdit
+{
+    juce::String name;      // "Clear pattern", "Edit step 5", ...
+    bool continues = false; // part of the step the last edit began
+};
+
 class SequencerPage : public juce::Component
 {
 public:
@@ -49,34 +78,84 @@ public:
     void setSettings (const SequencerSettings&);
     const SequencerSettings& getSettings() const noexcept { return settings; }
     void setPlayingStep (int step) { grid.setPlayingStep (step); }
+    // The instrument's own tempo, which the sequencer runs at on its own clock; shown only while
+    // the host gives no tempo of its own (the Standalone).
+    void setTempo (double bpm);
+    void setHostClock (bool hostGivesTempo);
 
-    std::function<void (const SequencerSettings&)> onChange;
+    std::function<void (const SequencerSettings&, const SequencerEdit&)> onChange;
     std::function<void (int bars)> onExportMidi;
+
+    // Where the user's own patterns are kept (see UserPatterns); none until it is set.
+    void setUserPatternFolder (const juce::File& folder);
+    // Lists the factory and the user's patterns in the pattern menu again, keeping its choice.
+    void refreshPatternMenu();
+    // Opens the "Save pattern" window for the pattern as it is.
+    void askToSavePattern();
+    // Saves under the name (asking first to replace one of that name); false for a name refused.
+    bool savePatternAs (const juce::String& name, bool replaceWithoutAsking = false);
+    // A new tempo; settled when no drag is under way any more (the moment to remember it).
+    std::function<void (double bpm, bool settled)> onTempo;
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
     // The pieces, reachable for tests.
     StepLanes grid;
-    FocusFree<juce::Slider> lengthSlider, swingSlider, gateSlider, rootSlider;
-    juce::OwnedArray<juce::TextButton> rateButtons;
-    FocusFree<juce::ComboBox> patternBox, barsBox, scaleBox;
-    juce::TextButton onButton { "ON" }, runButton { "RUN" }, exportButton { "Export MIDI" };
-    FocusFree<juce::Slider> densitySlider, accentSlider, slideSlider, octaveSlider, seedSlider;
+    // Every bar is the editor's knob drawn as a bar: relative drag (Shift fine), wheel, double-click
+    // to its default, a right-click menu with "Reset to default" and "Type a value...".
+    using Bar = FocusFree<ParameterKnob>;
+    Bar lengthSlider, swingSlider, gateSlider, rootSlider;
+    using ChoiceButton = WithContextMenu<juce::TextButton>;
+    juce::OwnedArray<ChoiceButton> rateButtons;
+    PatternBox patternBox;
+    FocusFree<ParameterComboBox> barsBox, scaleBox;
+    ChoiceButton onButton;
+    juce::TextButton runButton { "RUN" }, exportButton { "Export MIDI" };
+    Bar densitySlider, accentSlider, slideSlider, octaveSlider, seedSlider;
+    Bar tempoSlider;
     juce::TextButton randomButton { "RANDOM" }, mutateButton { "MUTATE" }, clearButton { "CLEAR" };
     juce::TextButton shiftLeftButton { "<" }, shiftRightButton { ">" }, downButton { "-1" }, upButton { "+1" };
 
 private:
-    void makeBar (juce::Slider&, double lo, double hi, double step, juce::Colour, const juce::String& tooltip);
+    void makeBar (Bar&, double lo, double hi, double step, double defaultValue, juce::Colour, const juce::String& tooltip);
+    void showValueMenu (Bar&, double defaultValue);
+
+public:
+    // A bar's right-click menu: "Reset to default" and "Type a value...".
+    juce::PopupMenu createValueMenu (Bar&, double defaultValue);
+    // The same for a choice (the rate, the scale, ON): typing takes a choice's name.
+    juce::PopupMenu createChoiceMenu (const juce::String& title, const juce::StringArray& choices, int defaultIndex,
+                                      std::function<int()> current, std::function<void (int)> choose);
+
+private:
     juce::Label* caption (const juce::String& text);
-    void change (const std::function<void (SequencerSettings&)>& edit);
+    void change (const juce::String& stepName, const std::function<void (SequencerSettings&)>& edit, bool continues = false);
+    // A bar's changes: one step per drag, one per wheel notch.
+    void reportBar (juce::Slider&, const juce::String& stepName, const std::function<void (SequencerSettings&, double)>& edit);
     void showSettings();
+    void patternChosen();
+    void tell (const juce::String& title, const juce::String& message);
+    void chooseRate (int index);
+    void switchOn (bool on);
+    void chooseScale (int index);
+    juce::Component::SafePointer<juce::AlertWindow> typeDialog;
 
     SequencerSettings settings;
     juce::OwnedArray<juce::Label> captions;
     juce::Label *lengthCaption, *rateCaption, *swingCaption, *gateCaption, *rootCaption, *patternCaption, *barsCaption;
+    juce::Label* tempoCaption;
     juce::Label *scaleCaption, *densityCaption, *accentCaption, *slideCaption, *octaveCaption, *seedCaption;
     bool showing = false;
+    juce::Slider* draggedBar = nullptr;
+    bool dragReported = false;
+    bool tempoDragging = false;
+    std::unique_ptr<UserPatterns> userPatterns;
+    juce::StringArray listedUserPatterns;
+    juce::String chosenPattern; // the pattern last loaded or saved from the menu, shown in it
+    bool chosenIsUsers = false;
+    juce::Component::SafePointer<juce::AlertWindow> saveDialog;
+    bool hostClock = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerPage)
 };

@@ -8,7 +8,7 @@ namespace brelvanix::ui
 {
 namespace
 {
-const std::array<const char*, 13> semitoneNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "C" };
+const std::array<const char*, 12> pitchNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 const std::array<StepLanes::Lane, 4> smallLanes { StepLanes::Lane::octave, StepLanes::Lane::gate, StepLanes::Lane::accent,
                                                  StepLanes::Lane::slide };
 
@@ -31,9 +31,9 @@ StepLanes::StepLanes()
 {
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
-    setTooltip ("Click or drag a note bar to set its pitch (the wheel steps it); click OCT for octave down, none or "
-                "up, GATE for note, rest or tie (holds the note before), ACC for accent and SLIDE to glide into "
-                "the next note");
+    setTooltip ("Click or drag a note bar to set its pitch (the wheel steps it); click OCT for an octave up (+1), down "
+                "(-1) or none, GATE to make a rest a note, a note a tie (holds the note before) and a tie a rest, ACC "
+                "for accent and SLIDE to glide into the next note");
 }
 
 void StepLanes::setPattern (const Pattern& p)
@@ -108,13 +108,15 @@ void StepLanes::edit (const std::function<void (PatternStep&)>& change, int step
     pattern = edited;
     repaint();
     if (onEdit)
-        onEdit (pattern);
+        onEdit (pattern, step, gestureEdited);
+    gestureEdited = dragStep >= 0;
 }
 
 void StepLanes::mouseDown (const juce::MouseEvent& e)
 {
     const int step = stepAt (e.getPosition());
     dragStep = -1;
+    gestureEdited = false;
     switch (laneAt (e.getPosition()))
     {
         case Lane::note:
@@ -126,8 +128,9 @@ void StepLanes::mouseDown (const juce::MouseEvent& e)
         }
         case Lane::octave: edit ([] (PatternStep& s) { s.octave = s.octave >= 1 ? -1 : s.octave + 1; }, step); break;
         case Lane::gate:
+            // A click on a rest gives a note first, the step most often wanted.
             edit ([] (PatternStep& s) {
-                s.gate = s.gate == StepGate::note ? StepGate::rest : s.gate == StepGate::rest ? StepGate::tie : StepGate::note;
+                s.gate = s.gate == StepGate::rest ? StepGate::note : s.gate == StepGate::note ? StepGate::tie : StepGate::rest;
             }, step);
             break;
         case Lane::accent: edit ([] (PatternStep& s) { s.accent = ! s.accent; }, step); break;
@@ -155,8 +158,28 @@ void StepLanes::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     if (steps == 0)
         return;
     wheelAccumulator -= static_cast<float> (steps) * 0.1f;
+    dragStep = -1;
+    gestureEdited = false; // every notch a step of its own
     edit ([steps] (PatternStep& s) { s.semitone = juce::jlimit (0, PatternStep::maxSemitone, s.semitone + steps); },
           stepAt (e.getPosition()));
+}
+
+juce::String StepLanes::noteText (int step) const
+{
+    const auto& s = pattern.steps[static_cast<size_t> (juce::jlimit (0, Pattern::maxSteps - 1, step))];
+    return pitchNames[static_cast<size_t> ((pattern.rootNote + s.semitone) % 12)];
+}
+
+juce::String StepLanes::octaveText (int step) const
+{
+    const auto& s = pattern.steps[static_cast<size_t> (juce::jlimit (0, Pattern::maxSteps - 1, step))];
+    return s.octave > 0 ? "+1" : s.octave < 0 ? "-1" : "";
+}
+
+juce::String StepLanes::gateText (int step) const
+{
+    const auto& s = pattern.steps[static_cast<size_t> (juce::jlimit (0, Pattern::maxSteps - 1, step))];
+    return s.gate == StepGate::note ? "ON" : s.gate == StepGate::tie ? "TIE" : "REST";
 }
 
 void StepLanes::paint (juce::Graphics& g)
@@ -178,14 +201,19 @@ void StepLanes::paint (juce::Graphics& g)
         const float alpha = inPattern ? 1.0f : 0.3f;
         const auto column = cellBounds (step, Lane::note).withTop (0).withBottom (getHeight());
 
-        if (step == playingStep)
+        // The playing step: its column lit and outlined in the accent green, its number on green.
+        const bool playing = step == playingStep;
+        if (playing)
         {
-            g.setColour (Palette::accent.withAlpha (0.16f));
+            g.setColour (Palette::accent.withAlpha (0.3f));
             g.fillRect (column.reduced (1, 0));
+            g.setColour (Palette::accent);
+            g.drawRect (column.reduced (1, 0), 2);
+            g.fillRect (column.withHeight (headerHeight).reduced (1, 0));
         }
 
         // Step numbers, every beat's first step brighter.
-        g.setColour ((step % 4 == 0 ? Palette::text : Palette::textDim).withAlpha (alpha));
+        g.setColour (playing ? Palette::popup : (step % 4 == 0 ? Palette::text : Palette::textDim).withAlpha (alpha));
         g.drawText (juce::String (step + 1), column.withHeight (headerHeight), juce::Justification::centred);
 
         // Note lane: a bar as high as the semitone, the note name above it; a tie continues the bar
@@ -203,7 +231,7 @@ void StepLanes::paint (juce::Graphics& g)
             // The name sits inside a bar tall enough for it, above a short one.
             const bool inside = bar.getHeight() >= 16.0f;
             g.setColour ((inside ? Palette::popup : Palette::text).withAlpha (alpha));
-            g.drawText (semitoneNames[static_cast<size_t> (juce::jlimit (0, 12, s.semitone))],
+            g.drawText (noteText (step),
                         (inside ? bar.withHeight (14.0f) : bar.withY (bar.getY() - 14.0f).withHeight (14.0f)).toNearestInt(),
                         juce::Justification::centred);
         }
@@ -223,12 +251,12 @@ void StepLanes::paint (juce::Graphics& g)
             switch (lane)
             {
                 case Lane::octave:
-                    text = s.octave > 0 ? "UP" : s.octave < 0 ? "DN" : "-";
+                    text = octaveText (step);
                     lit = s.octave != 0;
                     colour = Palette::osc;
                     break;
                 case Lane::gate:
-                    text = s.gate == StepGate::note ? "ON" : s.gate == StepGate::tie ? "TIE" : "-";
+                    text = gateText (step);
                     lit = s.gate != StepGate::rest;
                     colour = Palette::accent;
                     break;

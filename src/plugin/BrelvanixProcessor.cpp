@@ -187,6 +187,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     hostPositionBeats = 0.0;
     hostPlaying = false;
     bool hostHasPosition = false;
+    bool hostHasTempo = false;
     if (auto* head = getPlayHead())
     {
         if (const auto position = head->getPosition())
@@ -194,7 +195,10 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             // A host that reports a non-finite tempo or position is treated as reporting none;
             // either would poison the LFO and the delay for good.
             if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
+            {
                 tempoBpm = *bpm;
+                hostHasTempo = true;
+            }
             if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
             {
                 hostPositionBeats = *ppq;
@@ -203,6 +207,11 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             hostPlaying = position->getIsPlaying();
         }
     }
+    // Without a tempo from the host the instrument keeps its own, and everything that syncs (the
+    // sequencer's own clock, the LFO, the delay) follows it.
+    if (! hostHasTempo)
+        tempoBpm = ownTempo.get();
+    hostTempoGiven.store (hostHasTempo, std::memory_order_relaxed);
     tempoBpm = juce::jlimit (20.0, 400.0, tempoBpm);
     // A piece of a split block starts later in the host's block.
     if (hostPlaying && hostHasPosition)

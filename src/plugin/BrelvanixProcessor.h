@@ -13,6 +13,7 @@
 #include "plugin/ControllerLink.h"
 #include "plugin/EditorZoom.h"
 #include "plugin/Parameters.h"
+#include "plugin/OwnTempo.h"
 #include "plugin/SequencerLink.h"
 #include "presets/PresetManager.h"
 #include "sequencer/SequencerEngine.h"
@@ -95,7 +96,12 @@ public:
     // The pattern sequencer, kept in the parameter tree so that the state and presets carry it.
     // Message thread; the audio thread plays what was set last.
     SequencerSettings getSequencerSettings() const { return sequencerLink.get(); }
-    void setSequencerSettings (const SequencerSettings& settings) { sequencerLink.set (settings); }
+    // An undo step with that name (see SequencerLink::set).
+    void setSequencerSettings (const SequencerSettings& settings, const juce::String& stepName = "Edit pattern",
+                               bool continuesStep = false)
+    {
+        sequencerLink.set (settings, stepName, continuesStep);
+    }
     uint32_t getSequencerChangeCount() const noexcept { return sequencerLink.changeCount(); }
     // The step playing now, or -1.
     int getSequencerStep() const noexcept { return sequencerEngine.playingStep(); }
@@ -109,6 +115,12 @@ public:
     void setControllerPickup (bool on);
 
     double getTempoBpm() const noexcept { return tempoBpm; }
+
+    // The tempo used where the host gives none (see OwnTempo); message thread.
+    double getOwnTempo() const noexcept { return ownTempo.get(); }
+    bool setOwnTempo (double bpm, bool remember) { return ownTempo.set (bpm, remember); }
+    // Whether the last block had a tempo from the host (a DAW's transport); until a block runs, no.
+    bool hostGivesTempo() const noexcept { return hostTempoGiven.load (std::memory_order_relaxed); }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
     const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
 
@@ -216,6 +228,8 @@ private:
     double tempoBpm = 120.0;
     double hostPositionBeats = 0.0;
     bool hostPlaying = false;
+    OwnTempo ownTempo { brelvanix::UserSettings::fileBeside (presetManager.getPresetFolder()) };
+    std::atomic<bool> hostTempoGiven { false };
 
     std::atomic<int32_t> oscillatorQuality { (int32_t) OscillatorQuality::standard };
     DcBlocker dcBlocker; // High quality: after the voices, before the effects

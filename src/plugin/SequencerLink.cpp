@@ -20,22 +20,42 @@ SequencerSettings SequencerLink::get() const
     return settings;
 }
 
-void SequencerLink::set (const SequencerSettings& newSettings)
+void SequencerLink::set (const SequencerSettings& newSettings, const juce::String& stepName, bool continuesStep)
 {
     if (! newSettings.isValid())
         return;
 
-    // The child is rewritten whole and outside the undo history: the sequencer is edited on its
-    // own page, and the sound's undo steps stay the sound's.
     const auto element = SequencerState::toTree (newSettings);
     {
         const juce::ScopedLock hold (EditHistory::treeWriteLock());
         const juce::ScopedValueSetter<bool> quiet (writing, true);
+        auto* history = state.undoManager;
         auto child = state.state.getChildWithName (SequencerState::elementType);
+
+        SequencerSettings old;
         if (child.isValid())
-            child.copyPropertiesFrom (element, nullptr);
+            SequencerState::fromTree (child, old);
+        const bool soundChanges = ! SequencerState::sameSound (old, newSettings) || ! child.isValid();
+        auto* recorder = soundChanges ? history : nullptr;
+        if (recorder != nullptr && ! continuesStep)
+        {
+            EditHistory::beginStep (state);
+            recorder->setCurrentTransactionName (stepName);
+        }
+
+        if (! child.isValid())
+        {
+            state.state.appendChild (element, recorder);
+        }
         else
-            state.state.appendChild (element, nullptr);
+        {
+            // Property by property, so that an undo step holds only what changed.
+            for (int i = 0; i < element.getNumProperties(); ++i)
+            {
+                const auto id = element.getPropertyName (i);
+                child.setProperty (id, element.getProperty (id), id == SequencerState::runningId ? nullptr : recorder);
+            }
+        }
     }
     refresh();
 }

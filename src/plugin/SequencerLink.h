@@ -20,8 +20,11 @@ public:
 
     SequencerSettings get() const;
 
-    // Message thread: stores new settings (invalid ones are ignored).
-    void set (const SequencerSettings&);
+    // Message thread: stores new settings (invalid ones are ignored) as an undo step of the sound
+    // with that name, or, when continuesStep, as part of the step the last call began (the rest of
+    // a drag). The run switch is the Standalone's transport, not part of the sound: changing it
+    // alone records nothing, and undo leaves it as it is.
+    void set (const SequencerSettings&, const juce::String& stepName = "Edit pattern", bool continuesStep = false);
 
     // Counts the changes, so that an editor can poll for one.
     uint32_t changeCount() const noexcept { return changes.load (std::memory_order_relaxed); }

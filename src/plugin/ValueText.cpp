@@ -1,5 +1,6 @@
 #include "plugin/ValueText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -23,6 +24,19 @@ namespace
 
     juce::String integer (long long value) { return juce::String (value); }
 } // namespace
+
+juce::String noteName (int note)
+{
+    static const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const int octave = (note >= 0 ? note / 12 : (note - 11) / 12) - 2;
+    return juce::String (names[((note % 12) + 12) % 12]) + juce::String (octave);
+}
+
+juce::String bpm (double value)
+{
+    const auto tenths = roundedEven (value * 10.0);
+    return (tenths % 10 == 0 ? integer (tenths / 10) : fixed ((double) tenths / 10.0, 1)) + " BPM";
+}
 
 juce::String semitonesSigned (float value)
 {
@@ -203,6 +217,54 @@ std::optional<float> parseDecibels (const juce::String& text)
 std::optional<float> parseLfoRate (const juce::String& text)
 {
     return parseWithUnits (text, { { "", 1.0 }, { "hz", 1.0 } });
+}
+
+std::optional<float> parseBpm (const juce::String& text)
+{
+    return parseWithUnits (text, { { "", 1.0 }, { "bpm", 1.0 } });
+}
+
+std::optional<long long> parseWhole (const juce::String& text, std::initializer_list<const char*> units)
+{
+    const auto s = text.trim().toLowerCase();
+    int i = 0;
+    while (i < s.length() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i == 0 || i > 12)
+        return std::nullopt;
+
+    const auto suffix = s.substring (i).removeCharacters (" \t");
+    const auto named = suffix.isEmpty()
+                       || std::any_of (units.begin(), units.end(), [&suffix] (const char* unit) { return suffix == unit; });
+    if (! named)
+        return std::nullopt;
+    return s.substring (0, i).getLargeIntValue();
+}
+
+std::optional<int> parseNote (const juce::String& text)
+{
+    if (const auto number = parseWhole (text))
+        return *number <= 127 ? std::optional<int> ((int) *number) : std::nullopt;
+
+    const auto s = text.trim().toLowerCase().removeCharacters (" \t").replaceCharacter ((juce::juce_wchar) 0x2212, '-');
+    static constexpr int natural[] = { 9, 11, 0, 2, 4, 5, 7 }; // a b c d e f g
+    if (s.isEmpty() || s[0] < 'a' || s[0] > 'g')
+        return std::nullopt;
+
+    int pitchClass = natural[s[0] - 'a'];
+    int i = 1;
+    if (i < s.length() && (s[i] == '#' || s[i] == 'b'))
+        pitchClass += s[i++] == '#' ? 1 : -1;
+
+    const auto octaveText = s.substring (i);
+    const bool negative = octaveText.startsWithChar ('-');
+    const auto digits = negative ? octaveText.substring (1) : octaveText;
+    if (digits.length() != 1 || ! digits.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    const int octave = (negative ? -1 : 1) * digits.getIntValue();
+    const int note = (octave + 2) * 12 + pitchClass;
+    return note >= 0 && note <= 127 ? std::optional<int> (note) : std::nullopt;
 }
 
 std::optional<int> parseChoice (const juce::StringArray& choices, const juce::String& text)

@@ -18,6 +18,10 @@ juce::String seconds (float value);
 juce::String milliseconds (float value);
 juce::String decibels (float value);
 juce::String lfoRate (float value);
+// A MIDI note by name, middle C (note 60) as C3 as most DAWs write it: "C#2", "A-1".
+juce::String noteName (int note);
+// A tempo: "120 BPM", "128.5 BPM".
+juce::String bpm (double value);
 
 // The way back: what a musician may type for a value of each kind, read into the parameter's own
 // unit. A bare number is in the unit the text shows (so "25" for an envelope time is 25 ms and "65"
@@ -31,6 +35,13 @@ std::optional<float> parseSeconds (const juce::String& text);
 std::optional<float> parseMilliseconds (const juce::String& text);
 std::optional<float> parseDecibels (const juce::String& text);
 std::optional<float> parseLfoRate (const juce::String& text);
+std::optional<float> parseBpm (const juce::String& text);
+// A whole number, bare or followed by one of the given words ("7", "7 steps"); a fraction is no
+// whole number.
+std::optional<long long> parseWhole (const juce::String& text, std::initializer_list<const char*> units = {});
+// A note name as noteName writes it (also with a flat, "Db2", or without a sign before the octave
+// digit) or a bare MIDI note number.
+std::optional<int> parseNote (const juce::String& text);
 
 // A choice by its name, ignoring letter case, spaces and a leading "+" ("lp24", "1" for "+1",
 // "-2" for "-2 oct"); empty when no choice has that name.

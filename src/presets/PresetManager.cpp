@@ -315,20 +315,19 @@ void PresetManager::resetToInit()
 // a load brings back the earlier name and its edited mark along with the values.
 struct PresetManager::IdentityChange : juce::UndoableAction
 {
-    IdentityChange (PresetManager& m, juce::String oldName, std::vector<float> oldSound, juce::String newName,
-                    std::vector<float> newSound)
+    IdentityChange (PresetManager& m, juce::String oldName, Sound oldSound, juce::String newName, Sound newSound)
         : manager (m), before { std::move (oldName), std::move (oldSound) }, after { std::move (newName), std::move (newSound) }
     {
     }
 
     bool perform() override { manager.setIdentity (after.name, after.sound); return true; }
     bool undo() override { manager.setIdentity (before.name, before.sound); return true; }
-    int getSizeInUnits() override { return (int) (before.sound.size() + after.sound.size()); }
+    int getSizeInUnits() override { return (int) (before.sound.parameters.size() + after.sound.parameters.size()); }
 
     struct Identity
     {
         juce::String name;
-        std::vector<float> sound;
+        Sound sound;
     };
 
     PresetManager& manager;
@@ -342,7 +341,7 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
     EditHistory::beginStep (valueTreeState);
     history.setCurrentTransactionName ("Load " + name);
 
-    std::vector<float> oldSound;
+    Sound oldSound;
     juce::String oldName;
     {
         const juce::ScopedLock lock (nameLock);
@@ -401,18 +400,26 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
     history.beginNewTransaction();
 }
 
-std::vector<float> PresetManager::currentSound() const
+PresetManager::Sound PresetManager::currentSound() const
 {
-    std::vector<float> sound;
-    sound.reserve ((size_t) processor.getParameters().size());
+    Sound sound;
+    sound.parameters.reserve ((size_t) processor.getParameters().size());
 
     for (auto* parameter : processor.getParameters())
-        sound.push_back (parameter->getValue());
+        sound.parameters.push_back (parameter->getValue());
 
+    // A tree without the sequencer's element has it off, at its defaults.
+    {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        const auto element = valueTreeState.state.getChildWithName (SequencerState::elementType);
+        if (element.isValid())
+            SequencerState::fromTree (element, sound.sequencer);
+    }
+    sound.sequencer.running = false;
     return sound;
 }
 
-void PresetManager::setIdentity (const juce::String& name, const std::vector<float>& sound)
+void PresetManager::setIdentity (const juce::String& name, const Sound& sound)
 {
     const juce::ScopedLock lock (nameLock);
     currentPresetName = name;
@@ -431,11 +438,11 @@ bool PresetManager::soundDiffersFromPreset() const
     const auto sound = currentSound();
     const juce::ScopedLock lock (nameLock);
 
-    if (sound.size() != loadedSound.size())
+    if (sound.parameters.size() != loadedSound.parameters.size() || sound.sequencer != loadedSound.sequencer)
         return true;
 
-    for (size_t i = 0; i < sound.size(); ++i)
-        if (std::abs (sound[i] - loadedSound[i]) > 1.0e-5f)
+    for (size_t i = 0; i < sound.parameters.size(); ++i)
+        if (std::abs (sound.parameters[i] - loadedSound.parameters[i]) > 1.0e-5f)
             return true;
 
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/FactoryPresets.h"
+#include "sequencer/SequencerSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,8 +58,9 @@ public:
 
     static constexpr int factoryVersion = 4;
 
-    // True when the sound differs from the one last loaded, saved or reset to Init: the preset bar
-    // then marks the name as edited. Undoing back to that sound clears the mark again.
+    // True when the sound (the parameters and the sequencer's pattern and settings, all but its
+    // run switch) differs from the one last loaded, saved or reset to Init: the preset bar then
+    // marks the name as edited. Undoing back to that sound clears the mark again.
     bool soundDiffersFromPreset() const;
     // Takes the sound as it is now as the current preset's own (after a host restored a state).
     void rememberLoadedSound();
@@ -70,8 +72,13 @@ private:
     // undoable step, together with the name; swapping the whole tree would wipe the history. A load
     // adopts the file's other attributes and elements as well (adoptTheRest).
     void applyAsOneStep (const juce::ValueTree& values, const juce::String& name, bool adoptTheRest);
-    std::vector<float> currentSound() const;
-    void setIdentity (const juce::String& name, const std::vector<float>& sound);
+    struct Sound
+    {
+        std::vector<float> parameters; // normalised values in parameter order
+        SequencerSettings sequencer;
+    };
+    Sound currentSound() const;
+    void setIdentity (const juce::String& name, const Sound& sound);
 
     // True when the file loads as a preset and carries this bank's factory version or a later one.
     bool holdsFactoryPreset (const juce::File& file, const juce::Identifier& stateType) const;
@@ -82,7 +89,7 @@ private:
     juce::String extension;
     juce::String currentPresetName { "Init" };
     juce::CriticalSection nameLock;
-    std::vector<float> loadedSound; // normalised values in parameter order; guarded by nameLock
+    Sound loadedSound; // guarded by nameLock
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -8,11 +8,17 @@
 namespace SequencerState
 {
 const juce::Identifier elementType ("SEQUENCER");
+const juce::Identifier runningId ("running");
+
+bool sameSound (SequencerSettings a, SequencerSettings b)
+{
+    a.running = b.running = false;
+    return a == b;
+}
 
 namespace
 {
     const juce::Identifier enabledId ("enabled");
-    const juce::Identifier runningId ("running");
     const juce::Identifier stepsId ("steps");
     const juce::Identifier lengthId ("length");
     const juce::Identifier rateId ("rate");
@@ -93,19 +99,47 @@ namespace
     }
 } // namespace
 
-juce::ValueTree toTree (const SequencerSettings& s)
+void writePattern (juce::ValueTree& element, const Pattern& p)
 {
-    juce::ValueTree element (elementType);
-    const auto& p = s.pattern;
-    const auto& g = s.generator;
-    element.setProperty (enabledId, s.enabled ? 1 : 0, nullptr);
-    element.setProperty (runningId, s.running ? 1 : 0, nullptr);
     element.setProperty (stepsId, allSteps (p), nullptr);
     element.setProperty (lengthId, p.length, nullptr);
     element.setProperty (rateId, static_cast<int> (p.rate), nullptr);
     element.setProperty (swingId, p.swing, nullptr);
     element.setProperty (gateId, p.gateLength, nullptr);
     element.setProperty (rootId, p.rootNote, nullptr);
+}
+
+bool readPattern (const juce::ValueTree& element, Pattern& pattern)
+{
+    Pattern p;
+    if (element.hasProperty (stepsId))
+    {
+        const auto text = element.getProperty (stepsId).toString();
+        if (text.length() > 32 * 8 || ! PatternText::parse (text.toStdString(), p))
+            return false;
+    }
+
+    int32_t rate = static_cast<int32_t> (p.rate);
+    const bool read = readInt (element, lengthId, 1, Pattern::maxSteps, p.length) && readInt (element, rateId, 0, 3, rate)
+                      && readFloat (element, swingId, Pattern::minSwing, Pattern::maxSwing, p.swing)
+                      && readFloat (element, gateId, Pattern::minGateLength, Pattern::maxGateLength, p.gateLength)
+                      && readInt (element, rootId, Pattern::minRootNote, Pattern::maxRootNote, p.rootNote);
+    if (! read)
+        return false;
+    p.rate = static_cast<StepRate> (rate);
+    if (! p.isValid())
+        return false;
+    pattern = p;
+    return true;
+}
+
+juce::ValueTree toTree (const SequencerSettings& s)
+{
+    juce::ValueTree element (elementType);
+    const auto& g = s.generator;
+    element.setProperty (enabledId, s.enabled ? 1 : 0, nullptr);
+    element.setProperty (runningId, s.running ? 1 : 0, nullptr);
+    writePattern (element, s.pattern);
     element.setProperty (scaleId, static_cast<int> (g.scale), nullptr);
     element.setProperty (generatorRootId, g.rootNote, nullptr);
     element.setProperty (generatorLengthId, g.length, nullptr);
@@ -123,24 +157,12 @@ bool fromTree (const juce::ValueTree& element, SequencerSettings& settings)
         return false;
 
     SequencerSettings s;
-    Pattern& p = s.pattern;
     GeneratorSettings& g = s.generator;
 
-    if (element.hasProperty (stepsId))
-    {
-        const auto text = element.getProperty (stepsId).toString();
-        if (text.length() > 32 * 8 || ! PatternText::parse (text.toStdString(), p))
-            return false;
-    }
-
-    int32_t rate = static_cast<int32_t> (p.rate);
     int32_t scale = static_cast<int32_t> (g.scale);
     int64_t seed = g.seed;
-    const bool read = readSwitch (element, enabledId, s.enabled) && readSwitch (element, runningId, s.running)
-                      && readInt (element, lengthId, 1, Pattern::maxSteps, p.length) && readInt (element, rateId, 0, 3, rate)
-                      && readFloat (element, swingId, Pattern::minSwing, Pattern::maxSwing, p.swing)
-                      && readFloat (element, gateId, Pattern::minGateLength, Pattern::maxGateLength, p.gateLength)
-                      && readInt (element, rootId, Pattern::minRootNote, Pattern::maxRootNote, p.rootNote)
+    const bool read = readPattern (element, s.pattern) && readSwitch (element, enabledId, s.enabled)
+                      && readSwitch (element, runningId, s.running)
                       && readInt (element, scaleId, 0, numScaleKinds - 1, scale)
                       && readInt (element, generatorRootId, Pattern::minRootNote, Pattern::maxRootNote, g.rootNote)
                       && readInt (element, generatorLengthId, 1, Pattern::maxSteps, g.length)
@@ -152,7 +174,6 @@ bool fromTree (const juce::ValueTree& element, SequencerSettings& settings)
     if (! read)
         return false;
 
-    p.rate = static_cast<StepRate> (rate);
     g.scale = static_cast<ScaleKind> (scale);
     g.seed = static_cast<uint32_t> (seed);
     if (! s.isValid())

@@ -11,6 +11,12 @@
 namespace SequencerState
 {
     extern const juce::Identifier elementType;
+    // The run switch's attribute: the Standalone's transport, kept with the state but no part of
+    // the sound.
+    extern const juce::Identifier runningId;
+
+    // True when two settings sound the same: equal in everything but the run switch.
+    bool sameSound (SequencerSettings a, SequencerSettings b);
 
     juce::ValueTree toTree (const SequencerSettings& settings);
 
@@ -19,6 +25,12 @@ namespace SequencerState
     // non-finite value) refuses the whole element and leaves `settings` as it was. An attribute
     // that is missing keeps its default.
     bool fromTree (const juce::ValueTree& element, SequencerSettings& settings);
+
+    // The pattern's own attributes (steps, length, rate, swing, gate, root) on any element, as
+    // toTree writes them, and their strict reading back: false for anything malformed, with the
+    // pattern left as it was; a missing attribute keeps its default.
+    void writePattern (juce::ValueTree& element, const Pattern& pattern);
+    bool readPattern (const juce::ValueTree& element, Pattern& pattern);
 
     // For a whole state or preset tree: true when it has no sequencer element, or exactly one that
     // reads. A tree that fails is refused whole, like any other bad state.

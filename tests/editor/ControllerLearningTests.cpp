@@ -54,7 +54,7 @@ class LearningOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! openDesktop())
+        if (! readyDesktop())
             GTEST_SKIP() << "no display";
         userFile().deleteFile();
 

@@ -34,13 +34,13 @@ inline void ignoreXErrors()
     }
 }
 
-// Gets the desktop ready for a test's real windows: true when there is a display (then Xlib is
-// loaded and its errors are ignored); a test skips itself on false.
-inline bool openDesktop()
+// Readies the desktop for a test's real windows: false without a display (the test then skips),
+// else the displays are read and X errors ignored.
+inline bool readyDesktop()
 {
     if (! haveDisplay())
         return false;
-    juce::Desktop::getInstance().getDisplays(); // loads Xlib, so that its error handler can be replaced
+    juce::Desktop::getInstance().getDisplays();
     ignoreXErrors();
     return true;
 }

@@ -1,7 +1,13 @@
 #include "editor/AcidLookAndFeel.h"
+#include "editor/BrelvanixEditor.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/PresetBar.h"
 #include "editor/SequencerPage.h"
+#include "plugin/BrelvanixProcessor.h"
+#include "presets/EditHistory.h"
 #include "sequencer/FactoryPatterns.h"
+#include "sequencer/PatternText.h"
+#include "editor/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +36,16 @@ struct Page
     AcidLookAndFeel lnf;
     SequencerPage page;
     std::vector<SequencerSettings> reported;
+    std::vector<brelvanix::ui::SequencerEdit> edits;
 
     Page()
     {
         page.setLookAndFeel (&lnf);
-        page.onChange = [this] (const SequencerSettings& s) { reported.push_back (s); };
+        page.onChange = [this] (const SequencerSettings& s, const brelvanix::ui::SequencerEdit& e)
+        {
+            reported.push_back (s);
+            edits.push_back (e);
+        };
         page.resized();
     }
     ~Page() { page.setLookAndFeel (nullptr); }
@@ -60,9 +71,9 @@ TEST (SequencerPage, ClicksEditEveryLaneOfAStep)
     click (grid, 3, StepLanes::Lane::octave);
     EXPECT_EQ (step (3).octave, -1);
     click (grid, 3, StepLanes::Lane::gate);
-    EXPECT_EQ (step (3).gate, StepGate::rest);
-    click (grid, 3, StepLanes::Lane::gate);
     EXPECT_EQ (step (3).gate, StepGate::tie);
+    click (grid, 3, StepLanes::Lane::gate);
+    EXPECT_EQ (step (3).gate, StepGate::rest);
     click (grid, 3, StepLanes::Lane::accent);
     click (grid, 3, StepLanes::Lane::slide);
     EXPECT_TRUE (step (3).accent);
@@ -137,4 +148,186 @@ TEST (SequencerPage, ShownSettingsAreNotReportedBackAndNothingTakesFocus)
     t.page.exportButton.triggerClick();
     brelvanix::test::pumpMessages (50);
     EXPECT_EQ (exported, 4) << "four bars unless chosen otherwise";
+}
+
+TEST (SequencerPage, EditsAreNamedStepsAndADragIsOne)
+{
+    Page t;
+    SequencerSettings start;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", start.pattern));
+    t.page.setSettings (start);
+    t.page.clearButton.triggerClick();
+    brelvanix::test::pumpMessages (20);
+    click (t.page.grid, 4, StepLanes::Lane::accent);
+    t.page.upButton.triggerClick();
+    brelvanix::test::pumpMessages (20);
+    ASSERT_EQ (t.edits.size(), 3u);
+    EXPECT_EQ (t.edits[0].name, "Clear pattern");
+    EXPECT_EQ (t.edits[1].name, "Edit step 5");
+    EXPECT_EQ (t.edits[2].name, "Transpose up");
+    for (const auto& e : t.edits)
+        EXPECT_FALSE (e.continues);
+
+    // A drag through the note lane: its first change starts the step, the rest continue it.
+    t.edits.clear();
+    auto& grid = t.page.grid;
+    const auto from = grid.cellBounds (2, StepLanes::Lane::note).getCentre();
+    const auto to = grid.cellBounds (6, StepLanes::Lane::note).getCentre().translated (0, -20);
+    grid.mouseDown (mouseAt (grid, from));
+    grid.mouseDrag (mouseAt (grid, (from + to) / 2));
+    grid.mouseDrag (mouseAt (grid, to));
+    grid.mouseUp (mouseAt (grid, to));
+    ASSERT_GE (t.edits.size(), 2u);
+    EXPECT_EQ (t.edits[0].name, "Edit step 3");
+    EXPECT_FALSE (t.edits[0].continues);
+    for (size_t i = 1; i < t.edits.size(); ++i)
+        EXPECT_TRUE (t.edits[i].continues);
+}
+
+TEST (SequencerPage, RunSwitchesTheSequencerOnAndOffStopsTheRun)
+{
+    Page t;
+    ASSERT_FALSE (t.page.getSettings().enabled);
+    t.page.runButton.triggerClick();
+    brelvanix::test::pumpMessages (20);
+    EXPECT_TRUE (t.page.getSettings().enabled) << "RUN never lights with the sequencer off";
+    EXPECT_TRUE (t.page.getSettings().running);
+    EXPECT_TRUE (t.page.onButton.getToggleState());
+    EXPECT_TRUE (t.page.runButton.getToggleState());
+    EXPECT_EQ (t.edits.back().name, "Sequencer on");
+
+    t.page.onButton.triggerClick();
+    brelvanix::test::pumpMessages (20);
+    EXPECT_FALSE (t.page.getSettings().enabled);
+    EXPECT_FALSE (t.page.getSettings().running);
+    EXPECT_FALSE (t.page.runButton.getToggleState());
+
+    // Settings from elsewhere that run with the sequencer off show RUN dark.
+    SequencerSettings stale = t.page.getSettings();
+    stale.running = true;
+    t.page.setSettings (stale);
+    EXPECT_FALSE (t.page.runButton.getToggleState());
+}
+
+namespace
+{
+struct EditorOnSequencerPage
+{
+    BrelvanixProcessor processor;
+    std::unique_ptr<BrelvanixEditor> editor = std::make_unique<BrelvanixEditor> (processor);
+
+    SequencerPage& page()
+    {
+        if (findAll<SequencerPage> (*editor).empty())
+            brelvanix::test::findOneByTooltip<juce::TextButton> (*editor, "Show the pattern sequencer in place of the lower sections")
+                ->triggerClick();
+        brelvanix::test::pumpMessages (60);
+        return *findAll<SequencerPage> (*editor).front();
+    }
+    juce::String shownPresetName()
+    {
+        auto& bar = *findAll<PresetBar> (*editor).front();
+        return brelvanix::test::findOneByTooltip<juce::TextButton> (bar, "Choose a preset")->getButtonText();
+    }
+    bool ctrlZ (bool shift = false)
+    {
+        return editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys (juce::ModifierKeys::commandModifier
+                                                                            | (shift ? juce::ModifierKeys::shiftModifier : 0)), 0));
+    }
+
+    template <typename T>
+    static std::vector<T*> findAll (juce::Component& c) { return brelvanix::test::findAll<T> (c); }
+};
+} // namespace
+
+TEST (SequencerPage, ClearMarksTheSoundEditedAndCtrlZBringsThePatternBack)
+{
+    EditorOnSequencerPage t;
+    SequencerSettings s;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", s.pattern));
+    t.processor.setSequencerSettings (s, "Load pattern Slide City");
+    t.processor.presetManager.savePreset ("Mine");
+    auto& page = t.page();
+    ASSERT_EQ (page.getSettings().pattern, s.pattern);
+    EXPECT_EQ (t.shownPresetName(), "Mine");
+
+    page.clearButton.triggerClick();
+    brelvanix::test::pumpMessages (120);
+    EXPECT_EQ (t.processor.getSequencerSettings().pattern, PatternGenerator::cleared (s.pattern));
+    EXPECT_EQ (t.shownPresetName(), "Mine *");
+
+    ASSERT_TRUE (t.ctrlZ());
+    brelvanix::test::pumpMessages (120);
+    EXPECT_EQ (t.processor.getSequencerSettings().pattern, s.pattern);
+    EXPECT_EQ (page.getSettings().pattern, s.pattern) << "the page shows the pattern undo brought back";
+    EXPECT_EQ (t.shownPresetName(), "Mine");
+
+    ASSERT_TRUE (t.ctrlZ (true));
+    brelvanix::test::pumpMessages (120);
+    EXPECT_EQ (page.getSettings().pattern, PatternGenerator::cleared (s.pattern));
+    EXPECT_EQ (t.shownPresetName(), "Mine *");
+}
+
+TEST (SequencerPage, GateCyclesRestToNoteToTieAndItsMarksDifferFromTheOctaves)
+{
+    Page t;
+    auto& grid = t.page.grid;
+    const auto gateOf = [&] { return t.page.getSettings().pattern.steps[6].gate; };
+    ASSERT_EQ (gateOf(), StepGate::rest);
+    EXPECT_EQ (grid.gateText (6), "REST");
+    EXPECT_EQ (grid.octaveText (6), "");
+
+    const std::vector<std::pair<StepGate, const char*>> cycle {
+        { StepGate::note, "ON" }, { StepGate::tie, "TIE" }, { StepGate::rest, "REST" }, { StepGate::note, "ON" } };
+    for (const auto& [gate, text] : cycle)
+    {
+        click (grid, 6, StepLanes::Lane::gate);
+        EXPECT_EQ (gateOf(), gate);
+        EXPECT_EQ (grid.gateText (6), text);
+    }
+
+    for (const char* text : { "+1", "-1", "" })
+    {
+        click (grid, 6, StepLanes::Lane::octave);
+        EXPECT_EQ (grid.octaveText (6), text);
+        EXPECT_NE (grid.octaveText (6), grid.gateText (6)) << "no mark means two things";
+    }
+}
+
+TEST (SequencerPage, TheLanesNameNotesAsTheySoundAfterTheRootAndTransposition)
+{
+    Page t;
+    SequencerSettings s;
+    ASSERT_TRUE (PatternText::parse ("C D# G C'", s.pattern));
+    t.page.setSettings (s);
+    auto& grid = t.page.grid;
+    const auto names = [&] { return std::vector<juce::String> { grid.noteText (0), grid.noteText (1), grid.noteText (2), grid.noteText (3) }; };
+    EXPECT_EQ (names(), (std::vector<juce::String> { "C", "D#", "G", "C" }));
+
+    t.page.upButton.triggerClick();
+    brelvanix::test::pumpMessages (20);
+    EXPECT_EQ (t.page.rootSlider.getTextFromValue (t.page.rootSlider.getValue()), "C#2");
+    EXPECT_EQ (names(), (std::vector<juce::String> { "C#", "E", "G#", "C#" })) << "as the export writes them";
+
+    t.page.rootSlider.setValue (57, juce::sendNotificationSync); // A2
+    EXPECT_EQ (names(), (std::vector<juce::String> { "A", "C", "E", "A" }));
+}
+
+TEST (SequencerPage, ThePlayingStepIsLitInTheAccentGreen)
+{
+    Page t;
+    auto& grid = t.page.grid;
+    grid.setBounds (0, 0, 1128, 172);
+    const auto colourIn = [&] (int step)
+    {
+        const auto image = grid.createComponentSnapshot (grid.getLocalBounds());
+        const auto header = grid.cellBounds (step, StepLanes::Lane::note).withY (2).withHeight (4);
+        return image.getPixelAt (header.getX() + 4, header.getCentreY());
+    };
+    const auto idle = colourIn (9);
+    grid.setPlayingStep (9);
+    const auto lit = colourIn (9);
+    EXPECT_EQ (lit, Palette::accent) << "its number sits on the accent green";
+    EXPECT_NE (idle, lit);
+    EXPECT_NE (colourIn (10), Palette::accent) << "its neighbours are not lit";
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -225,4 +226,50 @@ TEST (SequencerProcessorState, AMalformedSequencerElementRefusesTheWholeStateOrP
     EXPECT_EQ (p.getSequencerSettings(), SequencerSettings {});
     ASSERT_TRUE (p.presetManager.loadPreset ("Mine/With Pattern"));
     EXPECT_EQ (p.getSequencerSettings(), s);
+}
+
+TEST_F (SequencedProcessor, WithNoHostTempoTheOwnTempoClocksTheSequencerAndTheSync)
+{
+    head.hasPosition = false;
+    ASSERT_TRUE (processor.setOwnTempo (90.0, false));
+    auto settings = sequencerPlaying ("C C");
+    settings.running = true;
+    processor.setSequencerSettings (settings);
+    // Sixteenths at 90 BPM: a sixth of a second, 8000 samples at 48 kHz.
+    EXPECT_EQ (noteStartsOver (8001), (std::vector<long> { 0, 8000 }));
+    EXPECT_DOUBLE_EQ (processor.getTempoBpm(), 90.0) << "the tempo the LFO and the delay sync to";
+    EXPECT_FALSE (processor.hostGivesTempo());
+
+    // A host's tempo wins wherever there is one.
+    head.hasPosition = true;
+    head.bpm = 133.0;
+    block (16);
+    EXPECT_DOUBLE_EQ (processor.getTempoBpm(), 133.0);
+    EXPECT_TRUE (processor.hostGivesTempo());
+}
+
+TEST (OwnTempo, IsClampedAndRememberedForTheUserAndADamagedValueIsRefused)
+{
+    const auto settingsFile = brelvanix::UserSettings::fileBeside (BrelvanixProcessor().presetManager.getPresetFolder());
+    {
+        BrelvanixProcessor p;
+        EXPECT_DOUBLE_EQ (p.getOwnTempo(), OwnTempo::defaultBpm);
+        ASSERT_TRUE (p.setOwnTempo (97.5, true));
+        EXPECT_TRUE (p.setOwnTempo (1000.0, false)) << "clamped, not refused";
+        EXPECT_DOUBLE_EQ (p.getOwnTempo(), OwnTempo::maxBpm);
+        EXPECT_FALSE (p.setOwnTempo (std::numeric_limits<double>::quiet_NaN(), true));
+        EXPECT_DOUBLE_EQ (p.getOwnTempo(), OwnTempo::maxBpm);
+    }
+    EXPECT_DOUBLE_EQ (BrelvanixProcessor().getOwnTempo(), 97.5) << "the last tempo remembered";
+
+    const brelvanix::UserSettings settings (settingsFile);
+    for (const char* damaged : { "fast", "20", "301", "120bpm", " 120", "nan", "inf", "1e2", "0x78", "-120", "" })
+    {
+        ASSERT_TRUE (settings.set (OwnTempo::settingsKey, damaged)) << damaged;
+        EXPECT_DOUBLE_EQ (BrelvanixProcessor().getOwnTempo(), OwnTempo::defaultBpm) << damaged;
+    }
+    ASSERT_TRUE (settings.remove (OwnTempo::settingsKey));
+    EXPECT_DOUBLE_EQ (BrelvanixProcessor().getOwnTempo(), OwnTempo::defaultBpm) << "nothing remembered";
+    ASSERT_TRUE (settings.set (OwnTempo::settingsKey, "300"));
+    EXPECT_DOUBLE_EQ (BrelvanixProcessor().getOwnTempo(), 300.0);
 }

@@ -147,6 +147,8 @@ int main (int argc, char** argv)
         sequencerSettings.enabled = true;
         sequencerSettings.running = true;
         processor.setSequencerSettings (sequencerSettings);
+        // The pattern belongs to the sound the picture names, as if saved with it.
+        processor.presetManager.rememberLoadedSound();
     }
 
     // As if the project had been saved at that zoom.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sequencer/Pattern.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <optional>
+
+// The user's own sequencer patterns: one small XML file per pattern, "<name>.bxpattern", in the
+// "Patterns" folder beside the preset folder. A file holds the pattern alone (its steps, length,
+// rate, swing, gate and root), the way the sound's state holds it.
+//
+// The files are outside input: each is read through the safe XML reader, at most maxFileBytes,
+// and anything that is not exactly a pattern of ours is refused whole. Message thread only.
+class UserPatterns
+{
+public:
+    static constexpr const char* extension = ".bxpattern";
+    static constexpr size_t maxFileBytes = 16 * 1024;
+    static constexpr int maxNameLength = 64;
+    static constexpr int maxListed = 256;
+
+    // An empty folder keeps nothing: the list is empty and every save refused.
+    explicit UserPatterns (juce::File folder);
+
+    static juce::File folderBeside (const juce::File& presetFolder);
+
+    // The names of the patterns that read, sorted without regard to letter case; at most maxListed.
+    juce::StringArray names() const;
+
+    // False, with the pattern left as it was, when there is no such pattern or its file is refused.
+    bool load (const juce::String& name, Pattern& pattern) const;
+
+    // Writes the pattern under the name (replacing a file of that name) through a temporary file;
+    // false when the name is not one (see isValidName) or the file could not be written.
+    bool save (const juce::String& name, const Pattern& pattern) const;
+
+    bool exists (const juce::String& name) const;
+
+    // A name is plain text of 1 to maxNameLength characters, not starting with a space or a dot,
+    // that Windows takes as a file name too (see windowsRefusesFileName): no folder separators,
+    // reserved characters, device names or a trailing dot or space.
+    static bool isValidName (const juce::String& name);
+
+    // The bytes of a pattern file read as one: empty when refused.
+    static std::optional<Pattern> read (const void* data, size_t numBytes);
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+private:
+    juce::File fileFor (const juce::String& name) const;
+
+    juce::File folder;
+};

@@ -1,0 +1,126 @@
+#include "PresetTestSupport.h"
+
+#include "presets/UserPatterns.h"
+#include "sequencer/FactoryPatterns.h"
+#include "sequencer/PatternText.h"
+
+using presets_test::FreshHomeTest;
+
+namespace
+{
+class UserPatternsTest : public FreshHomeTest
+{
+protected:
+    juce::File folder() const { return UserPatterns::folderBeside (presetFolder); }
+    UserPatterns patterns() const { return UserPatterns (folder()); }
+
+    void writePatternFile (const juce::String& fileName, const juce::String& text)
+    {
+        folder().createDirectory();
+        ASSERT_TRUE (folder().getChildFile (fileName).replaceWithText (text));
+    }
+
+    static Pattern slideCity()
+    {
+        Pattern p;
+        EXPECT_TRUE (makeFactoryPattern ("Slide City", p));
+        return p;
+    }
+};
+} // namespace
+
+TEST_F (UserPatternsTest, ASavedPatternIsASmallFileBesideThePresetsThatLoadsExactly)
+{
+    auto p = slideCity();
+    p.length = 11;
+    p.swing = 0.62f;
+    p.rootNote = 45;
+    p.rate = StepRate::sixteenthTriplet;
+    ASSERT_TRUE (patterns().save ("Night Drive", p));
+
+    const auto file = presetFolder.getSiblingFile ("Patterns").getChildFile ("Night Drive.bxpattern");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_LT (file.getSize(), 1024) << "a pattern alone, not a sound";
+    EXPECT_FALSE (presetFolder.getChildFile ("Night Drive.bxpreset").exists());
+
+    Pattern back;
+    ASSERT_TRUE (patterns().load ("Night Drive", back));
+    EXPECT_EQ (back, p);
+    EXPECT_TRUE (patterns().exists ("Night Drive"));
+
+    // Saving again under the name replaces it.
+    p.length = 3;
+    ASSERT_TRUE (patterns().save ("Night Drive", p));
+    ASSERT_TRUE (patterns().load ("Night Drive", back));
+    EXPECT_EQ (back.length, 3);
+}
+
+TEST_F (UserPatternsTest, TheListHoldsOnlyReadablePatternsSortedAndNamesAreChecked)
+{
+    for (const auto* name : { "bassline", "Acid 2", "acid 1" })
+        ASSERT_TRUE (patterns().save (name, slideCity())) << name;
+    writePatternFile ("Broken.bxpattern", "<BrelvanixPattern version=\"1\" steps=\"Q\"/>");
+    writePatternFile ("Preset.bxpreset", "<BrelvanixPattern version=\"1\"/>");
+    writePatternFile (".hidden.part", "<BrelvanixPattern version=\"1\"/>");
+    folder().getChildFile ("Folder.bxpattern").createDirectory();
+    EXPECT_EQ (patterns().names(), juce::StringArray ({ "acid 1", "Acid 2", "bassline" }));
+
+    for (const auto* bad : { "", " lead", "lead ", ".hidden", "trail.", "a/b", "..\\up", "../up", "co:lon", "tab\there",
+                             "star*", "quote\"", "new\nline", "CON", "lpt1", "nul.txt" })
+    {
+        EXPECT_FALSE (UserPatterns::isValidName (bad)) << bad;
+        EXPECT_FALSE (patterns().save (bad, slideCity())) << bad;
+    }
+    EXPECT_FALSE (UserPatterns::isValidName (juce::String::repeatedString ("x", UserPatterns::maxNameLength + 1)));
+    EXPECT_TRUE (UserPatterns::isValidName (juce::String::repeatedString ("x", UserPatterns::maxNameLength)));
+    EXPECT_TRUE (UserPatterns::isValidName (juce::CharPointer_UTF8 ("Tiefe Gr\xc3\xbc" "ße")));
+    EXPECT_EQ (patterns().names().size(), 3) << "nothing was written outside or beside";
+    EXPECT_FALSE (presetFolder.getParentDirectory().getChildFile ("up.bxpattern").exists());
+
+    EXPECT_TRUE (UserPatterns (juce::File()).names().isEmpty());
+    EXPECT_FALSE (UserPatterns (juce::File()).save ("x", slideCity()));
+}
+
+TEST_F (UserPatternsTest, HostileFilesAreRefusedWholeAndChangeNothing)
+{
+    const std::vector<std::pair<const char*, juce::String>> cases {
+        { "not xml", "C C C" },
+        { "another root", "<Brelvanix version=\"1\" steps=\"C\"/>" },
+        { "no version", "<BrelvanixPattern steps=\"C\"/>" },
+        { "a later version", "<BrelvanixPattern version=\"2\" steps=\"C\"/>" },
+        { "an unknown step", "<BrelvanixPattern version=\"1\" steps=\"C H\"/>" },
+        { "too many steps", "<BrelvanixPattern version=\"1\" steps=\"" + juce::String::repeatedString ("C ", 33) + "\"/>" },
+        { "length beyond", "<BrelvanixPattern version=\"1\" length=\"33\"/>" },
+        { "length zero", "<BrelvanixPattern version=\"1\" length=\"0\"/>" },
+        { "swing not a number", "<BrelvanixPattern version=\"1\" swing=\"nan\"/>" },
+        { "swing beyond", "<BrelvanixPattern version=\"1\" swing=\"0.9\"/>" },
+        { "a fractional root", "<BrelvanixPattern version=\"1\" root=\"48.5\"/>" },
+        { "a root too high", "<BrelvanixPattern version=\"1\" root=\"120\"/>" },
+        { "a rate unknown", "<BrelvanixPattern version=\"1\" rate=\"4\"/>" },
+        { "a child element", "<BrelvanixPattern version=\"1\"><PARAM id=\"cutoff\" value=\"1\"/></BrelvanixPattern>" },
+        { "an entity", "<!DOCTYPE p [<!ENTITY e \"C C\">]><BrelvanixPattern version=\"1\" steps=\"&e;\"/>" },
+        { "two roots", "<BrelvanixPattern version=\"1\"/><BrelvanixPattern version=\"1\"/>" },
+        { "a duplicate attribute", "<BrelvanixPattern version=\"1\" steps=\"C\" steps=\"D\"/>" },
+        { "larger than a pattern", "<BrelvanixPattern version=\"1\" pad=\"" + juce::String::repeatedString ("x", 20000) + "\"/>" },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        writePatternFile ("Hostile.bxpattern", text);
+        Pattern p = slideCity();
+        EXPECT_FALSE (patterns().load ("Hostile", p)) << what;
+        EXPECT_EQ (p, slideCity()) << what << ": a refusal changes nothing";
+        EXPECT_FALSE (patterns().names().contains ("Hostile")) << what;
+        const auto bytes = text.toStdString();
+        EXPECT_FALSE (UserPatterns::read (bytes.data(), bytes.size()).has_value()) << what;
+    }
+
+    // What the instrument writes by hand reads: missing attributes keep their defaults.
+    writePatternFile ("Hand.bxpattern", "<BrelvanixPattern version=\"1\" steps=\"C D# _ .\" length=\"4\"/>");
+    Pattern p;
+    ASSERT_TRUE (patterns().load ("Hand", p));
+    Pattern expected;
+    ASSERT_TRUE (PatternText::parse ("C D# _ .", expected));
+    expected.length = 4;
+    EXPECT_EQ (p, expected);
+}
