@@ -5,7 +5,8 @@ include(cmake/SharedCode.cmake)
 
 set(BRELVANIX_FUZZ_ROOT "${CMAKE_SOURCE_DIR}/fuzz")
 
-foreach(fuzzer StateRestore PresetLoad FactoryInstall Render UserSettings MidiLoad StandaloneSettings UserPattern)
+foreach(fuzzer StateRestore PresetLoad FactoryInstall Render UserSettings MidiLoad StandaloneSettings UserPattern
+        ControllerBindings)
     string(TOLOWER "${fuzzer}" name)
     add_executable(brelvanix_fuzz_${name}
         "${BRELVANIX_FUZZ_ROOT}/targets/${fuzzer}Fuzzer.cpp"

@@ -51,6 +51,7 @@ if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT MSVC)
     target_compile_options(brelvanix_engine_tests PRIVATE -ffp-contract=off) # as cmake/Simd.cmake says
 endif()
 brelvanix_add_plain_tests(sequencer)
+brelvanix_add_plain_tests(controllers)
 foreach(subsystem plugin fx presets settings)
     brelvanix_add_juce_tests(${subsystem})
 endforeach()

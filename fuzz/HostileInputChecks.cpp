@@ -1,5 +1,6 @@
 #include "HostileInputChecks.h"
 
+#include "presets/ControllerState.h"
 #include "presets/PluginState.h"
 #include "presets/SafeXml.h"
 #include "presets/UserPatterns.h"
@@ -530,6 +531,85 @@ juce::String checkUserPattern (const uint8_t* data, size_t size)
     Pattern again;
     if (! patterns.save ("Again", loaded) || ! patterns.load ("Again", again) || again != loaded)
         return "an accepted pattern did not save and load unchanged";
+    return {};
+}
+
+juce::String checkControllerBindings (BrelvanixProcessor& processor, const uint8_t* data, size_t size)
+{
+    static const auto folder = juce::File::createTempFile ("controllers");
+    folder.createDirectory();
+    const auto file = ControllerState::userFileBeside (folder.getChildFile ("Presets"));
+
+    // What the reader makes of the bytes, judged once through the parser and the element reader.
+    ControllerMap parsed;
+    const auto xml = safe_xml::parseText (reinterpret_cast<const char*> (data), size);
+    const auto element = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    const bool taken = element.isValid() && ControllerState::fromTree (element, parsed);
+
+    for (const auto& binding : parsed)
+        if (! binding.isValidFor (ParamIDs::count))
+            return "a binding that is not valid was taken";
+
+    if (! file.replaceWithData (data, size))
+        return "the input could not be written";
+
+    const auto read = ControllerState::readUserFile (file);
+
+    if (read != (taken ? parsed : ControllerState::defaultMap()))
+        return taken ? "the file read differently from its element" : "a refused file did not give the default bindings";
+
+    if (taken)
+    {
+        if (! ControllerState::writeUserFile (read, file))
+            return "the bindings could not be written";
+        if (ControllerState::readUserFile (file) != read)
+            return "the bindings did not read back as they were written";
+    }
+
+    // The same element inside a state block from the baseline setting.
+    if (xml == nullptr)
+        return {};
+
+    applyBaseline (processor);
+    ControllerMap before;
+    ControllerBinding marker;
+    marker.controller = 3;
+    marker.parameter = 7;
+    before.bind (marker, ParamIDs::count);
+    processor.getControllers().setMap (before);
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (state == nullptr)
+        return "the baseline state did not read";
+    state->deleteAllChildElementsWithTagName (ControllerState::elementType.toString());
+    state->addChildElement (new juce::XmlElement (*xml));
+    state->setAttribute ("presetName", "Project");
+    juce::MemoryBlock withElement;
+    juce::AudioProcessor::copyXmlToBinary (*state, withElement);
+
+    const auto expected = settingOf (processor);
+    // The rest of the state must stand, so the block must be one the instrument takes.
+    if (safe_xml::readStateBlock (withElement.getData(), (int) withElement.getSize()) == nullptr)
+        return {};
+
+    processor.setStateInformation (withElement.getData(), (int) withElement.getSize());
+
+    if (auto fault = checkParametersInRange (processor); fault.isNotEmpty())
+        return "after a state with bindings, " + fault;
+
+    auto after = settingOf (processor);
+    if (after.presetName != "Project")
+        return "the state's preset name was lost with its bindings";
+    after.presetName = expected.presetName;
+    if (auto change = describeChange (processor, expected, after, true); change.isNotEmpty())
+        return "the bindings element changed the rest of the state: " + change;
+
+    const bool takenInState = xml->hasTagName (ControllerState::elementType.toString()) && taken;
+    if (processor.getControllers().getMap() != (takenInState ? parsed : before))
+        return takenInState ? "a readable bindings element was not restored" : "a refused bindings element changed the bindings";
+
     return {};
 }
 } // namespace hostile_input

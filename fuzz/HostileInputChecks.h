@@ -49,6 +49,13 @@ juce::String checkStandaloneSettings (const uint8_t* data, size_t size);
 // the bytes, and save and load again unchanged.
 juce::String checkUserPattern (const uint8_t* data, size_t size);
 
+// The bytes as the user's controller bindings file, and as the bindings element of a state block:
+// a file that is refused reads as the default bindings, one that is taken holds only valid
+// bindings and reads back the same after it is written; in a state, a refused element leaves the
+// bindings as they were and a taken one replaces them, and either way every parameter and the
+// preset name come from the block.
+juce::String checkControllerBindings (BrelvanixProcessor& processor, const uint8_t* data, size_t size);
+
 // Every parameter's plain value and the preset name.
 struct Setting
 {

@@ -31,7 +31,8 @@ jobs=${BRELVANIX_FUZZ_BUILD_JOBS:-$(nproc)}
 # An input that takes longer than this many seconds is a finding (raise it on a machine that others
 # load heavily: a stalled machine stops every target at once).
 timeout=${BRELVANIX_FUZZ_TIMEOUT:-10}
-targets=(staterestore presetload factoryinstall render usersettings midiload standalonesettings userpattern)
+targets=(staterestore presetload factoryinstall render usersettings midiload standalonesettings userpattern
+         controllerbindings)
 # The targets whose seeds the seed program writes from the factory bank; the others' seeds are
 # committed files.
 generated_seeds=(staterestore presetload factoryinstall render)

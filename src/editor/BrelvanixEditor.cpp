@@ -73,6 +73,7 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     header.onSequencerPage = [this] { showSequencerPage (sequencerPage == nullptr); };
     header.onUndo = [this] { undo(); };
     header.onRedo = [this] { redo(); };
+    header.onControllers = [this] { showControllerPanel (controllerPanel == nullptr); };
 
     design.setOpaque (true);
     addAndMakeVisible (design);
@@ -85,6 +86,9 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
         auditionKeyboard = std::make_unique<AuditionKeyboard> (p.auditionNotes);
         addAndMakeVisible (*auditionKeyboard);
     }
+
+    // Over every section, the sequencer's page included.
+    controllerLearnView = std::make_unique<brelvanix::ui::ControllerLearnView> (design, p.getControllers());
 
     // Nothing in the window takes keyboard focus, so key presses keep reaching the host.
     disableKeyboardFocus (*this);
@@ -155,6 +159,14 @@ bool BrelvanixEditor::keyPressed (const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     const auto code = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
 
+    if (controllerLearnView->cancelOnEscape (key))
+        return true;
+    if (key == juce::KeyPress::escapeKey && controllerPanel != nullptr)
+    {
+        showControllerPanel (false);
+        return true;
+    }
+
     if (mods.isCommandDown() && ! mods.isAltDown() && (code == 'z' || code == 'y'))
     {
         if (code == 'y' || mods.isShiftDown())
@@ -208,8 +220,40 @@ juce::PopupMenu BrelvanixEditor::createParameterMenu (const juce::String& paramI
     jassert (parameter != nullptr);
 
     auto menu = brelvanix::ui::createParameterMenu (*this, *parameter, processorRef.apvts, std::move (typeValue));
+    brelvanix::ui::addControllerItems (menu, processorRef.getControllers(), paramID);
     menu.setLookAndFeel (&lnf);
     return menu;
+}
+
+void BrelvanixEditor::showControllerPanel (bool show)
+{
+    if (! show)
+    {
+        design.removeMouseListener (&pressBesideControllerPanel);
+        controllerPanel.reset();
+        return;
+    }
+    if (controllerPanel != nullptr)
+        return;
+
+    controllerPanel = std::make_unique<brelvanix::ui::ControllerPanel> (processorRef.getControllers(), processorRef.apvts,
+                                                                        [this] (bool on) { processorRef.setControllerPickup (on); });
+    controllerPanel->onClose = [this] { juce::MessageManager::callAsync ([safe = SafePointer<BrelvanixEditor> (this)]
+                                                                         { if (safe != nullptr) safe->showControllerPanel (false); }); };
+    controllerPanel->setBounds (brelvanix::ui::HeaderPanel::controllerPanelPlace);
+    design.addAndMakeVisible (*controllerPanel);
+    disableKeyboardFocus (*controllerPanel);
+    design.addMouseListener (&pressBesideControllerPanel, true);
+}
+
+void BrelvanixEditor::PressBeside::mouseDown (const juce::MouseEvent& e)
+{
+    auto* panel = editor.controllerPanel.get();
+    if (panel == nullptr || e.eventComponent == panel || panel->isParentOf (e.eventComponent)
+        || e.eventComponent == &editor.header.getControllersButton())
+        return;
+    juce::MessageManager::callAsync ([safe = SafePointer<BrelvanixEditor> (&editor)]
+                                     { if (safe != nullptr) safe->showControllerPanel (false); });
 }
 
 void BrelvanixEditor::showTypeValueDialog (const juce::String& paramID)

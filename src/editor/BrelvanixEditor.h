@@ -8,6 +8,8 @@
 #include "editor/SectionPanel.h"
 #include "editor/Segmented.h"
 #include "editor/SequencerPage.h"
+#include "editor/ControllerLearning.h"
+#include "editor/ControllerPanel.h"
 #include "editor/Tooltips.h"
 #include "editor/panels/DelayPanel.h"
 #include "editor/panels/DistortionPanel.h"
@@ -95,6 +97,12 @@ public:
     // The header's quality menu: "Standard" and "High", the current one ticked.
     juce::PopupMenu createQualityMenu();
 
+    // The MIDI button: the panel of the hardware controllers' bindings over the design, below the
+    // header, or away again. It also closes with its Close button, Esc and a click beside it.
+    void showControllerPanel (bool show);
+    brelvanix::ui::ControllerPanel* getControllerPanel() noexcept { return controllerPanel.get(); }
+    brelvanix::ui::ControllerLearnView& getControllerLearnView() noexcept { return *controllerLearnView; }
+
     // The SEQ switch: the sequencer's page in place of the middle rows of the design, or the
     // sections as always. The page exists only while it is shown.
     void showSequencerPage (bool show);
@@ -178,6 +186,15 @@ private:
     juce::Component::SafePointer<juce::Component> keyWindow;
     juce::Component::SafePointer<juce::AlertWindow> typeValueDialog;
     std::unique_ptr<EditHistory::GestureRecorder> gestureRecorder;
+    std::unique_ptr<brelvanix::ui::ControllerLearnView> controllerLearnView;
+    std::unique_ptr<brelvanix::ui::ControllerPanel> controllerPanel;
+    // Closes the panel on a press beside it.
+    struct PressBeside : juce::MouseListener
+    {
+        explicit PressBeside (BrelvanixEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        BrelvanixEditor& editor;
+    } pressBesideControllerPanel { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixEditor)
 };

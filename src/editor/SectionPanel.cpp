@@ -1,5 +1,7 @@
 #include "editor/SectionPanel.h"
 
+#include "editor/ControllerLearning.h"
+
 #include "editor/Palette.h"
 #include "plugin/Parameters.h"
 
@@ -142,6 +144,8 @@ void SectionPanel::build (Control& control)
         case ControlKind::toggle:
         case ControlKind::invertArrow: buildButton (control); break;
     }
+    // So that learning a hardware controller finds the control and its tooltip can name one.
+    markParameter (*control.component, control.spec.paramID);
 }
 
 void SectionPanel::buildKnob (Control& control)

@@ -1,5 +1,6 @@
 #include "editor/Tooltips.h"
 
+#include "editor/ControllerLearning.h"
 #include "editor/Segmented.h"
 #include "editor/PresetBar.h"
 
@@ -21,6 +22,20 @@ juce::String Tooltips::getTipFor (juce::Component& component)
 }
 
 juce::String Tooltips::tipOf (juce::Component& component)
+{
+    // A control learning a controller says so; a bound one names its controller after its tip.
+    const auto note = component.getProperties()[controllerNoteProperty].toString();
+    if (note.isNotEmpty())
+    {
+        if (note == learningNote)
+            return note;
+        const auto tip = ownTipOf (component);
+        return tip.isEmpty() ? note : tip + "\n" + note;
+    }
+    return ownTipOf (component);
+}
+
+juce::String Tooltips::ownTipOf (juce::Component& component)
 {
     if (auto* client = dynamic_cast<juce::TooltipClient*> (&component))
         if (const auto own = client->getTooltip(); own.isNotEmpty())

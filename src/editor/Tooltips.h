@@ -17,6 +17,9 @@ public:
 
     // The tip a component has, by the rules above, whether or not one could show right now.
     static juce::String tipOf (juce::Component&);
+
+private:
+    static juce::String ownTipOf (juce::Component&);
 };
 
 } // namespace brelvanix::ui

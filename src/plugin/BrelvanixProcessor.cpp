@@ -4,6 +4,7 @@
 #include "plugin/HostValueReport.h"
 #include "plugin/QualityPreference.h"
 #include "plugin/StandaloneSignals.h"
+#include "presets/ControllerState.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
 
@@ -25,7 +26,7 @@ int choiceOf (const std::atomic<float>* value, int lastIndex) noexcept
 }
 } // namespace
 
-BrelvanixProcessor::RawParameters::RawParameters (juce::AudioProcessorValueTreeState& state)
+BrelvanixProcessor::RawParameters::RawParameters (ControllerLink& state)
     : wave (state.getRawParameterValue (ParamIDs::wave)),
       octave (state.getRawParameterValue (ParamIDs::octave)),
       tune (state.getRawParameterValue (ParamIDs::tune)),
@@ -88,8 +89,10 @@ BrelvanixProcessor::RawParameters::RawParameters (juce::AudioProcessorValueTreeS
 BrelvanixProcessor::BrelvanixProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, &undoManager, "Brelvanix", createParameterLayout()),
-      presetManager (*this, apvts, "Brelvanix", ".bxpreset")
+      presetManager (*this, apvts, "Brelvanix", ".bxpreset"),
+      controllerLink (apvts, ControllerState::readUserFile (ControllerState::userFileBeside (presetManager.getPresetFolder())))
 {
+    startControllers();
     presetManager.installFactoryPresets (getFactoryPresets());
     setOscillatorQuality (brelvanix::QualityPreference (presetManager).load());
     if (wrapperType == wrapperType_Standalone)
@@ -106,6 +109,7 @@ const juce::String BrelvanixProcessor::getName() const { return "Brelvanix"; }
 
 void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
+    controllerLink.beginBlock();
     sampleRate = newSampleRate;
     voiceManager.prepare (sampleRate);
     dcBlocker.prepare (sampleRate);
@@ -170,7 +174,7 @@ void BrelvanixProcessor::readBlockParameters()
     p.subFmEnvAmount = valueOf (raw.subFmEnv);
 }
 
-void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
@@ -209,6 +213,9 @@ void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         tempoBpm = ownTempo.get();
     hostTempoGiven.store (hostHasTempo, std::memory_order_relaxed);
     tempoBpm = juce::jlimit (20.0, 400.0, tempoBpm);
+    // A piece of a split block starts later in the host's block.
+    if (hostPlaying && hostHasPosition)
+        hostPositionBeats += (double) pieceStart * tempoBpm / 60.0 / sampleRate;
 
     readBlockParameters();
     cutoffSmoother.setTargetValue (std::log2 (valueOf (raw.cutoff)));
@@ -433,6 +440,14 @@ void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
     }
     else if (message.isController())
     {
+        // A controller bound to a parameter means that alone (the pedal and the wheel too, when
+        // the user bound them); one with data bytes out of range means nothing at all.
+        const auto* bytes = message.getRawData();
+        if (message.getRawDataSize() < 3 || bytes[1] > 127 || bytes[2] > 127)
+            return;
+        if (const auto controller = ControllerMessage::read (bytes, 3); controller && controllerLink.moves (*controller))
+            return;
+
         const int number = message.getControllerNumber();
         const int value = message.getControllerValue();
         if (number == 64)
@@ -521,17 +536,19 @@ void BrelvanixProcessor::changeProgramName (int, const juce::String&) {}
 void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writePluginState (apvts, presetManager, destData, editorZoomPercent.load(),
-                      getOscillatorQuality() == OscillatorQuality::high);
+                      getOscillatorQuality() == OscillatorQuality::high, ControllerState::toTree (controllerLink.getMap()));
 }
 
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     int zoom = EditorZoom::none;
     bool high = false;
-    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &high))
+    juce::ValueTree controllers;
+    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &high, &controllers))
     {
         editorZoomPercent.store (EditorZoom::isStep (zoom) ? zoom : EditorZoom::none);
         setOscillatorQuality (high ? OscillatorQuality::high : OscillatorQuality::standard);
+        restoreControllers (controllers);
     }
 
     // Refused or not, an LV2 host hears every value as it now stands.

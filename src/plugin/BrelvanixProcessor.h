@@ -10,6 +10,7 @@
 #include "fx/StereoDelay.h"
 #include "fx/TiltEqualiser.h"
 #include "plugin/AuditionQueue.h"
+#include "plugin/ControllerLink.h"
 #include "plugin/EditorZoom.h"
 #include "plugin/Parameters.h"
 #include "plugin/OwnTempo.h"
@@ -107,6 +108,12 @@ public:
     // Whether the editor shows the sequencer's page; kept while the editor comes and goes.
     std::atomic<bool> sequencerPageShown { false };
 
+    // Hardware controllers bound to parameters (learned in the editor, kept per user beside the
+    // presets and with each project in its state).
+    ControllerLink& getControllers() noexcept { return controllerLink; }
+    // Pickup (soft takeover) of bound controllers: a choice of the user's, kept in their settings.
+    void setControllerPickup (bool on);
+
     double getTempoBpm() const noexcept { return tempoBpm; }
 
     // The tempo used where the host gives none (see OwnTempo); message thread.
@@ -135,7 +142,7 @@ private:
     // by identifier.
     struct RawParameters
     {
-        explicit RawParameters (juce::AudioProcessorValueTreeState& state);
+        explicit RawParameters (ControllerLink& state);
         std::atomic<float> *wave,
             *octave,
             *tune,
@@ -194,6 +201,12 @@ private:
             *lfoInvDrive;
     };
 
+    // The host's block, split at every bound controller's message so that each moves its
+    // parameter at its own sample; renderBlock renders one piece.
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void renderPiece (juce::AudioBuffer<float>& buffer, int start, int end);
+    void startControllers();
+    void restoreControllers (const juce::ValueTree& element);
     void readBlockParameters();
     void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
     void resetEngineAfterNonFiniteOutput() noexcept;
@@ -201,7 +214,12 @@ private:
     void handleMidiMessage (const juce::MidiMessage& message);
     void releaseSustainedNotes() noexcept;
 
-    RawParameters raw { apvts };
+    // Before the parameter reading, which reads the values through it.
+    ControllerLink controllerLink;
+    // The events of one piece of a split block; room reserved so that filling it never allocates.
+    juce::MidiBuffer pieceMidi;
+    int pieceStart = 0;
+    RawParameters raw { controllerLink };
     double sampleRate = 48000.0;
     VoiceManager voiceManager;
     VoiceParams voiceParams;

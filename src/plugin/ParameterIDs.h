@@ -74,3 +74,17 @@ inline constexpr const char* all[count] = {
     lfoToCutoff, lfoToReso, lfoToDrive, lfoInvCutoff, lfoInvReso, lfoInvDrive,
 };
 } // namespace ParamIDs
+
+#include <string_view>
+
+namespace ParamIDs
+{
+// Position of an identifier in `all`, or -1.
+constexpr int indexOf (std::string_view id) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (id == all[i])
+            return i;
+    return -1;
+}
+} // namespace ParamIDs

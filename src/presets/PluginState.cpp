@@ -1,5 +1,6 @@
 #include "presets/PluginState.h"
 
+#include "presets/ControllerState.h"
 #include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
 #include "presets/SequencerState.h"
@@ -25,6 +26,22 @@ int takeEditorZoom (juce::ValueTree& tree)
         return 0;
 
     return text.getIntValue();
+}
+
+// The bindings element taken out of the tree: they belong to the project and its block, not to
+// the sound that presets are saved from.
+juce::ValueTree takeControllers (juce::ValueTree& tree)
+{
+    juce::ValueTree taken;
+    int found = 0;
+    for (auto child = tree.getChildWithName (ControllerState::elementType); child.isValid();
+         child = tree.getChildWithName (ControllerState::elementType))
+    {
+        taken = child;
+        ++found;
+        tree.removeChild (child, nullptr);
+    }
+    return found > 1 ? juce::ValueTree ("MALFORMED") : taken;
 }
 
 // A saved state that has no element for a parameter (an older project, a hand-edited block) leaves
@@ -55,7 +72,8 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        const PresetManager& presets,
                        juce::MemoryBlock& destData,
                        int editorZoomPercent,
-                       bool highQuality)
+                       bool highQuality,
+                       const juce::ValueTree& controllers)
 {
     // The copy writes pending parameter values into the live tree first, which must not meet a
     // preset load or an undo step on the message thread.
@@ -75,6 +93,10 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     else
         state.removeProperty (qualityProperty, nullptr);
 
+    takeControllers (state);
+    if (controllers.isValid())
+        state.appendChild (controllers.createCopy(), nullptr);
+
     if (const auto xml = state.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
@@ -84,7 +106,8 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       const void* data,
                       int sizeInBytes,
                       int* editorZoomPercent,
-                      bool* highQuality)
+                      bool* highQuality,
+                      juce::ValueTree* controllers)
 {
     if (data == nullptr)
         return false;
@@ -117,6 +140,10 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     newTree.removeProperty (qualityProperty, nullptr);
     if (highQuality != nullptr)
         *highQuality = high;
+
+    const auto bindings = takeControllers (newTree);
+    if (controllers != nullptr)
+        *controllers = bindings;
 
     // The name first, so that anything watching the parameters already sees the new name.
     presets.setCurrentPresetName (newTree.getProperty (presetNameProperty, "Init").toString());

@@ -12,6 +12,10 @@ class PresetManager;
 // "editorZoom" attribute; builds that do not know it leave it alone. It never reaches the live tree,
 // so presets saved from it do not carry a window size. Likewise the oscillators' quality: "high" in
 // the root's "quality" attribute for High; a state without it is Standard.
+//
+// The block also carries the project's controller bindings, as the "CONTROLLERS" element the caller
+// makes (see ControllerState). Like the zoom it never reaches the live tree: presets saved from it
+// carry no bindings, and an element a preset file brought along is not written into a block.
 
 // Replaces destData with the block. The name goes onto a copy of the tree; the live tree is not
 // touched. If the tree yields no XML, destData stays as it was. A zoom of 0 or less writes none;
@@ -20,7 +24,8 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        const PresetManager& presets,
                        juce::MemoryBlock& destData,
                        int editorZoomPercent = 0,
-                       bool highQuality = false);
+                       bool highQuality = false,
+                       const juce::ValueTree& controllers = {});
 
 // Restores the preset name (missing: "Init") and then the parameters from a block. A block that is
 // not ours (wrong framing, text that does not parse, another root tag) changes nothing and gives
@@ -29,9 +34,14 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 // carries none or something that is not a plain whole number; the caller judges the number.
 // highQuality (if given) receives whether the block asks for High quality (anything but "high",
 // or no attribute, is Standard).
+// Likewise controllers (if given) receives the block's bindings element, or an invalid tree when it
+// has none; the caller reads it, and a malformed element is the caller's to refuse, which leaves
+// the rest of the block applied. Two such elements hand back one of another type, which no reader
+// takes.
 bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       PresetManager& presets,
                       const void* data,
                       int sizeInBytes,
                       int* editorZoomPercent = nullptr,
-                      bool* highQuality = nullptr);
+                      bool* highQuality = nullptr,
+                      juce::ValueTree* controllers = nullptr);

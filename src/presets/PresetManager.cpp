@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 
+#include "presets/ControllerState.h"
 #include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
 #include "presets/SequencerState.h"
@@ -386,8 +387,10 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
             if (! isParameterElement (live.getChild (i)))
                 live.removeChild (i, &history);
 
+        // Controller bindings belong to the user and to projects, never to a sound: a preset file
+        // that brings some has them left out.
         for (const auto& child : values)
-            if (! isParameterElement (child))
+            if (! isParameterElement (child) && ! child.hasType (ControllerState::elementType))
                 live.appendChild (child.createCopy(), &history);
     }
 

@@ -120,6 +120,14 @@ private:
                 midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), 0);
             if (block % 24 == 20)
                 midi.addEvent (juce::MidiMessage::allNotesOff (1), length - 1);
+            // Knobs of a controller: the default bindings' controllers and one nothing answers.
+            if (block % 3 == 1)
+            {
+                static constexpr int knobs[] = { 74, 71, 73, 72, 75, 5, 20 };
+                for (int k = 0; k < 4; ++k)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, knobs[random.nextInt (7)], random.nextInt (128)),
+                                   random.nextInt (length));
+            }
 
             processor.processBlock (buffer, midi);
 
@@ -249,6 +257,10 @@ void runScenario (bool withEditor)
         {
             usePresetLibrary (processor, factoryNames, random);
             ++presetActions;
+
+            // Now and then the user learns a controller for a control (the knobs above bind it).
+            if (random.nextInt (8) == 0)
+                processor.getControllers().startLearning (random.nextInt (ParamIDs::count));
 
             if (editor != nullptr)
             {

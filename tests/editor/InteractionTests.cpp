@@ -500,7 +500,9 @@ TEST_F (InteractionTest, RightClickMenuOffersResetAndTypingAfterTheHostsItems)
 {
     bool typed = false;
     auto menu = editor->createParameterMenu ("cutoff", [&typed] { typed = true; });
-    EXPECT_EQ (itemTexts (menu), (std::vector<juce::String> { "Reset to default", "Type a value..." }));
+    // Then the hardware controller's items: cutoff is bound to CC 74 by default.
+    EXPECT_EQ (itemTexts (menu), (std::vector<juce::String> { "Reset to default", "Type a value...", "---", "MIDI Learn",
+                                                               "MIDI Learn on One Channel", "Forget MIDI CC 74" }));
 
     setPlain ("cutoff", 3000.0f);
     trigger (menu, "Reset to default");
@@ -513,7 +515,8 @@ TEST_F (InteractionTest, RightClickMenuOffersResetAndTypingAfterTheHostsItems)
     Host host;
     editor->setHostContext (&host);
     const auto hosted = itemTexts (editor->createParameterMenu ("resonance", {}));
-    EXPECT_EQ (hosted, (std::vector<juce::String> { "Show automation", "---", "Reset to default", "Type a value..." }));
+    EXPECT_EQ (hosted, (std::vector<juce::String> { "Show automation", "---", "Reset to default", "Type a value...", "---",
+                                                     "MIDI Learn", "MIDI Learn on One Channel", "Forget MIDI CC 71" }));
     EXPECT_EQ (host.asked, processor.apvts.getParameter ("resonance"));
     editor->setHostContext (nullptr);
 
@@ -578,8 +581,9 @@ TEST_F (InteractionTest, EveryControlShowsATooltipInTheEditorsWindow)
     }
 
     // 35 knobs, 5 combo boxes, 7 toggles and 3 arrows; the selectors' 20 segments; the preset
-    // bar's 6 buttons; undo and redo; the zoom button, the SEQ switch and the quality button.
-    EXPECT_EQ (checked, 35 + 5 + 7 + 3 + 20 + 6 + 2 + 1 + 1 + 1);
+    // bar's 6 buttons; undo and redo; the zoom button, the SEQ switch, the quality button and the MIDI
+    // button.
+    EXPECT_EQ (checked, 35 + 5 + 7 + 3 + 20 + 6 + 2 + 1 + 1 + 1 + 1);
     EXPECT_EQ (Tooltips::tipOf (*findAll<BrelvanixEditor::Segmented> (*editor)[5]->buttons[2]),
                "Glide between notes: off, always, only when going up, or only when going down");
     EXPECT_EQ (Tooltips::tipOf (barButton (">")), "Next preset");

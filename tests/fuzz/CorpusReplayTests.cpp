@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 const fs::path corpusRoot (BRELVANIX_FUZZ_CORPUS);
 const char* const targetFolders[] = { "staterestore", "presetload", "factoryinstall", "render", "usersettings",
-                                      "midiload", "standalonesettings", "userpattern" };
+                                      "midiload", "standalonesettings", "userpattern", "controllerbindings" };
 
 // Far beyond what any input needs (each constructs and restores well within a second); it only
 // exists to turn a hang into a failure.
@@ -102,6 +102,8 @@ juce::String check (const std::string& target, const fs::path& file)
         return hostile_input::checkMidiLoading (data, bytes.size());
     if (target == "userpattern")
         return hostile_input::checkUserPattern (data, bytes.size());
+    if (target == "controllerbindings")
+        return hostile_input::checkControllerBindings (keptProcessor(), data, bytes.size());
 
     return "no such target: " + juce::String (target);
 }
@@ -181,6 +183,6 @@ INSTANTIATE_TEST_SUITE_P (Corpus,
 TEST (RegressionCorpus, HoldsInputsForEveryTarget)
 {
     for (const auto* target : { "staterestore", "presetload", "factoryinstall", "usersettings", "midiload", "standalonesettings",
-                                "userpattern" })
+                                "userpattern", "controllerbindings" })
         EXPECT_FALSE (filesIn (corpusRoot / "regressions" / target).empty()) << target;
 }

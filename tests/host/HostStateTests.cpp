@@ -82,8 +82,16 @@ TEST_F (HostedBrelvanix, RestoresEveryParameterAndThePresetNameIntoANewInstance)
     auto original = HostState (state).instrumentTree(), restoredTree = HostState (again).instrumentTree();
     ASSERT_NE (restoredTree, nullptr);
     EXPECT_EQ (restoredTree->getStringAttribute ("presetName"), "Bass/Knock Acid");
-    EXPECT_EQ (restoredTree->getNumChildElements(), 56);
-    for (auto* param : original->getChildIterator())
+    int params = 0;
+    for (auto* child : restoredTree->getChildWithTagNameIterator ("PARAM"))
+        params += child != nullptr ? 1 : 0;
+    EXPECT_EQ (params, 56);
+    // Beside them, the project's controller bindings, restored as they were.
+    auto* bindings = restoredTree->getChildByName ("CONTROLLERS");
+    ASSERT_NE (bindings, nullptr);
+    EXPECT_TRUE (bindings->isEquivalentTo (original->getChildByName ("CONTROLLERS"), false));
+    EXPECT_EQ (restoredTree->getNumChildElements(), 57);
+    for (auto* param : original->getChildWithTagNameIterator ("PARAM"))
     {
         const auto id = param->getStringAttribute ("id");
         auto* back = restoredTree->getChildByAttribute ("id", id);

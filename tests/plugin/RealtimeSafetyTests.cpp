@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -120,5 +121,96 @@ TEST (RealtimeSafety, AuditionNotesJoinTheBlockWithoutAllocating)
         juce::MidiBuffer midi;
         EXPECT_EQ (allocationsDuring (processor, buffer, midi), 0) << "round " << round;
         EXPECT_EQ (processor.getVoiceManager().voices[0].targetNote, 40 + round);
+    }
+}
+
+namespace
+{
+// Every parameter bound at once, several to one controller, some on one channel, with ranges,
+// inversions and 14-bit pairs among them.
+ControllerMap everyParameterBound()
+{
+    ControllerMap map;
+    for (int p = 0; p < ParamIDs::count; ++p)
+    {
+        ControllerBinding binding;
+        binding.controller = p % 40;
+        binding.channel = p % 3 == 0 ? ControllerBinding::anyChannel : 1 + p % 16;
+        binding.parameter = p;
+        binding.rangeMin = (float) (p % 5) / 5.0f;
+        binding.rangeMax = 1.0f - (float) (p % 7) / 7.0f;
+        binding.inverted = p % 2 == 1;
+        map.bind (binding, ParamIDs::count);
+    }
+    return map;
+}
+
+void addRaw (juce::MidiBuffer& midi, std::initializer_list<int> bytes, int position)
+{
+    uint8_t data[8] {};
+    int n = 0;
+    for (int b : bytes)
+        data[n++] = (uint8_t) b;
+    midi.addEvent (data, n, position);
+}
+
+bool parametersFiniteAndInRange (BrelvanixProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        const float v = parameter->getValue();
+        if (! std::isfinite (v) || v < 0.0f || v > 1.0f)
+            return false;
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const float plain = processor.apvts.getRawParameterValue (ranged->paramID)->load();
+            if (! std::isfinite (plain) || plain < ranged->getNormalisableRange().start || plain > ranged->getNormalisableRange().end)
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+TEST (RealtimeSafety, AControllerFloodWithEveryParameterBoundNeverAllocates)
+{
+    for (const bool pickup : { false, true })
+    {
+        BrelvanixProcessor processor;
+        processor.getControllers().setMap (everyParameterBound());
+        processor.getControllers().setPickup (pickup);
+        juce::Random random (11);
+        juce::AudioBuffer<float> buffer (2, 1024);
+        processor.prepareToPlay (48000.0, 512);
+
+        for (int round = 0; round < 24; ++round)
+        {
+            juce::MidiBuffer midi;
+            const int n = round % 6 == 5 ? 0 : 1 + random.nextInt (1024); // some blocks larger than announced
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + round, (juce::uint8) 100), 0);
+            for (int e = 0; e < 512; ++e)
+            {
+                const int at = random.nextInt (n + 8);
+                const int channel = 1 + random.nextInt (16);
+                switch (random.nextInt (6))
+                {
+                    case 0: addRaw (midi, { random.nextInt (128), random.nextInt (128) }, at); break; // running status
+                    case 1: addRaw (midi, { 0xB0 | (channel - 1), 0x80 | random.nextInt (128), random.nextInt (256) }, at); break;
+                    case 2: addRaw (midi, { 0xB0 | (channel - 1), random.nextInt (128), 0x80 | random.nextInt (128) }, at); break;
+                    case 3: addRaw (midi, { 0xB0 | (channel - 1), random.nextInt (64) }, at); break; // truncated
+                    default: addRaw (midi, { 0xB0 | (channel - 1), random.nextInt (64), random.nextInt (128) }, at); break;
+                }
+            }
+            buffer.setSize (2, n, false, false, true);
+            EXPECT_EQ (allocationsDuring (processor, buffer, midi), 0) << "round " << round << ", " << n << " samples";
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)) && std::abs (buffer.getSample (channel, i)) <= 1.0f);
+
+            processor.getControllers().deliverMoves();
+            ASSERT_TRUE (parametersFiniteAndInRange (processor)) << "round " << round;
+            const auto& voice = processor.getVoiceParams();
+            EXPECT_TRUE (voice.wheelPosition >= 0.0f && voice.wheelPosition <= 1.0f);
+        }
     }
 }

@@ -1,7 +1,7 @@
 // Renders the instrument's editor into a PNG without a display:
 //
 //   brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--sequencer [--pattern <name>]]
-//                        [--zoom <percent>] [--scale <factor>] [--steady] [--standalone]
+//                        [--zoom <percent>] [--scale <factor>] [--steady] [--standalone] [--controllers]
 //
 // With --preset the named preset (for example "Factory/Bass/Knock Acid") is loaded first. With
 // --chord the instrument plays a three-note chord in Poly mode while the editor runs, so the
@@ -14,7 +14,8 @@
 // the held note, so the playing step is lit. --steady replaces the moment of real time by a fixed
 // number of audio blocks and editor ticks, so that one build gives the same picture every time and
 // two builds can be compared pixel for pixel. --standalone paints the editor as the Standalone app
-// shows it, with the audition keyboard below.
+// shows it, with the audition keyboard below. --controllers opens the MIDI controllers' panel over
+// the editor, with the user's bindings (the defaults on a fresh account) and one learned on a channel.
 
 #include "editor/BrelvanixEditor.h"
 #include "plugin/BrelvanixProcessor.h"
@@ -92,7 +93,7 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] "
                      "[--sequencer [--pattern <name>]] [--zoom <percent>] [--scale <factor>] [--steady] "
-                     "[--standalone]\n";
+                     "[--standalone] [--controllers]\n";
         return 2;
     }
 
@@ -108,6 +109,7 @@ int main (int argc, char** argv)
     const auto sequencer = args.contains ("--sequencer");
     const auto steady = args.contains ("--steady");
     const auto standalone = args.contains ("--standalone");
+    const auto controllers = args.contains ("--controllers");
     const auto patternIndex = args.indexOf ("--pattern");
     const auto patternName = patternIndex > 0 ? args[patternIndex + 1]
                                               : juce::String (std::string (factoryPatterns.front().name));
@@ -167,6 +169,22 @@ int main (int argc, char** argv)
     }
     if (sequencer)
         instrumentEditor->showSequencerPage (true);
+    if (controllers)
+    {
+        // A knob learned on one channel, with a part of the travel and inverted, beside the defaults;
+        // for this instance only, so the user's own bindings stay as they are.
+        auto map = processor.getControllers().getMap();
+        ControllerBinding drive;
+        drive.controller = 16;
+        drive.channel = 2;
+        drive.parameter = ParamIDs::indexOf (ParamIDs::distDrive);
+        drive.rangeMin = 0.2f;
+        drive.rangeMax = 0.8f;
+        drive.inverted = true;
+        map.bind (drive, ParamIDs::count);
+        processor.getControllers().setMap (map);
+        instrumentEditor->showControllerPanel (true);
+    }
 
     // While the sequencer plays, a key would transpose it: it plays alone.
     juce::MidiBuffer midi;

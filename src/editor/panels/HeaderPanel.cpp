@@ -37,6 +37,8 @@ HeaderPanel::HeaderPanel (PresetManager& presets) : presetBar (presets)
 std::vector<HeaderPanel::ButtonRow> HeaderPanel::buttonRows()
 {
     return {
+        { controllersButton, "MIDI controllers: which knob of your controller moves which control", { 404, 34, 52, 26 },
+          onControllers },
         { zoomButton, "Zoom: the size of this window", { 594, 34, 52, 26 }, onZoom },
         { qualityButton,
           "Oscillator quality. Standard: the classic sound. High: oscillators without audible aliasing and "

@@ -12,23 +12,27 @@ class PresetManager;
 namespace brelvanix::ui
 {
 
-// The band across the top of the editor: the title art, the editor's own buttons (oscillator
-// quality, sequencer page, zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
+// The band across the top of the editor: the title art, the editor's own buttons (MIDI controllers,
+// oscillator quality, sequencer page, zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
 // callbacks and tells the header what to show.
 class HeaderPanel : public juce::Component
 {
 public:
     static constexpr int height = 92;
+    // Where the MIDI button's panel opens, in the design: below the button, over the sections.
+    static inline const juce::Rectangle<int> controllerPanelPlace { 300, 66, 640, 380 };
 
     explicit HeaderPanel (PresetManager&);
 
-    std::function<void()> onQuality, onSequencerPage, onZoom, onUndo, onRedo;
+    std::function<void()> onQuality, onSequencerPage, onZoom, onUndo, onRedo, onControllers;
 
     PresetBar& getPresetBar() noexcept { return presetBar; }
     // Where the zoom menu opens.
     juce::Component& getZoomButton() noexcept { return zoomButton; }
     // Where the quality menu opens.
     juce::Component& getQualityButton() noexcept { return qualityButton; }
+    // Where the controllers' panel points.
+    juce::Component& getControllersButton() noexcept { return controllersButton; }
 
     void setZoomText (const juce::String&);
     void setQualityText (const juce::String&);
@@ -62,6 +66,7 @@ private:
     juce::TextButton zoomButton { "100%" };
     juce::TextButton qualityButton { "Standard" };
     juce::TextButton sequencerButton { "SEQ" };
+    juce::TextButton controllersButton { "MIDI" };
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
     bool sequencerRunning = false;
 

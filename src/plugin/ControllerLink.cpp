@@ -1,0 +1,154 @@
+#include "plugin/ControllerLink.h"
+
+ControllerLink::ControllerLink (juce::AudioProcessorValueTreeState& parameterState, const ControllerMap& initial)
+    : state (parameterState), exchange (initial), map (initial)
+{
+    for (size_t i = 0; i < (size_t) numParameters; ++i)
+    {
+        parameters[i] = state.getParameter (ParamIDs::all[i]);
+        sources[i] = state.getRawParameterValue (ParamIDs::all[i]);
+        jassert (parameters[i] != nullptr && sources[i] != nullptr);
+        values[i].store (sources[i]->load());
+    }
+    input.setMap (initial);
+    startTimer (10);
+}
+
+ControllerLink::~ControllerLink()
+{
+    stopTimer();
+    for (size_t i = 0; i < (size_t) numParameters; ++i)
+        if (deliveries[i].inGesture)
+            parameters[i]->endChangeGesture();
+}
+
+int ControllerLink::indexOf (juce::StringRef parameterId) noexcept
+{
+    return ParamIDs::indexOf (parameterId.text.getAddress());
+}
+
+std::atomic<float>* ControllerLink::getRawParameterValue (juce::StringRef parameterId)
+{
+    const int index = indexOf (parameterId);
+    return index >= 0 ? &values[(size_t) index] : state.getRawParameterValue (parameterId);
+}
+
+void ControllerLink::beginBlock() noexcept
+{
+    input.setPickup (pickupOn.load (std::memory_order_relaxed));
+    if (const auto& latest = exchange.read(); latest != input.getMap())
+        input.setMap (latest);
+
+    for (size_t i = 0; i < (size_t) numParameters; ++i)
+    {
+        auto& h = held[i];
+        if (h.active && (int32_t) (posts[i].applied.load (std::memory_order_acquire) - h.number) >= 0)
+            h.active = false;
+        values[i].store (h.active ? h.plain : sources[i]->load (std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+}
+
+bool ControllerLink::handle (const ControllerMessage& message) noexcept
+{
+    learning.offer (message);
+    return input.handle (message, audioParameters);
+}
+
+float ControllerLink::AudioParameters::normalisedValue (int parameter) const noexcept
+{
+    const auto i = (size_t) parameter;
+    return link.parameters[i]->convertTo0to1 (link.values[i].load (std::memory_order_relaxed));
+}
+
+void ControllerLink::AudioParameters::setNormalised (int parameter, float value) noexcept
+{
+    const auto i = (size_t) parameter;
+    auto* p = link.parameters[i];
+    // Choices and switches land on one of their positions, as the host will show them.
+    const auto plain = p->getNormalisableRange().snapToLegalValue (p->convertFrom0to1 (value));
+    auto& h = link.held[i];
+    h.active = true;
+    h.plain = plain;
+    h.number += 1;
+    link.values[i].store (plain, std::memory_order_relaxed);
+    link.posts[i].normalised.store (p->convertTo0to1 (plain), std::memory_order_relaxed);
+    link.posts[i].posted.store (h.number, std::memory_order_release);
+}
+
+void ControllerLink::deliverMoves()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    for (size_t i = 0; i < (size_t) numParameters; ++i)
+    {
+        auto& d = deliveries[i];
+        const auto posted = posts[i].posted.load (std::memory_order_acquire);
+
+        if (posted != d.delivered)
+        {
+            if (! d.inGesture)
+                parameters[i]->beginChangeGesture();
+            d.inGesture = true;
+            d.lastMoveMs = now;
+            parameters[i]->setValueNotifyingHost (posts[i].normalised.load (std::memory_order_relaxed));
+            d.delivered = posted;
+            posts[i].applied.store (posted, std::memory_order_release);
+        }
+        else if (d.inGesture && now - d.lastMoveMs >= gestureHoldMs)
+        {
+            parameters[i]->endChangeGesture();
+            d.inGesture = false;
+        }
+    }
+
+    if (const auto caught = learning.take())
+    {
+        auto updated = getMap();
+        ControllerBinding binding;
+        binding.controller = caught->controller;
+        binding.channel = learnOneChannel ? caught->channel : ControllerBinding::anyChannel;
+        binding.parameter = caught->parameter;
+        if (updated.bind (binding, numParameters))
+            setMapByUser (updated);
+    }
+}
+
+ControllerMap ControllerLink::getMap() const
+{
+    const juce::ScopedLock hold (mapLock);
+    return map;
+}
+
+void ControllerLink::publish (const ControllerMap& newMap)
+{
+    {
+        const juce::ScopedLock hold (mapLock);
+        map = newMap;
+        exchange.publish (newMap);
+    }
+    changes.fetch_add (1, std::memory_order_relaxed);
+}
+
+void ControllerLink::setMap (const ControllerMap& newMap) { publish (newMap); }
+
+void ControllerLink::setMapByUser (const ControllerMap& newMap)
+{
+    publish (newMap);
+    if (onUserChange)
+        onUserChange (newMap);
+}
+
+void ControllerLink::startLearning (int parameter, bool oneChannel)
+{
+    if (parameter < 0 || parameter >= numParameters)
+        return;
+    learnOneChannel = oneChannel;
+    learning.start (parameter);
+    changes.fetch_add (1, std::memory_order_relaxed);
+}
+
+void ControllerLink::cancelLearning()
+{
+    learning.cancel();
+    changes.fetch_add (1, std::memory_order_relaxed);
+}

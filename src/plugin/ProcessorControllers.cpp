@@ -1,0 +1,104 @@
+// The processor's side of the hardware controllers: the block split at their messages, and where
+// their bindings and the pickup choice are kept.
+#include "plugin/BrelvanixProcessor.h"
+
+#include "presets/ControllerState.h"
+#include "settings/UserSettings.h"
+
+namespace
+{
+const juce::String pickupKey ("controllerPickup");
+// Room for the events of a piece: a host's block that holds more MIDI than this is not split (its
+// bound controllers then move their parameters at its start), so that copying never allocates.
+constexpr size_t pieceMidiBytes = 64 * 1024;
+
+brelvanix::UserSettings settingsOf (PresetManager& presets)
+{
+    return brelvanix::UserSettings (brelvanix::UserSettings::fileBeside (presets.getPresetFolder()));
+}
+} // namespace
+
+void BrelvanixProcessor::startControllers()
+{
+    pieceMidi.ensureSize (pieceMidiBytes);
+    controllerLink.setPickup (settingsOf (presetManager).get (pickupKey).value_or ("off") == "on");
+
+    // What the user changes here is theirs, for every project and instance that follows.
+    const auto file = ControllerState::userFileBeside (presetManager.getPresetFolder());
+    controllerLink.onUserChange = [file] (const ControllerMap& map) { ControllerState::writeUserFile (map, file); };
+}
+
+void BrelvanixProcessor::setControllerPickup (bool on)
+{
+    controllerLink.setPickup (on);
+    settingsOf (presetManager).set (pickupKey, on ? "on" : "off");
+}
+
+// A project that brings bindings of its own plays with them; one without keeps the bindings in
+// force. A malformed element is refused and changes nothing; the rest of the state stands.
+void BrelvanixProcessor::restoreControllers (const juce::ValueTree& element)
+{
+    ControllerMap map;
+    if (element.isValid() && ControllerState::fromTree (element, map))
+        controllerLink.setMap (map);
+}
+
+void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    controllerLink.beginBlock();
+
+    bool split = false;
+    for (const auto event : midi)
+    {
+        if (const auto message = ControllerMessage::read (event.data, event.numBytes))
+            if (controllerLink.moves (*message))
+                split = true;
+    }
+
+    // Nothing bound arrives, or too much MIDI to copy: one piece. Bound controllers then move
+    // their parameters at the block's start, and the render loop leaves them alone.
+    if (! split || (size_t) midi.data.size() > pieceMidiBytes)
+    {
+        for (const auto event : midi)
+            if (const auto message = ControllerMessage::read (event.data, event.numBytes))
+                controllerLink.handle (*message);
+        pieceStart = 0;
+        renderBlock (buffer, midi);
+        return;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+    int start = 0;
+    bool rendered = false;
+    pieceMidi.clear();
+    for (const auto event : midi)
+    {
+        const auto message = ControllerMessage::read (event.data, event.numBytes);
+        if (message && controllerLink.moves (*message))
+        {
+            const int at = juce::jlimit (start, numSamples, event.samplePosition);
+            if (at > start)
+            {
+                renderPiece (buffer, start, at);
+                start = at;
+                rendered = true;
+            }
+            controllerLink.handle (*message);
+            continue;
+        }
+        if (message)
+            controllerLink.handle (*message); // learning sees it
+        pieceMidi.addEvent (event.data, event.numBytes, std::max (0, event.samplePosition - start));
+    }
+    // The last piece; an empty block still renders once, as every block does.
+    if (start < numSamples || ! pieceMidi.isEmpty() || ! rendered)
+        renderPiece (buffer, start, numSamples);
+}
+
+void BrelvanixProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, end - start);
+    pieceStart = start;
+    renderBlock (piece, pieceMidi);
+    pieceMidi.clear();
+}

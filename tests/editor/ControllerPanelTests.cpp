@@ -1,0 +1,122 @@
+// The controllers' panel: one row per binding, and every edit made there is the user's.
+#include "editor/ControllerPanel.h"
+#include "editor/EditorTestSupport.h"
+#include "plugin/BrelvanixProcessor.h"
+#include "presets/ControllerState.h"
+
+#include <gtest/gtest.h>
+
+using namespace brelvanix::test;
+
+namespace
+{
+struct PanelFixture : ::testing::Test
+{
+    PanelFixture() { file().deleteFile(); }
+    ~PanelFixture() override { file().deleteFile(); }
+
+    juce::File file() { return ControllerState::userFileBeside (processor.presetManager.getPresetFolder()); }
+
+    BrelvanixProcessor processor;
+    bool pickupSet = false;
+    brelvanix::ui::ControllerPanel panel { processor.getControllers(), processor.apvts,
+                                           [this] (bool on) { pickupSet = on; processor.setControllerPickup (on); } };
+};
+
+int indexOf (const char* id) { return ParamIDs::indexOf (id); }
+
+template <typename T>
+T* inRow (juce::Component& row, int n = 0)
+{
+    auto all = findAll<T> (row);
+    return (int) all.size() > n ? all[(size_t) n] : nullptr;
+}
+} // namespace
+
+TEST_F (PanelFixture, ListsTheDefaultBindingsInControllerOrder)
+{
+    ASSERT_EQ (panel.numRows(), 6);
+    EXPECT_NE (findLabelByText (panel, "CC 74"), nullptr);
+    EXPECT_NE (findLabelByText (panel, "CC 5"), nullptr);
+    auto* cutoffRow = panel.rowFor (indexOf (ParamIDs::cutoff));
+    ASSERT_NE (cutoffRow, nullptr);
+    EXPECT_NE (findLabelByText (*cutoffRow, "Cutoff"), nullptr);
+    EXPECT_NE (findLabelByText (*cutoffRow, "CC 74"), nullptr);
+    // The range reads in the parameter's own units.
+    auto* minimum = inRow<juce::Slider> (*cutoffRow, 0);
+    ASSERT_NE (minimum, nullptr);
+    EXPECT_EQ (minimum->getTextFromValue (0.0), processor.apvts.getParameter (ParamIDs::cutoff)->getText (0.0f, 16));
+    // CC 5 comes first.
+    EXPECT_LT (panel.rowFor (indexOf (ParamIDs::glideTime))->getY(), cutoffRow->getY());
+}
+
+TEST_F (PanelFixture, EditsInARowAreTheUsersAndKeptForThem)
+{
+    auto* row = panel.rowFor (indexOf (ParamIDs::resonance));
+    ASSERT_NE (row, nullptr);
+    inRow<juce::Slider> (*row, 0)->setValue (0.2, juce::sendNotificationSync);
+    inRow<juce::Slider> (*row, 1)->setValue (0.6, juce::sendNotificationSync);
+    inRow<juce::ComboBox> (*row)->setSelectedId (4, juce::sendNotificationSync); // channel 3
+    inRow<juce::ToggleButton> (*row)->setToggleState (true, juce::sendNotificationSync);
+
+    const auto* binding = processor.getControllers().getMap().find (indexOf (ParamIDs::resonance));
+    ASSERT_NE (binding, nullptr);
+    EXPECT_FLOAT_EQ (binding->rangeMin, 0.2f);
+    EXPECT_FLOAT_EQ (binding->rangeMax, 0.6f);
+    EXPECT_EQ (binding->channel, 3);
+    EXPECT_TRUE (binding->inverted);
+    EXPECT_EQ (panel.rowFor (indexOf (ParamIDs::resonance)), row); // the row stayed as it was
+    EXPECT_EQ (ControllerState::readUserFile (file()), processor.getControllers().getMap());
+}
+
+TEST_F (PanelFixture, ForgetForgetAllAndDefaults)
+{
+    auto* forget = findButtonByText<juce::TextButton> (*panel.rowFor (indexOf (ParamIDs::aAttack)), "Forget");
+    ASSERT_NE (forget, nullptr);
+    forget->triggerClick();
+    // The row goes once the click is over (it is the row's own button).
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (panel.numRows() != 5 && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (10);
+    EXPECT_EQ (panel.numRows(), 5);
+    EXPECT_EQ (processor.getControllers().getMap().find (indexOf (ParamIDs::aAttack)), nullptr);
+
+    findButtonByText<juce::TextButton> (panel, "Forget all")->triggerClick();
+    while (panel.numRows() != 0 && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (10);
+    EXPECT_EQ (panel.numRows(), 0);
+    EXPECT_TRUE (processor.getControllers().getMap().empty());
+    EXPECT_TRUE (ControllerState::readUserFile (file()).empty()); // forgotten for good
+
+    findButtonByText<juce::TextButton> (panel, "Defaults")->triggerClick();
+    while (panel.numRows() != 6 && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (10);
+    EXPECT_EQ (panel.numRows(), 6);
+    EXPECT_EQ (processor.getControllers().getMap(), ControllerState::defaultMap());
+}
+
+TEST_F (PanelFixture, ALearnedBindingShowsUpAndPickupIsSwitchedHere)
+{
+    processor.prepareToPlay (48000.0, 64);
+    processor.getControllers().startLearning (indexOf (ParamIDs::delayTime));
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 16, 3), 0);
+    processor.processBlock (buffer, midi);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (panel.numRows() != 7 && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (10);
+    ASSERT_EQ (panel.numRows(), 7);
+    EXPECT_NE (findLabelByText (*panel.rowFor (indexOf (ParamIDs::delayTime)), "CC 16"), nullptr);
+
+    auto* pickup = findButtonByText<juce::ToggleButton> (panel, "Pickup");
+    ASSERT_NE (pickup, nullptr);
+    EXPECT_FALSE (pickup->getToggleState());
+    pickup->triggerClick();
+    while (! pickupSet && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (10);
+    EXPECT_TRUE (pickupSet);
+    EXPECT_TRUE (processor.getControllers().getPickup());
+    processor.setControllerPickup (false);
+}
