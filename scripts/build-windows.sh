@@ -131,7 +131,8 @@ fi
 rm -rf "$tree"
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRELVANIX_WINDOWS_DEPS="$prefix" \
-    -DBRELVANIX_BUILD_TESTS="$with_tests" -DBRELVANIX_BUILD_BENCH=OFF -DBRELVANIX_BUILD_TOOLS=ON
+    -DBRELVANIX_BUILD_TESTS="$with_tests" -DBRELVANIX_BUILD_BENCH=OFF -DBRELVANIX_BUILD_TOOLS=ON \
+    -DBRELVANIX_WINDOWS_PRODUCTS="$out"
 cmake --build "$tree" -j"$jobs"
 
 # --- what it makes --------------------------------------------------------------------------------
@@ -148,4 +149,8 @@ zip_name=brelvanix-$version-win64-vst3.zip
 rm -f "$out/$zip_name"
 (cd "$out" && zip -qr -X "$zip_name" Brelvanix.vst3)
 
-echo "Windows build in $out: Brelvanix.vst3, Brelvanix.exe, brelvanix-render.exe, $zip_name"
+setup_name=brelvanix-$version-win64-setup.exe
+rm -f "$out/$setup_name"
+makensis -V2 -DVERSION="$version" -DBUILD="$out" -DOUTFILE="$out/$setup_name" packaging/windows/installer.nsi
+
+echo "Windows build in $out: Brelvanix.vst3, Brelvanix.exe, brelvanix-render.exe, $setup_name, $zip_name"
