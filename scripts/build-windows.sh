@@ -34,7 +34,7 @@ triple=x86_64-w64-mingw32
 
 # --- the libraries --------------------------------------------------------------------------------
 # Raise this when the recipe below changes, so that a kept build is made again.
-deps_recipe=1
+deps_recipe=2
 
 cross_cmake() { # source build [cmake options...]
     local source=$1 build=$2
@@ -104,7 +104,7 @@ EOF
         -DPUGIXML_BUILD_TESTS=OFF -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include"
 
     echo "Building GoogleTest..."
-    cross_cmake /usr/src/googletest "$deps/googletest" -DCMAKE_INSTALL_LIBDIR=lib
+    cross_cmake /usr/src/googletest "$deps/googletest" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_GMOCK=OFF
 
     # xsimd is header-only: a folder holding only its headers, so that the system's own include
     # folder never reaches the cross compiler.
@@ -129,10 +129,14 @@ fi
 # Made from nothing each time, like the Linux build of scripts/run-tests.sh; only the libraries
 # above are kept.
 rm -rf "$tree"
+test_options=(-DBRELVANIX_BUILD_TESTS=OFF)
+if [ "$with_tests" = ON ]; then
+    # The tests check the shipped files in $out as well.
+    test_options=(-DBRELVANIX_BUILD_TESTS=ON -DBRELVANIX_WINDOWS_PRODUCTS="$out")
+fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRELVANIX_WINDOWS_DEPS="$prefix" \
-    -DBRELVANIX_BUILD_TESTS="$with_tests" -DBRELVANIX_BUILD_BENCH=OFF -DBRELVANIX_BUILD_TOOLS=ON \
-    -DBRELVANIX_WINDOWS_PRODUCTS="$out"
+    -DBRELVANIX_BUILD_BENCH=OFF -DBRELVANIX_BUILD_TOOLS=ON "${test_options[@]}"
 cmake --build "$tree" -j"$jobs"
 
 # --- what it makes --------------------------------------------------------------------------------
