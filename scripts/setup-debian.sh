@@ -13,9 +13,10 @@ packages=(
     # third-party hosts in the tests, and the package check
     sordi lv2-dev lilv-utils liblilv-dev jalv jackd2 ardour lintian
     # the Windows build (scripts/build-windows.sh): cross compiler, its zlib, the sources of the other
-    # libraries, the installer compiler, and Wine with a reader of the built DLL for its tests
+    # libraries, the installer compiler, and for its tests Wine, a reader of the built DLL and
+    # xdotool, which finds the Standalone's window
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
-    dpkg-dev zip nsis wine wine64 python3-pefile
+    dpkg-dev zip nsis wine wine64 python3-pefile xdotool
 )
 
 # The Windows build cross-compiles libpng, libjpeg-turbo and pugixml from Debian's own source

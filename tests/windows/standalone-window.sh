@@ -5,6 +5,7 @@
 set -euo pipefail
 app=${1:?usage: standalone-window.sh STANDALONE_EXE}
 [ -n "${DISPLAY:-}" ] || { echo "needs a display (scripts/test-windows.sh runs the tests under Xvfb)"; exit 1; }
+command -v xdotool >/dev/null || { echo "needs xdotool (scripts/setup-debian.sh installs it)"; exit 1; }
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
