@@ -1,5 +1,10 @@
 # The instrument itself: one JUCE plug-in target that yields the VST 3 bundle, an LV2 bundle and a
-# Standalone app from the same shared code.
+# Standalone app from the same shared code. The Windows build makes the VST 3 bundle and the
+# Standalone.
+set(BRELVANIX_FORMATS VST3 LV2 Standalone)
+if(WIN32)
+    set(BRELVANIX_FORMATS VST3 Standalone)
+endif()
 
 juce_add_plugin(Brelvanix
     PRODUCT_NAME "Brelvanix"
@@ -15,7 +20,7 @@ juce_add_plugin(Brelvanix
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Instrument Synth
     LV2URI "https://ostrevane.works/plugins/brelvanix"
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${BRELVANIX_FORMATS}
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 file(GLOB_RECURSE BRELVANIX_SOURCES CONFIGURE_DEPENDS
@@ -39,9 +44,10 @@ target_compile_definitions(Brelvanix
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_ALSA=1
-        JUCE_JACK=1)
+        JUCE_REPORT_APP_USAGE=0)
+if(NOT WIN32)
+    target_compile_definitions(Brelvanix PUBLIC JUCE_ALSA=1 JUCE_JACK=1)
+endif()
 
 target_link_libraries(Brelvanix
     PRIVATE
@@ -67,10 +73,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
     target_compile_options(Brelvanix PUBLIC -Wno-dangling-pointer)
 endif()
 
-# A Windows build carries the file-version resource of the plug-in DLL; JUCE adds resources only to
-# app targets there.
 if(WIN32)
+    # JUCE links zlib itself but leaves the image libraries to the project on Windows; Debian's JUCE
+    # has none of its own (scripts/build-windows.sh cross-builds them).
+    pkg_check_modules(BRELVANIX_WINDOWS_IMAGE_LIBS REQUIRED IMPORTED_TARGET libpng16 libjpeg)
+    target_link_libraries(Brelvanix PUBLIC PkgConfig::BRELVANIX_WINDOWS_IMAGE_LIBS)
+    # The plug-in DLL carries its own file-version resource; JUCE adds resources only to app targets.
     target_sources(Brelvanix_VST3 PRIVATE "${CMAKE_SOURCE_DIR}/packaging/windows/Brelvanix.rc")
+    # JUCE says, in a #warning of its own, that it draws text through GDI under MinGW.
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp" TARGET_DIRECTORY Brelvanix
+        PROPERTIES COMPILE_OPTIONS "-Wno-cpp;-Wno-pedantic")
 endif()
 
 # The Standalone app is the instrument's own (src/standalone): it vets its settings file before

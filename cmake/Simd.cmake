@@ -5,7 +5,13 @@ target_link_libraries(Brelvanix PUBLIC PkgConfig::XSIMD)
 
 file(GLOB_RECURSE BRELVANIX_AVX2_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*Avx2.cpp")
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    set_source_files_properties(${BRELVANIX_AVX2_SOURCES} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+    set(BRELVANIX_AVX2_OPTIONS -mavx2 -mfma)
+    if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # MinGW GCC cannot keep the stack 32-byte aligned on Windows, where it still spills AVX
+        # registers with aligned moves: the assembler makes every such move an unaligned one.
+        list(APPEND BRELVANIX_AVX2_OPTIONS -Wa,-muse-unaligned-vector-move)
+    endif()
+    set_source_files_properties(${BRELVANIX_AVX2_SOURCES} PROPERTIES COMPILE_OPTIONS "${BRELVANIX_AVX2_OPTIONS}")
 endif()
 
 # Where the compiler may contract a multiply and an add into one rounding (GCC and Clang do by

@@ -8,6 +8,13 @@ include(GoogleTest)
 
 set(BRELVANIX_TEST_ROOT "${CMAKE_SOURCE_DIR}/tests")
 
+# Under Wine the tests that create the instrument share one application-data folder, which each
+# empties before it starts: they take turns (tests/common/TestEnvironment.h).
+set(BRELVANIX_APPDATA_LOCK "")
+if(WIN32)
+    set(BRELVANIX_APPDATA_LOCK RESOURCE_LOCK appdata)
+endif()
+
 # The voice engine is plain C++: its tests build without JUCE and start instantly.
 function(brelvanix_add_plain_tests name)
     file(GLOB sources CONFIGURE_DEPENDS "${BRELVANIX_TEST_ROOT}/${name}/*.cpp")
@@ -35,9 +42,47 @@ function(brelvanix_add_juce_tests name)
         PROPERTIES TIMEOUT 300 ${extra_properties})
 endfunction()
 
+# The host test is a small VST 3 host of its own: it builds JUCE's hosting layer into a separate
+# program and loads the finished bundle the way a DAW does, sharing no code with the plug-in.
+function(brelvanix_add_host_tests sources module)
+    if(NOT sources)
+        return()
+    endif()
+    juce_add_console_app(brelvanix_host_tests PRODUCT_NAME "BrelvanixHostTests" VERSION ${PROJECT_VERSION})
+    target_sources(brelvanix_host_tests PRIVATE ${sources}
+        "${BRELVANIX_TEST_ROOT}/common/JuceTestMain.cpp")
+    target_include_directories(brelvanix_host_tests PRIVATE "${BRELVANIX_TEST_ROOT}")
+    target_include_directories(brelvanix_host_tests SYSTEM PRIVATE
+        "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
+    target_compile_definitions(brelvanix_host_tests PRIVATE
+        JUCE_PLUGINHOST_VST3=1
+        # The tests pump the message loop as a DAW's would, e.g. for latency change notices.
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        # The module binary sits in <bundle>/Contents/<platform>; the test walks up to the bundle.
+        "BRELVANIX_VST3_BINARY=\"${module}\"")
+    target_link_libraries(brelvanix_host_tests PRIVATE
+        juce::juce_audio_processors
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags
+        GTest::gtest
+        ${CMAKE_DL_LIBS})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+        target_compile_options(brelvanix_host_tests PRIVATE -Wno-dangling-pointer)
+    endif()
+    add_dependencies(brelvanix_host_tests Brelvanix_VST3)
+    gtest_discover_tests(brelvanix_host_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "host."
+        PROPERTIES TIMEOUT 300 ${BRELVANIX_APPDATA_LOCK})
+endfunction()
+
 # Host threads run against each other: audio, state, automation and the message thread with the
 # editor. Under ThreadSanitizer this suite is the only one built.
-brelvanix_add_juce_tests(concurrency RESOURCE_LOCK display)
+if(NOT WIN32)
+    brelvanix_add_juce_tests(concurrency RESOURCE_LOCK display)
+endif()
 if(BRELVANIX_SANITIZE STREQUAL "thread")
     return()
 endif()
@@ -51,10 +96,23 @@ if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT MSVC)
     target_compile_options(brelvanix_engine_tests PRIVATE -ffp-contract=off) # as cmake/Simd.cmake says
 endif()
 brelvanix_add_plain_tests(sequencer)
-brelvanix_add_plain_tests(controllers)
-foreach(subsystem plugin fx presets settings)
-    brelvanix_add_juce_tests(${subsystem})
+brelvanix_add_juce_tests(fx)
+foreach(subsystem plugin presets)
+    brelvanix_add_juce_tests(${subsystem} ${BRELVANIX_APPDATA_LOCK})
+    if(WIN32)
+        target_compile_definitions(brelvanix_${subsystem}_tests PRIVATE BRELVANIX_TEST_FRESH_APPDATA=1)
+    endif()
 endforeach()
+
+# The Windows build runs under Wine the tests of the code it shares with Linux, the VST 3 host test
+# and its own checks (cmake/WindowsTests.cmake); the editor, the tools' in-process tests and the
+# third-party hosts stay with the Linux build.
+if(WIN32)
+    include(cmake/WindowsTests.cmake)
+    return()
+endif()
+brelvanix_add_plain_tests(controllers)
+brelvanix_add_juce_tests(settings)
 # The fuzz corpus replayed through the fuzz targets' own checks (fuzz/HostileInputChecks.cpp).
 brelvanix_add_juce_tests(fuzz)
 target_sources(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz/HostileInputChecks.cpp"
@@ -78,39 +136,9 @@ if(BRELVANIX_BUILD_TOOLS)
     add_dependencies(brelvanix_tools_tests brelvanix-render)
 endif()
 
-# The host test is a small VST 3 host of its own: it builds JUCE's hosting layer into a separate
-# program and loads the finished bundle the way a DAW does, sharing no code with the plug-in.
 file(GLOB BRELVANIX_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${BRELVANIX_TEST_ROOT}/host/*.cpp")
-if(BRELVANIX_HOST_TEST_SOURCES)
-    juce_add_console_app(brelvanix_host_tests PRODUCT_NAME "BrelvanixHostTests" VERSION ${PROJECT_VERSION})
-    target_sources(brelvanix_host_tests PRIVATE ${BRELVANIX_HOST_TEST_SOURCES}
-        "${BRELVANIX_TEST_ROOT}/common/JuceTestMain.cpp")
-    target_include_directories(brelvanix_host_tests PRIVATE "${BRELVANIX_TEST_ROOT}")
-    target_include_directories(brelvanix_host_tests SYSTEM PRIVATE
-        "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
-    target_compile_definitions(brelvanix_host_tests PRIVATE
-        JUCE_PLUGINHOST_VST3=1
-        # The tests pump the message loop as a DAW's would, e.g. for latency change notices.
-        JUCE_MODAL_LOOPS_PERMITTED=1
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        # The module binary sits in <bundle>/Contents/x86_64-linux; the test walks up to the bundle.
-        "BRELVANIX_VST3_BINARY=\"$<TARGET_FILE:Brelvanix_VST3>\"")
-    target_link_libraries(brelvanix_host_tests PRIVATE
-        juce::juce_audio_processors
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags
-        GTest::gtest
-        ${CMAKE_DL_LIBS})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
-        target_compile_options(brelvanix_host_tests PRIVATE -Wno-dangling-pointer)
-    endif()
-    add_dependencies(brelvanix_host_tests Brelvanix_VST3)
-    gtest_discover_tests(brelvanix_host_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "host."
-        PROPERTIES TIMEOUT 300)
-endif()
+brelvanix_add_host_tests("${BRELVANIX_HOST_TEST_SOURCES}" "$<TARGET_FILE:Brelvanix_VST3>")
 
 # Hosts the project did not write, from Debian's packages.
 include(cmake/HostTests.cmake)
+

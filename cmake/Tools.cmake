@@ -4,6 +4,10 @@ include(cmake/SharedCode.cmake)
 
 file(GLOB BRELVANIX_TOOL_DIRS LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tools/*")
 foreach(dir ${BRELVANIX_TOOL_DIRS})
+    # Windows gets the render tool only.
+    if(WIN32 AND NOT dir MATCHES "/render$")
+        continue()
+    endif()
     if(EXISTS "${dir}/CMakeLists.txt")
         add_subdirectory("${dir}")
     endif()

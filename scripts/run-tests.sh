@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything from nothing in a fresh folder (plug-in, tools, tests, benchmarks) and runs every
 # test. The editor tests draw real components, so the suite runs under a virtual X display when the
-# machine has none.
+# machine has none. Then the same for the Windows build under Wine (build-windows/, where only the
+# cross-built libraries are kept from an earlier run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +23,6 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 else
     "${run[@]}"
 fi
+
+./scripts/build-windows.sh --tests
+BRELVANIX_LINUX_BUILD_DIR="$build" ./scripts/test-windows.sh

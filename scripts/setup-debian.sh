@@ -18,14 +18,33 @@ packages=(
     openbox xdotool
     # third-party hosts in the tests, and the package check
     sordi lv2-dev lilv-utils liblilv-dev jalv jackd2 ardour lintian
+    # the Windows build (scripts/build-windows.sh): cross compiler, its zlib, the sources of the other
+    # libraries, the installer compiler, and for its tests Wine, a reader of the built DLL and
+    # xdotool, which finds the Standalone's window
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
+    dpkg-dev zip nsis wine wine64 python3-pefile xdotool
 )
+
+# The Windows build cross-compiles libpng, libjpeg-turbo and pugixml from Debian's own source
+# packages, which apt fetches only from an archive listed for sources.
+deb_src=/etc/apt/sources.list.d/brelvanix-deb-src.sources
+deb_src_text='# Added by Brelvanix'"'"'s scripts/setup-debian.sh: the source packages scripts/build-windows.sh builds.
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+'
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+need_src=0
+[ "$(cat "$deb_src" 2>/dev/null)" = "${deb_src_text%$'\n'}" ] || need_src=1
+
+if [ ${#missing[@]} -eq 0 ] && [ $need_src -eq 0 ]; then
     echo "All build packages are installed."
     exit 0
 fi
@@ -35,7 +54,13 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
 fi
 
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [ $need_src -eq 1 ]; then
+    echo "Listing Debian's source packages in $deb_src"
+    printf '%s' "$deb_src_text" | $sudo tee "$deb_src" >/dev/null
+fi
 $sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -255,11 +255,14 @@ bool PresetManager::savePreset (const juce::String& name)
     file.getParentDirectory().createDirectory();
 
     const auto xml = valueTreeState.copyState().createXml();
-    const auto written = xml != nullptr && writeXmlFileSafely (*xml, file);
+
+    // A preset that was not written is not the sound's name: the bar keeps what it showed.
+    if (xml == nullptr || ! writeXmlFileSafely (*xml, file))
+        return false;
 
     setCurrentPresetName (name);
     rememberLoadedSound();
-    return written;
+    return true;
 }
 
 bool PresetManager::deletePreset (const juce::String& name)

@@ -36,8 +36,8 @@ public:
     // such file or it is not one of ours; then nothing changes.
     bool loadPreset (const juce::String& name);
     // Writes the current setting under that name (replacing an older file) and makes it current.
-    // False when nothing was written: for a name that names no file (then nothing changes at all)
-    // or a write that failed (then the name is current all the same and an older file stays).
+    // False when nothing was written: for a name that names no file or a write that failed (an older
+    // file stays); then the current name and the edited mark stay as they were.
     bool savePreset (const juce::String& name);
     // True when a preset file was deleted. The current name is left as it is.
     bool deletePreset (const juce::String& name);

@@ -77,8 +77,12 @@ bool isAsJuceWritesIt (const juce::File& file)
 
 bool isRegularFile (const juce::File& file)
 {
+   #if JUCE_WINDOWS
+    return file.existsAsFile();
+   #else
     struct stat info {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
 }
 } // namespace
 
@@ -89,9 +93,15 @@ juce::File damagedCopyOf (const juce::File& file)
 
 Vetting vetSettingsFile (const juce::File& file)
 {
+   #if JUCE_WINDOWS
+    if (! file.exists())
+        return Vetting::absent;
+   #else
+    // A link that leads nowhere is there all the same, and set aside like any damaged file.
     struct stat info {};
     if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return Vetting::absent;
+   #endif
 
     // A named pipe or a device would block the reader (JUCE's too), a folder is no file.
 

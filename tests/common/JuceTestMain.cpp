@@ -7,6 +7,9 @@
 int main (int argc, char** argv)
 {
     brelvanix::test::useFreshHome();
+#if defined (_WIN32) && defined (BRELVANIX_TEST_FRESH_APPDATA)
+    brelvanix::test::useFreshApplicationData();
+#endif
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

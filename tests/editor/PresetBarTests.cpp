@@ -542,8 +542,8 @@ TEST_F (PresetBarDialogTest, ASaveThatWritesNothingTellsTheUserWhy)
     EXPECT_EQ (nameButton().getButtonText(), "Kept");
     EXPECT_FALSE (manager().getPresetFolder().getSiblingFile ("Outside.bxpreset").exists());
 
-    // A write that fails (a folder stands where the file would go): the user is told as well, while
-    // the name follows the save as for any failed write.
+    // A write that fails (a folder stands where the file would go): the user is told as well, and the
+    // bar keeps the name it had, since no preset of the new name holds the sound.
     ASSERT_TRUE (presetFile ("Blocked").createDirectory());
     bar.saveWith ("(none)", "Blocked");
     dialog = openDialog();
@@ -551,7 +551,7 @@ TEST_F (PresetBarDialogTest, ASaveThatWritesNothingTellsTheUserWhy)
     EXPECT_EQ (dialog->getName(), "Preset Not Saved");
     close (*dialog, 0);
     EXPECT_TRUE (presetFile ("Blocked").isDirectory());
-    EXPECT_EQ (manager().getCurrentPresetName(), "Blocked");
+    EXPECT_EQ (manager().getCurrentPresetName(), "Kept");
 
     // A save that works shows nothing.
     bar.saveWith ("(none)", "Fine");

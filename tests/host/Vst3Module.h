@@ -10,6 +10,17 @@ inline juce::File builtBundle()
     return juce::File (BRELVANIX_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
+// What a host is handed to find the plug-in: the bundle, except on Windows, where JUCE 7's VST 3
+// hosting finds nothing in a bundle folder and needs the module file inside it.
+inline juce::File moduleToScan()
+{
+   #if JUCE_WINDOWS
+    return juce::File (BRELVANIX_VST3_BINARY);
+   #else
+    return builtBundle();
+   #endif
+}
+
 // Loads the bundle through JUCE's VST 3 hosting, as a DAW would.
 struct HostedBrelvanix : ::testing::Test
 {
@@ -19,8 +30,8 @@ struct HostedBrelvanix : ::testing::Test
 
     void SetUp() override
     {
-        format.findAllTypesForFile (types, builtBundle().getFullPathName());
-        ASSERT_EQ (types.size(), 1) << "bundle: " << builtBundle().getFullPathName();
+        format.findAllTypesForFile (types, moduleToScan().getFullPathName());
+        ASSERT_EQ (types.size(), 1) << "module: " << moduleToScan().getFullPathName();
         plugin = create();
         ASSERT_NE (plugin, nullptr);
     }

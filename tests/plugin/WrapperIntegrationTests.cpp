@@ -59,12 +59,15 @@ void pumpMessages (int ms)
             juce::Thread::sleep (1);
 }
 
+// The Standalone takes over termination signals only where it has them (see plugin/StandaloneSignals).
+#if ! JUCE_WINDOWS
 void (*handlerOf (int signalNumber)) (int)
 {
     struct sigaction current {};
     sigaction (signalNumber, nullptr, &current);
     return current.sa_handler;
 }
+#endif
 } // namespace
 
 TEST (WrapperIntegration, InAnLv2HostEveryValueIsReportedOnPreparingAndAfterARestoredState)
@@ -145,6 +148,7 @@ TEST (WrapperIntegration, OtherWrappersHearOnlyRealChanges)
     }
 }
 
+#if ! JUCE_WINDOWS
 TEST (WrapperIntegration, OnlyTheStandaloneAppTakesOverTerminationSignalsAndGivesThemBack)
 {
     const auto termBefore = handlerOf (SIGTERM);
@@ -171,3 +175,4 @@ TEST (WrapperIntegration, OnlyTheStandaloneAppTakesOverTerminationSignalsAndGive
     EXPECT_EQ (handlerOf (SIGTERM), termBefore);
     EXPECT_EQ (handlerOf (SIGINT), intBefore);
 }
+#endif

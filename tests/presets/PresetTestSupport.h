@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/TestEnvironment.h"
 #include "plugin/Parameters.h"
 #include "presets/PresetManager.h"
 
@@ -73,6 +74,14 @@ class FreshHomeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+#ifdef _WIN32
+        // The application-data folder stays where Windows keeps it (see common/TestEnvironment.h).
+        brelvanix::test::useFreshApplicationData();
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("case-home", {}, false);
+        ASSERT_TRUE (home.createDirectory().wasOk());
+        presetFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                           .getChildFile ("Ostrevane Works/Brelvanix/Presets");
+#else
         oldHome = saved ("HOME");
         oldConfig = saved ("XDG_CONFIG_HOME");
 
@@ -88,13 +97,18 @@ protected:
         ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory),
                    home.getChildFile (".config"));
         presetFolder = home.getChildFile (".config/Ostrevane Works/Brelvanix/Presets");
+#endif
         ASSERT_FALSE (presetFolder.exists());
     }
 
     void TearDown() override
     {
+#ifdef _WIN32
+        brelvanix::test::useFreshApplicationData();
+#else
         restore ("HOME", oldHome);
         restore ("XDG_CONFIG_HOME", oldConfig);
+#endif
         home.deleteRecursively();
     }
 
@@ -124,6 +138,7 @@ protected:
     juce::File home, presetFolder;
 
 private:
+#ifndef _WIN32
     static std::optional<std::string> saved (const char* name)
     {
         const char* value = std::getenv (name);
@@ -137,6 +152,7 @@ private:
         else
             unsetenv (name);
     }
+#endif
 
     std::optional<std::string> oldHome, oldConfig;
 };

@@ -8,6 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+ // Windows has no symbolic links or sockets to meet here, no signal masks, and no fsync; a file
+ // descriptor must be opened in binary mode, and a rename does not replace an existing file.
+ #include <io.h>
+ #include <windows.h>
+ #define S_ISLNK(mode) false
+ #define S_ISSOCK(mode) false
+ #define lstat stat
+#endif
+
 namespace
 {
 // The temporary file being written, for the signal handlers: a fixed buffer, since a handler may
@@ -81,6 +91,7 @@ OutputTarget checkOutputPath (const juce::File& path)
         return result;
     }
 
+#ifndef _WIN32
     if (S_ISLNK (info.st_mode))
     {
         char* resolved = ::realpath (name.toRawUTF8(), nullptr);
@@ -105,6 +116,7 @@ OutputTarget checkOutputPath (const juce::File& path)
         result.file = juce::File (linked);
         return result;
     }
+#endif
 
     if (const auto what = refusalFor (info); what.isNotEmpty())
         result.error = nothingWritten (name, what);
@@ -145,7 +157,11 @@ public:
     {
         if (! flushBuffer())
             return false;
+#ifdef _WIN32
+        if (::_lseeki64 (status->descriptor, newPosition, SEEK_SET) < 0)
+#else
         if (::lseek (status->descriptor, (off_t) newPosition, SEEK_SET) < 0)
+#endif
             return fail (errno);
         position = newPosition;
         return true;
@@ -236,8 +252,13 @@ std::unique_ptr<PendingOutputFile> PendingOutputFile::create (const OutputTarget
         // The name is remembered before the file exists, so that a signal arriving in between
         // cannot leave the file behind.
         rememberPending (temporary);
+#ifdef _WIN32
+        const int descriptor = ::_wopen (temporary.getFullPathName().toWideCharPointer(),
+                                         _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
         const int descriptor = ::open (temporary.getFullPathName().toRawUTF8(),
                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+#endif
         if (descriptor < 0)
         {
             forgetPending();
@@ -247,9 +268,13 @@ std::unique_ptr<PendingOutputFile> PendingOutputFile::create (const OutputTarget
                     + systemError (errno) + "; nothing was written";
             return {};
         }
+#ifndef _WIN32
         // A replaced file keeps its permissions.
         if (replacing)
             ::fchmod (descriptor, existing.st_mode & 0777);
+#else
+        juce::ignoreUnused (replacing);
+#endif
         return std::unique_ptr<PendingOutputFile> (new PendingOutputFile (file, temporary, descriptor));
     }
     error = "cannot find a free temporary name in " + file.getParentDirectory().getFullPathName();
@@ -273,7 +298,11 @@ bool PendingOutputFile::commit (juce::String& error)
         error = "internal error: " + name + " is still being written";
         return false;
     }
+#ifdef _WIN32
+    if (status->errorNumber == 0 && ::_commit (status->descriptor) != 0)
+#else
     if (status->errorNumber == 0 && ::fsync (status->descriptor) != 0)
+#endif
         status->errorNumber = errno;
     if (::close (status->descriptor) != 0 && status->errorNumber == 0)
         status->errorNumber = errno;
@@ -293,6 +322,16 @@ bool PendingOutputFile::commit (juce::String& error)
         return false;
     }
 
+#ifdef _WIN32
+    const bool renamed = ::MoveFileExW (temporary.getFullPathName().toWideCharPointer(), name.toWideCharPointer(),
+                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const int renameError = renamed ? 0 : EACCES;
+    if (renamed)
+    {
+        committed = true;
+        forgetPending();
+    }
+#else
     sigset_t blocked, previous;
     sigemptyset (&blocked);
     for (int s : { SIGINT, SIGTERM, SIGHUP })
@@ -306,6 +345,7 @@ bool PendingOutputFile::commit (juce::String& error)
         forgetPending();
     }
     pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+#endif
 
     if (! renamed)
         error = "cannot replace " + name + ": " + systemError (renameError);
@@ -326,9 +366,14 @@ PendingOutputFile::~PendingOutputFile()
 
 void installTemporaryFileCleanup()
 {
+#ifdef _WIN32
+    for (int s : { SIGINT, SIGTERM })
+        std::signal (s, removePendingAndEnd);
+#else
     struct sigaction action {};
     action.sa_handler = removePendingAndEnd;
     sigemptyset (&action.sa_mask);
     for (int s : { SIGINT, SIGTERM, SIGHUP })
         ::sigaction (s, &action, nullptr);
+#endif
 }

@@ -355,7 +355,11 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
     std::set<std::string> used; // lower case: a batch may land on a case-blind file system
     // The folder (one level, not its parents) is made only once nothing else can be refused; a
     // refused target takes it away again.
+#ifdef _WIN32
+    if (! folderExists && ::mkdir (folderName.toRawUTF8()) != 0)
+#else
     if (! folderExists && ::mkdir (folderName.toRawUTF8(), 0777) != 0)
+#endif
     {
         result.error = "cannot create the folder " + folderName + ": " + juce::String (std::strerror (errno))
                        + "; nothing was written";

@@ -1,0 +1,43 @@
+# Tests of the Windows build, run under Wine by scripts/test-windows.sh through ctest's emulator.
+# Included by cmake/Tests.cmake after the tests of the shared code.
+
+# The host test, built with JUCE's hosting for Windows, loads the Windows module. Its records are
+# read back from the DLL itself (tests/windows/check-dll.py) instead of through dlopen.
+set(BRELVANIX_WINDOWS_HOST_TEST_SOURCES
+    "${BRELVANIX_TEST_ROOT}/host/HostInterfaceTests.cpp"
+    "${BRELVANIX_TEST_ROOT}/host/HostRenderTests.cpp"
+    "${BRELVANIX_TEST_ROOT}/host/HostStateTests.cpp"
+    "${BRELVANIX_TEST_ROOT}/host/HostSequencerTests.cpp")
+brelvanix_add_host_tests("${BRELVANIX_WINDOWS_HOST_TEST_SOURCES}" "Z:$<TARGET_FILE:Brelvanix_VST3>")
+target_link_libraries(brelvanix_host_tests PRIVATE PkgConfig::BRELVANIX_WINDOWS_IMAGE_LIBS)
+target_compile_definitions(brelvanix_host_tests PRIVATE BRELVANIX_TEST_FRESH_APPDATA=1)
+
+# The preset library's own tests lean on Linux: a fresh HOME per case and a file-size limit for a
+# full disk. The other preset tests run here.
+get_target_property(BRELVANIX_PRESET_TEST_SOURCES brelvanix_presets_tests SOURCES)
+list(FILTER BRELVANIX_PRESET_TEST_SOURCES EXCLUDE REGEX "/PresetManagerTests\\.cpp$")
+set_property(TARGET brelvanix_presets_tests PROPERTY SOURCES ${BRELVANIX_PRESET_TEST_SOURCES})
+
+# Checks of what scripts/build-windows.sh ships (it names the folder): the DLL's face, the render
+# tool against the Linux build's, the Standalone's window, and the installer in a fresh prefix.
+set(BRELVANIX_WINDOWS_PRODUCTS "" CACHE PATH "Folder of the shipped Windows files (set by scripts/build-windows.sh)")
+if(BRELVANIX_WINDOWS_PRODUCTS)
+    set(products "${BRELVANIX_WINDOWS_PRODUCTS}")
+    set(scripts "${BRELVANIX_TEST_ROOT}/windows")
+    add_test(NAME windows.binaries COMMAND /usr/bin/python3 "${scripts}/check-binaries.py" "${products}")
+    add_test(NAME windows.render-matches-linux
+        COMMAND bash "${scripts}/render-matches-linux.sh" "${products}/brelvanix-render.exe")
+    add_test(NAME windows.standalone-window COMMAND bash "${scripts}/standalone-window.sh" "${products}/Brelvanix.exe")
+    add_test(NAME windows.installer
+        COMMAND bash "${scripts}/installer.sh" "${products}/brelvanix-${PROJECT_VERSION}-win64-setup.exe" "${products}")
+    set_tests_properties(windows.render-matches-linux PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK appdata)
+    set_tests_properties(windows.standalone-window PROPERTIES TIMEOUT 180 RESOURCE_LOCK "appdata;display")
+    set_tests_properties(windows.installer PROPERTIES TIMEOUT 300)
+endif()
+
+# Every cross-compiled test file would parse JUCE's, Windows' and GoogleTest's headers again: the
+# test programs that link the shared code read them once, precompiled. (The host test compiles
+# JUCE's own sources, which must see no header before theirs.)
+foreach(target brelvanix_fx_tests brelvanix_plugin_tests brelvanix_presets_tests)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <juce_audio_processors/juce_audio_processors.h>)
+endforeach()

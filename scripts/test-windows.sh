@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs the tests of the Windows build (made by `scripts/build-windows.sh --tests`) under Wine,
+# through ctest, in a Wine prefix of their own inside the build folder. BRELVANIX_LINUX_BUILD_DIR
+# names the Linux build whose render tool the Windows one is compared with (default build-tests).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+out=${BRELVANIX_WINDOWS_BUILD_DIR:-build-windows}
+out=$(cd "$out" && pwd)
+tree=$out/cmake
+jobs=${BRELVANIX_JOBS:-$(nproc)}
+[ -f "$tree/CTestTestfile.cmake" ] || { echo "no Windows test build in $tree: run scripts/build-windows.sh --tests" >&2; exit 1; }
+
+export WINEPREFIX=$out/wine-prefix
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and Wine would offer to install them. No menu
+# builder either: the installer's Start-menu entry must not become one in this machine's menus.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export BRELVANIX_TESTS_OWN_WINEPREFIX=1
+linux_build=${BRELVANIX_LINUX_BUILD_DIR:-build-tests}
+if [ -d "$linux_build" ]; then
+    export BRELVANIX_LINUX_BUILD_DIR=$(cd "$linux_build" && pwd)
+fi
+# Always a fresh prefix: what an earlier run left in its application-data folder is gone.
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+
+# A Wine server started from inside ctest (with the first test) keeps ctest's output open through
+# Wine's services, and ctest never returns: start it here, with the prefix, and end it at the end.
+echo "Starting Wine in $WINEPREFIX..."
+(wineserver -p && wine cmd /c exit) </dev/null >"$out/wine-start.log" 2>&1 ||
+    { tail -20 "$out/wine-start.log"; exit 1; }
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+run=(ctest --test-dir "$tree" --output-on-failure -j"$jobs")
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1600x1000x24" "${run[@]}"
+else
+    "${run[@]}"
+fi

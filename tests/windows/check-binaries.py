@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+# Reads back what a Windows host and Windows itself see of the built files: the VST 3 module is a
+# 64-bit DLL exporting exactly GetPluginFactory, InitDll and ExitDll, with its version resource; no
+# binary needs a DLL of the MinGW runtime, and none lies beside them.
+#   check-binaries.py FOLDER   (the folder scripts/build-windows.sh fills)
+import os
+import sys
+
+import pefile
+
+folder = sys.argv[1]
+module = os.path.join(folder, "Brelvanix.vst3", "Contents", "x86_64-win", "Brelvanix.vst3")
+programs = [os.path.join(folder, name) for name in ("Brelvanix.exe", "brelvanix-render.exe")]
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def version_strings(pe):
+    strings = {}
+    for info in getattr(pe, "FileInfo", [[]])[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    return strings
+
+
+def dotted(ms, ls):
+    return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+
+# DLLs every Windows has; the MinGW runtime (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) is not.
+system_dlls = {"advapi32", "comdlg32", "dxgi", "gdi32", "imm32", "kernel32", "msvcrt", "ole32", "oleaut32",
+               "shell32", "shlwapi", "user32", "version", "wininet", "winmm", "ws2_32", "wsock32",
+               "opengl32", "crypt32", "bcrypt", "dwmapi", "uxtheme", "setupapi", "rpcrt4", "winspool.drv"}
+
+for path in [module] + programs:
+    pe = pefile.PE(path)
+    name = os.path.relpath(path, folder)
+    check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], name + " is x64")
+    imports = sorted(entry.dll.decode().lower().removesuffix(".dll") for entry in pe.DIRECTORY_ENTRY_IMPORT)
+    foreign = [dll for dll in imports if dll not in system_dlls]
+    check(not foreign, name + " imports only Windows' own DLLs" + (": not " + ", ".join(foreign) if foreign else ""))
+
+pe = pefile.PE(module)
+check(pe.is_dll(), "the module is a DLL")
+exports = sorted(symbol.name.decode() for symbol in pe.DIRECTORY_ENTRY_EXPORT.symbols)
+print("     exports: " + ", ".join(exports))
+check(exports == ["ExitDll", "GetPluginFactory", "InitDll"], "the module exports exactly GetPluginFactory, InitDll, ExitDll")
+
+fixed = pe.VS_FIXEDFILEINFO[0] if hasattr(pe, "VS_FIXEDFILEINFO") else None
+check(fixed is not None, "the module has a version resource")
+if fixed is not None:
+    file_version = dotted(fixed.FileVersionMS, fixed.FileVersionLS)
+    product_version = dotted(fixed.ProductVersionMS, fixed.ProductVersionLS)
+    print("     numbers: file %s, product %s" % (file_version, product_version))
+    check(file_version == "0.1.0.0" and product_version == "0.1.0.0", "its version numbers are 0.1.0.0")
+    strings = version_strings(pe)
+    print("     strings: " + ", ".join("%s=%s" % item for item in sorted(strings.items())))
+    expected = {"FileDescription": "Brelvanix", "ProductName": "Brelvanix", "CompanyName": "Ostrevane Works",
+                "FileVersion": "0.1.0", "ProductVersion": "0.1.0"}
+    for key, value in expected.items():
+        check(strings.get(key) == value, '%s is "%s"' % (key, value))
+
+strays = [os.path.relpath(os.path.join(root, f), folder)
+          for top in (folder, os.path.join(folder, "Brelvanix.vst3"))
+          for root, _, files in ([next(os.walk(top))] if top == folder else os.walk(top))
+          for f in files if f.lower().endswith(".dll")]
+check(not strays, "no DLL lies beside the binaries" + (": " + ", ".join(strays) if strays else ""))
+
+print("%d checks failed" % len(failures) if failures else "all checks passed")
+sys.exit(1 if failures else 0)
