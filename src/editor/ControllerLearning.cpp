@@ -53,7 +53,8 @@ void addControllerItems (juce::PopupMenu& menu, ControllerLink& link, const juce
         menu.addItem ("MIDI Learn on One Channel", [&link, parameter] { link.startLearning (parameter, true); });
     }
 
-    if (const auto* binding = link.getMap().find (parameter))
+    const auto bindings = link.getMap(); // a copy: the binding found lives in it
+    if (const auto* binding = bindings.find (parameter))
         menu.addItem ("Forget MIDI CC " + juce::String (binding->controller), [&link, parameter]
                       {
                           auto map = link.getMap();

@@ -59,7 +59,8 @@ TEST_F (PanelFixture, EditsInARowAreTheUsersAndKeptForThem)
     inRow<juce::ComboBox> (*row)->setSelectedId (4, juce::sendNotificationSync); // channel 3
     inRow<juce::ToggleButton> (*row)->setToggleState (true, juce::sendNotificationSync);
 
-    const auto* binding = processor.getControllers().getMap().find (indexOf (ParamIDs::resonance));
+    const auto map = processor.getControllers().getMap();
+    const auto* binding = map.find (indexOf (ParamIDs::resonance));
     ASSERT_NE (binding, nullptr);
     EXPECT_FLOAT_EQ (binding->rangeMin, 0.2f);
     EXPECT_FLOAT_EQ (binding->rangeMax, 0.6f);

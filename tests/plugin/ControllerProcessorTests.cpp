@@ -256,7 +256,8 @@ TEST_F (ControllerFixture, LearningBindsTheNextControllerAndKeepsItForTheUser)
         controllers.deliverMoves();
 
         EXPECT_EQ (controllers.learningParameter(), -1);
-        const auto* binding = controllers.getMap().find (target);
+        const auto map = controllers.getMap();
+        const auto* binding = map.find (target);
         ASSERT_NE (binding, nullptr);
         EXPECT_EQ (binding->controller, 33);
         EXPECT_EQ (binding->channel, ControllerBinding::anyChannel);
