@@ -41,16 +41,16 @@ juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& sta
 }
 
 // Where a control's caption sits, given where the control sits; empty when it has none.
-juce::Rectangle<int> captionBounds (const ControlSpec& spec, juce::Rectangle<int> b)
+juce::Rectangle<int> captionBounds (const ControlSpec& row, juce::Rectangle<int> b)
 {
-    switch (spec.kind)
+    switch (row.kind)
     {
         case ControlKind::knob:
             return { b.getX(), b.getY() - knobCaptionHeight, b.getWidth(), knobCaptionHeight };
         case ControlKind::combo:
             return { b.getX(), b.getY() - comboCaptionHeight, b.getWidth(), comboCaptionHeight };
         case ControlKind::selector:
-            if (*spec.caption == 0)
+            if (*row.caption == 0)
                 return {};
             return { b.getX(), b.getY() - selectorCaptionRise, b.getWidth(), selectorCaptionHeight };
         case ControlKind::toggle:
@@ -116,11 +116,11 @@ SectionPanel::SectionPanel (ControlHost& h, const Section& s, const std::vector<
     setInterceptsMouseClicks (false, true);
 
     controls.reserve (table.size());
-    for (const auto& spec : table)
+    for (const auto& row : table)
     {
-        controls.push_back ({ spec, nullptr, nullptr, {} });
-        if (controls.back().spec.colour.isTransparent())
-            controls.back().spec.colour = section.colour;
+        controls.push_back ({ row, nullptr, nullptr, {} });
+        if (controls.back().row.colour.isTransparent())
+            controls.back().row.colour = section.colour;
     }
 
     for (auto& control : controls)
@@ -136,7 +136,7 @@ void SectionPanel::setSectionBounds (juce::Rectangle<int> bounds)
 
 void SectionPanel::build (Control& control)
 {
-    switch (control.spec.kind)
+    switch (control.row.kind)
     {
         case ControlKind::knob: buildKnob (control); break;
         case ControlKind::combo: buildCombo (control); break;
@@ -145,33 +145,33 @@ void SectionPanel::build (Control& control)
         case ControlKind::invertArrow: buildButton (control); break;
     }
     // So that learning a hardware controller finds the control and its tooltip can name one.
-    markParameter (*control.component, control.spec.paramID);
+    markParameter (*control.component, control.row.paramID);
 }
 
 void SectionPanel::buildKnob (Control& control)
 {
-    const auto& spec = control.spec;
+    const auto& row = control.row;
     auto& state = host.getParameterState();
     auto owned = std::make_unique<ParameterKnob>();
     auto& slider = *owned;
 
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 16);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, spec.colour);
-    slider.setColour (juce::Slider::trackColourId, spec.colour.withAlpha (0.5f));
+    slider.setColour (juce::Slider::rotarySliderFillColourId, row.colour);
+    slider.setColour (juce::Slider::trackColourId, row.colour.withAlpha (0.5f));
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    slider.setTooltip (spec.tooltip);
+    slider.setTooltip (row.tooltip);
 
     control.caption = std::make_unique<juce::Label>();
-    control.caption->setText (spec.caption, juce::dontSendNotification);
+    control.caption->setText (row.caption, juce::dontSendNotification);
     control.caption->setFont (captionFont());
     control.caption->setJustificationType (juce::Justification::centred);
-    control.caption->setTooltip (spec.tooltip);
+    control.caption->setTooltip (row.tooltip);
 
     addAndMakeVisible (slider);
     addAndMakeVisible (*control.caption);
 
-    const juce::String paramID = spec.paramID;
+    const juce::String paramID = row.paramID;
     slider.onContextMenu = [this, paramID, &slider] { showParameterMenu (paramID, slider, [&slider] { slider.showTextBox(); }); };
 
     control.attachment = std::make_unique<SliderAttachment> (state, paramID, slider);
@@ -195,16 +195,16 @@ void SectionPanel::buildKnob (Control& control)
 
 void SectionPanel::buildCombo (Control& control)
 {
-    const auto& spec = control.spec;
+    const auto& row = control.row;
     auto& state = host.getParameterState();
     auto owned = std::make_unique<ParameterComboBox>();
     auto& box = *owned;
 
-    box.addItemList (choicesOf (state, spec.paramID), 1);
-    box.setTooltip (spec.tooltip);
+    box.addItemList (choicesOf (state, row.paramID), 1);
+    box.setTooltip (row.tooltip);
 
     control.caption = std::make_unique<juce::Label>();
-    control.caption->setText (spec.caption, juce::dontSendNotification);
+    control.caption->setText (row.caption, juce::dontSendNotification);
     control.caption->setFont (captionFont());
     control.caption->setJustificationType (juce::Justification::centredLeft);
 
@@ -212,7 +212,7 @@ void SectionPanel::buildCombo (Control& control)
     addAndMakeVisible (*control.caption);
 
     // The wheel steps through the choices (ParameterComboBox).
-    const juce::String paramID = spec.paramID;
+    const juce::String paramID = row.paramID;
     box.onContextMenu = [this, paramID, &box] { showMenuWithDialog (paramID, box); };
 
     control.attachment = std::make_unique<ComboBoxAttachment> (state, paramID, box);
@@ -221,25 +221,25 @@ void SectionPanel::buildCombo (Control& control)
 
 void SectionPanel::buildSelector (Control& control)
 {
-    const auto& spec = control.spec;
+    const auto& row = control.row;
     auto& state = host.getParameterState();
 
-    if (*spec.caption != 0)
+    if (*row.caption != 0)
     {
-        control.caption = std::make_unique<juce::Label> (juce::String(), spec.caption);
+        control.caption = std::make_unique<juce::Label> (juce::String(), row.caption);
         control.caption->setFont (captionFont());
         control.caption->setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (*control.caption);
     }
 
     // Each click on a segment is one step of the undo history.
-    auto owned = std::make_unique<Segmented> (parameterOf (state, spec.paramID), choicesOf (state, spec.paramID),
-                                              spec.colour, &state);
+    auto owned = std::make_unique<Segmented> (parameterOf (state, row.paramID), choicesOf (state, row.paramID),
+                                              row.colour, &state);
     auto& segmented = *owned;
-    segmented.setTooltip (spec.tooltip);
+    segmented.setTooltip (row.tooltip);
     addAndMakeVisible (segmented);
 
-    const juce::String paramID = spec.paramID;
+    const juce::String paramID = row.paramID;
     segmented.onContextMenu = [this, paramID, &segmented] { showMenuWithDialog (paramID, segmented); };
 
     control.component = std::move (owned);
@@ -247,17 +247,17 @@ void SectionPanel::buildSelector (Control& control)
 
 void SectionPanel::buildButton (Control& control)
 {
-    const auto& spec = control.spec;
+    const auto& row = control.row;
     auto& state = host.getParameterState();
-    const juce::String paramID = spec.paramID;
+    const juce::String paramID = row.paramID;
     juce::Button* button = nullptr;
 
-    if (spec.kind == ControlKind::toggle)
+    if (row.kind == ControlKind::toggle)
     {
         auto owned = std::make_unique<WithContextMenu<juce::TextButton>>();
-        owned->setButtonText (spec.caption);
+        owned->setButtonText (row.caption);
         owned->setClickingTogglesState (true);
-        owned->setColour (juce::TextButton::buttonOnColourId, spec.colour);
+        owned->setColour (juce::TextButton::buttonOnColourId, row.colour);
         owned->onContextMenu = [this, paramID, b = owned.get()] { showMenuWithDialog (paramID, *b); };
         button = owned.get();
         control.component = std::move (owned);
@@ -270,7 +270,7 @@ void SectionPanel::buildButton (Control& control)
         control.component = std::move (owned);
     }
 
-    button->setTooltip (spec.tooltip);
+    button->setTooltip (row.tooltip);
     addAndMakeVisible (*button);
     control.attachment = std::make_unique<ButtonAttachment> (state, paramID, *button);
 }
@@ -295,13 +295,13 @@ void SectionPanel::resized()
 
     for (auto& control : controls)
     {
-        auto bounds = control.spec.bounds;
+        auto bounds = control.row.bounds;
         if (bounds.getX() < 0)
             bounds.setX (area.getWidth() + bounds.getX());
         bounds += area.getPosition();
 
         if (control.caption != nullptr)
-            control.caption->setBounds (captionBounds (control.spec, bounds));
+            control.caption->setBounds (captionBounds (control.row, bounds));
         control.component->setBounds (bounds);
     }
 }
@@ -315,7 +315,7 @@ SectionPanel::Control& SectionPanel::controlOf (const char* paramID)
 const SectionPanel::Control& SectionPanel::controlOf (const char* paramID) const
 {
     for (const auto& control : controls)
-        if (std::strcmp (control.spec.paramID, paramID) == 0)
+        if (std::strcmp (control.row.paramID, paramID) == 0)
             return control;
 
     jassertfalse; // not in this section's table
@@ -331,7 +331,7 @@ void SectionPanel::setDimmed (const char* paramID, bool dim)
 {
     // setAlpha repaints only when the alpha changes.
     auto& control = controlOf (paramID);
-    control.component->setAlpha (dim ? dimmedAlpha (control.spec.kind) : 1.0f);
+    control.component->setAlpha (dim ? dimmedAlpha (control.row.kind) : 1.0f);
     if (control.caption != nullptr)
         control.caption->setAlpha (dim ? dimmedCaptionAlpha : 1.0f);
 }

@@ -124,7 +124,7 @@ private:
 
     struct Control
     {
-        ControlSpec spec;
+        ControlSpec row;
         std::unique_ptr<juce::Label> caption;
         std::unique_ptr<juce::Component> component;
         // Declared last, so it lets go of its parameter before the control goes.
