@@ -96,3 +96,10 @@ endif()
 if(TARGET Brelvanix_LV2)
     include(cmake/Lv2Bundle.cmake)
 endif()
+
+# The instrument's own files read JUCE's headers once, precompiled (the AVX2 kernels, compiled for
+# another instruction set, do not: cmake/Simd.cmake). JUCE's module sources must see no header
+# before their own.
+target_precompile_headers(Brelvanix PRIVATE <juce_audio_utils/juce_audio_utils.h> <juce_dsp/juce_dsp.h>)
+file(GLOB BRELVANIX_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
+set_source_files_properties(${BRELVANIX_JUCE_MODULE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

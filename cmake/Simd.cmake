@@ -4,6 +4,8 @@ pkg_check_modules(XSIMD REQUIRED IMPORTED_TARGET xsimd>=8.1)
 target_link_libraries(Brelvanix PUBLIC PkgConfig::XSIMD)
 
 file(GLOB_RECURSE BRELVANIX_AVX2_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*Avx2.cpp")
+# The precompiled JUCE headers are built for the baseline instruction set.
+set_source_files_properties(${BRELVANIX_AVX2_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     set(BRELVANIX_AVX2_OPTIONS -mavx2 -mfma)
     if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -38,6 +38,9 @@ function(brelvanix_add_juce_tests name)
     brelvanix_use_shared_code(brelvanix_${name}_tests)
     target_include_directories(brelvanix_${name}_tests PRIVATE "${BRELVANIX_TEST_ROOT}")
     target_link_libraries(brelvanix_${name}_tests PRIVATE GTest::gtest)
+    # Each test file would parse JUCE's and GoogleTest's headers again: they are read once,
+    # precompiled.
+    target_precompile_headers(brelvanix_${name}_tests PRIVATE <gtest/gtest.h> <juce_audio_processors/juce_audio_processors.h>)
     gtest_discover_tests(brelvanix_${name}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
         PROPERTIES TIMEOUT 300 ${extra_properties})
 endfunction()
@@ -64,9 +67,11 @@ function(brelvanix_add_host_tests sources module)
         JUCE_USE_OGGVORBIS=0
         # The module binary sits in <bundle>/Contents/<platform>; the test walks up to the bundle.
         "BRELVANIX_VST3_BINARY=\"${module}\"")
+    # The host's own copy of JUCE only loads the bundle and moves buffers: optimised lightly, it
+    # compiles in a fraction of the time, and the code under test (the bundle) is built as shipped.
+    target_compile_options(brelvanix_host_tests PRIVATE $<$<CONFIG:Release>:-O1>)
     target_link_libraries(brelvanix_host_tests PRIVATE
         juce::juce_audio_processors
-        juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags
         GTest::gtest
         ${CMAKE_DL_LIBS})

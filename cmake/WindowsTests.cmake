@@ -34,10 +34,3 @@ if(BRELVANIX_WINDOWS_PRODUCTS)
     set_tests_properties(windows.standalone-window PROPERTIES TIMEOUT 180 RESOURCE_LOCK "appdata;display")
     set_tests_properties(windows.installer PROPERTIES TIMEOUT 300)
 endif()
-
-# Every cross-compiled test file would parse JUCE's, Windows' and GoogleTest's headers again: the
-# test programs that link the shared code read them once, precompiled. (The host test compiles
-# JUCE's own sources, which must see no header before theirs.)
-foreach(target brelvanix_fx_tests brelvanix_plugin_tests brelvanix_presets_tests)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <juce_audio_processors/juce_audio_processors.h>)
-endforeach()

@@ -469,7 +469,7 @@ TEST_F (PresetBarDialogTest, SavingUnderAFactoryPresetsNameIsRefusedWithANote)
     // What the dialog proposes saves the user's own copy beside it, without a question.
     const auto defaults = bar.getSaveDialogDefaults();
     bar.saveWith (defaults.folder, defaults.name);
-    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (openDialog (200), nullptr);
     EXPECT_TRUE (presetFile ("Bass/Down Slider").existsAsFile());
     EXPECT_EQ (manager().getCurrentPresetName(), "Bass/Down Slider");
     EXPECT_EQ (presetFile ("Factory/Bass/Down Slider").loadFileAsString(), shipped);
@@ -555,7 +555,7 @@ TEST_F (PresetBarDialogTest, ASaveThatWritesNothingTellsTheUserWhy)
 
     // A save that works shows nothing.
     bar.saveWith ("(none)", "Fine");
-    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (openDialog (200), nullptr);
     EXPECT_TRUE (presetFile ("Fine").existsAsFile());
 }
 
