@@ -39,8 +39,15 @@ function(brelvanix_add_juce_tests name)
     target_include_directories(brelvanix_${name}_tests PRIVATE "${BRELVANIX_TEST_ROOT}")
     target_link_libraries(brelvanix_${name}_tests PRIVATE GTest::gtest)
     # Each test file would parse JUCE's and GoogleTest's headers again: they are read once,
-    # precompiled.
-    target_precompile_headers(brelvanix_${name}_tests PRIVATE <gtest/gtest.h> <juce_audio_processors/juce_audio_processors.h>)
+    # precompiled, by the first test program, and the others reuse its header (each such header is
+    # about 300 MB on disk; their macros and warnings differ only in ways the headers never see).
+    get_property(pch_owner GLOBAL PROPERTY BRELVANIX_TEST_PCH_OWNER)
+    if(pch_owner)
+        target_precompile_headers(brelvanix_${name}_tests REUSE_FROM ${pch_owner})
+    else()
+        target_precompile_headers(brelvanix_${name}_tests PRIVATE <gtest/gtest.h> <juce_audio_processors/juce_audio_processors.h>)
+        set_property(GLOBAL PROPERTY BRELVANIX_TEST_PCH_OWNER brelvanix_${name}_tests)
+    endif()
     gtest_discover_tests(brelvanix_${name}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
         PROPERTIES TIMEOUT 300 ${extra_properties})
 endfunction()
