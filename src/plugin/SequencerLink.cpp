@@ -26,8 +26,8 @@ void SequencerLink::set (const SequencerSettings& newSettings, const juce::Strin
         return;
 
     const auto element = SequencerState::toTree (newSettings);
+    const juce::ScopedLock hold (EditHistory::treeWriteLock());
     {
-        const juce::ScopedLock hold (EditHistory::treeWriteLock());
         const juce::ScopedValueSetter<bool> quiet (writing, true);
         auto* history = state.undoManager;
         auto child = state.state.getChildWithName (SequencerState::elementType);
@@ -57,6 +57,8 @@ void SequencerLink::set (const SequencerSettings& newSettings, const juce::Strin
             }
         }
     }
+    // Read back under the same lock: a host restoring a state on a thread of its own replaces the
+    // tree this reads.
     refresh();
 }
 

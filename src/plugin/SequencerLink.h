@@ -30,6 +30,8 @@ public:
     uint32_t changeCount() const noexcept { return changes.load (std::memory_order_relaxed); }
 
 private:
+    // Reads the tree: with the tree write lock held (every writer of the tree holds it, and so do
+    // the listener callbacks below, which run inside a write), or before another thread can reach it.
     void refresh();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;

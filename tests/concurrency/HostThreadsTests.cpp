@@ -17,6 +17,7 @@
 #include "editor/EditorTestSupport.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "presets/EditHistory.h"
+#include "presets/SequencerState.h"
 #include "sequencer/PatternGenerator.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -403,6 +405,83 @@ void runGestureScenario()
     ASSERT_TRUE (EditHistory::undo (processor.apvts));
     EXPECT_FLOAT_EQ (parameter->getValue(), before);
 }
+
+// Keeps the calling thread, and the threads it starts, on the one CPU it runs on. They then take
+// turns only where the scheduler preempts one: a read that slips out of a lock is caught between
+// the release and the read far more often than on several CPUs.
+class OnOneCpu
+{
+public:
+    OnOneCpu()
+    {
+        CPU_ZERO (&before);
+        const int cpu = sched_getcpu();
+        pinned = cpu >= 0 && sched_getaffinity (0, sizeof before, &before) == 0;
+        if (pinned)
+        {
+            cpu_set_t one;
+            CPU_ZERO (&one);
+            CPU_SET ((size_t) cpu, &one);
+            pinned = sched_setaffinity (0, sizeof one, &one) == 0;
+        }
+    }
+
+    ~OnOneCpu()
+    {
+        if (pinned)
+            sched_setaffinity (0, sizeof before, &before);
+    }
+
+    OnOneCpu (const OnOneCpu&) = delete;
+    OnOneCpu& operator= (const OnOneCpu&) = delete;
+
+private:
+    cpu_set_t before;
+    bool pinned = false;
+};
+
+// The sequencer's page edits its pattern while the host restores states: each edit reads the
+// settings back from the tree that a restore replaces on the host's thread.
+void runSequencerScenario()
+{
+    const OnOneCpu oneCpu;
+    BrelvanixProcessor processor;
+    processor.setPlayConfigDetails (0, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::Random random (5);
+    long edits = 0;
+    HostThreads host (processor);
+
+    const auto end = std::chrono::steady_clock::now() + scenarioLength();
+    while (std::chrono::steady_clock::now() < end || edits < 500)
+    {
+        SequencerSettings settings = processor.getSequencerSettings();
+        settings.enabled = random.nextBool();
+        settings.generator.seed = (uint32_t) random.nextInt (1000);
+        settings.pattern = PatternGenerator::generate (settings.generator);
+        processor.setSequencerSettings (settings, "Edit pattern", random.nextBool());
+        ++edits;
+        if (edits % 8 == 0)
+            pumpMessages (1);
+    }
+
+    host.stop();
+    pumpMessages (20);
+    std::cout << edits << " pattern edits, " << host.stateCalls.load() << " state calls\n";
+
+    EXPECT_GT (host.stateCalls.load(), 0);
+    EXPECT_EQ (host.samplesOutOfBounds.load(), 0) << "non-finite samples or samples beyond full scale";
+
+    // Whichever came last, the sequencer plays what the tree holds.
+    SequencerSettings inTree;
+    const auto element = processor.apvts.state.getChildWithName (SequencerState::elementType);
+    if (element.isValid())
+    {
+        ASSERT_TRUE (SequencerState::fromTree (element, inTree));
+    }
+    EXPECT_TRUE (processor.getSequencerSettings() == inTree);
+}
 } // namespace
 
 TEST (HostThreads, GesturesEndOnTheMessageThreadWhileTheHostRestoresStates)
@@ -413,6 +492,11 @@ TEST (HostThreads, GesturesEndOnTheMessageThreadWhileTheHostRestoresStates)
 TEST (HostThreads, StateAutomationAndPresetsAgainstTheAudioThread)
 {
     runScenario (false);
+}
+
+TEST (HostThreads, SequencerEditsWhileTheHostRestoresStates)
+{
+    runSequencerScenario();
 }
 
 TEST (HostThreads, EditorOpensAndClosesMeanwhile)
