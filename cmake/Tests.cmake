@@ -92,8 +92,14 @@ endfunction()
 
 # Host threads run against each other: audio, state, automation and the message thread with the
 # editor. Under ThreadSanitizer this suite is the only one built.
+# Under ThreadSanitizer the editor's scenario opens and paints the editor at least three times
+# while the host threads run flat out: 130-320 s on two loaded cores, so it gets a longer bound.
 if(NOT WIN32)
-    brelvanix_add_juce_tests(concurrency RESOURCE_LOCK display)
+    set(BRELVANIX_CONCURRENCY_TIMEOUT "")
+    if(BRELVANIX_SANITIZE STREQUAL "thread")
+        set(BRELVANIX_CONCURRENCY_TIMEOUT TIMEOUT 900)
+    endif()
+    brelvanix_add_juce_tests(concurrency RESOURCE_LOCK display ${BRELVANIX_CONCURRENCY_TIMEOUT})
 endif()
 if(BRELVANIX_SANITIZE STREQUAL "thread")
     return()
