@@ -12,6 +12,7 @@
 //
 // Each scenario runs for BRELVANIX_STRESS_SECONDS seconds (3 unless set; longer runs find rarer
 // interleavings).
+#include "common/MessagePump.h"
 #include "editor/BrelvanixEditor.h"
 #include "editor/DesktopSupport.h"
 #include "editor/EditorTestSupport.h"
@@ -285,7 +286,7 @@ void runScenario (bool withEditor)
     }
 
     host.stop();
-    pumpMessages (20);
+    ASSERT_TRUE (deliverPending());
 
     std::cout << host.blocksRendered.load() << " blocks, " << host.stateCalls.load() << " state calls, "
               << host.parameterMoves.load() << " parameter moves, " << presetActions << " preset actions, "
@@ -386,7 +387,7 @@ void runGestureScenario()
     }
 
     host.stop();
-    pumpMessages (20);
+    ASSERT_TRUE (deliverPending());
     std::cout << gestures << " gestures, " << host.stateCalls.load() << " state calls\n";
 
     EXPECT_GT (host.stateCalls.load(), 0);
@@ -394,14 +395,14 @@ void runGestureScenario()
 
     // The history still works after all that: one more gesture is one step, and undoing it brings
     // the value back.
-    pumpMessages (50);
+    ASSERT_TRUE (deliverPending());
     auto* parameter = parameters[0];
     const auto before = parameter->getValue();
     EditHistory::beginStep (processor.apvts);
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (before > 0.5f ? 0.0f : 1.0f);
     parameter->endChangeGesture();
-    pumpMessages (50);
+    ASSERT_TRUE (deliverPending()) << "the gesture's step is recorded from the message loop";
     ASSERT_TRUE (EditHistory::undo (processor.apvts));
     EXPECT_FLOAT_EQ (parameter->getValue(), before);
 }
@@ -467,7 +468,7 @@ void runSequencerScenario()
     }
 
     host.stop();
-    pumpMessages (20);
+    ASSERT_TRUE (deliverPending());
     std::cout << edits << " pattern edits, " << host.stateCalls.load() << " state calls\n";
 
     EXPECT_GT (host.stateCalls.load(), 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MessagePump.h"
 #include "editor/SectionPanel.h"
 #include "editor/panels/HeaderPanel.h"
 
@@ -92,17 +93,7 @@ inline juce::Label* findLabelByText (juce::Component& root, const juce::String& 
             return l;
     return nullptr;
 }
-} // namespace brelvanix::test
 
-namespace juce
-{
-// JUCE's own message pump step (declared inside juce_events). With true it returns at once when
-// nothing is pending.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-namespace brelvanix::test
-{
 // Delivers every message posted to the message thread in the next ms milliseconds: asynchronous
 // parameter updates, component messages, timer callbacks.
 inline void pumpMessages (int ms)
@@ -117,28 +108,6 @@ inline void pumpMessages (int ms)
 // effect) before it gives up: far longer than anything takes on a loaded two-core machine under a
 // sanitizer. The wait ends as soon as the event is there.
 constexpr int onScreenBoundMs = 30000;
-
-// Delivers messages until done() holds or boundMs have passed; says whether it held. betweenTries
-// runs every 100 ms meanwhile (to repeat what the test needs, a hover say).
-template <typename Condition, typename Retry = void (*)()>
-bool pumpUntil (Condition&& done, int boundMs = onScreenBoundMs, Retry&& betweenTries = [] {})
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    auto nextTry = start + 100;
-    while (! done())
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-        if (now - start > (juce::uint32) boundMs)
-            return false;
-        if (now >= nextTry)
-        {
-            betweenTries();
-            nextTry = now + 100;
-        }
-        pumpMessages (5);
-    }
-    return true;
-}
 
 // The alert window in front once there is one, or nullptr when none came within boundMs.
 inline juce::AlertWindow* awaitDialog (int boundMs = onScreenBoundMs)

@@ -45,12 +45,17 @@ TEST_F (HostedBrelvanix, AControllerThroughTheHostMovesItsBoundParameterAndTheHo
     play (127);
     play (-1); // the emulation may deliver a change with the next block
 
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-    while (std::abs (cutoff->getValue() - 1.0f) > 1e-6f && juce::Time::getMillisecondCounterHiRes() < deadline)
+    // Blocks go on while the message thread hands the move to the host.
+    auto playUntil = [&] (auto&& done)
     {
-        pumpMessages (20);
-        play (-1);
-    }
+        return settleUntil ([&]
+        {
+            play (-1);
+            return done();
+        });
+    };
+    EXPECT_TRUE (playUntil ([&] { return std::abs (cutoff->getValue() - 1.0f) <= 1e-6f; }))
+        << "the host still shows the cutoff at " << cutoff->getValue();
     EXPECT_FLOAT_EQ (cutoff->getValue(), 1.0f);
     EXPECT_GE (edits.gesturesBegun, 1);
     ASSERT_FALSE (edits.values.empty());
@@ -59,12 +64,8 @@ TEST_F (HostedBrelvanix, AControllerThroughTheHostMovesItsBoundParameterAndTheHo
     // Lower, and the gesture ends once the knob rests.
     play (0);
     play (-1);
-    while ((std::abs (cutoff->getValue()) > 1e-6f || edits.gesturesEnded < edits.gesturesBegun)
-           && juce::Time::getMillisecondCounterHiRes() < deadline)
-    {
-        pumpMessages (20);
-        play (-1);
-    }
+    EXPECT_TRUE (playUntil ([&] { return std::abs (cutoff->getValue()) <= 1e-6f && edits.gesturesEnded >= edits.gesturesBegun; }))
+        << "cutoff " << cutoff->getValue() << ", gestures " << edits.gesturesBegun << " begun, " << edits.gesturesEnded << " ended";
     EXPECT_FLOAT_EQ (cutoff->getValue(), 0.0f);
     EXPECT_EQ (edits.gesturesEnded, edits.gesturesBegun);
 
@@ -72,11 +73,12 @@ TEST_F (HostedBrelvanix, AControllerThroughTheHostMovesItsBoundParameterAndTheHo
     std::vector<float> before;
     for (auto* p : visibleParameters (*plugin))
         before.push_back (p->getValue());
+    // As many blocks and rounds of the link's and the host's timers as a bound one needs to arrive.
     play (90, 20);
     for (int i = 0; i < 5; ++i)
     {
-        pumpMessages (20);
         play (-1);
+        settle();
     }
     const auto after = visibleParameters (*plugin);
     for (int i = 0; i < after.size(); ++i)

@@ -133,13 +133,15 @@ TEST_F (HostedEditorSize, TheHostsContentScaleMultipliesTheZoomAndTheViewAsksFor
 
     // Through IPlugViewContentScaleSupport; the plug-in answers with IPlugFrame::resizeView.
     window->setScaleFactor (1.5f);
-    pumpMessages();
+    EXPECT_TRUE (settleUntil ([&] { return std::abs (window->getWidth() - 1180 * 1.25 * 1.5) <= 1.0; }))
+        << "the view stayed " << window->getWidth() << " wide";
     EXPECT_NEAR (window->getWidth(), 1180 * 1.25 * 1.5, 1.0);
     EXPECT_NEAR (window->getHeight(), 742 * 1.25 * 1.5, 1.0);
 
     // Back at the host's 1.0 the wrapper rounds through the scaled size it had: within a pixel.
     window->setScaleFactor (1.0f);
-    pumpMessages();
+    EXPECT_TRUE (settleUntil ([&] { return std::abs (window->getWidth() - 1475) <= 1; }))
+        << "the view stayed " << window->getWidth() << " wide";
     EXPECT_NEAR (window->getWidth(), 1475, 1);
     EXPECT_NEAR (window->getHeight(), 928, 1);
     window.reset();

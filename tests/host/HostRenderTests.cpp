@@ -55,10 +55,8 @@ TEST_F (HostedBrelvanix, ReportsTheLimiterLookAheadAsLatency)
     {
         plugin->prepareToPlay (c.rate, 256);
         // The new latency reaches the host through the message loop, later on a busy machine.
-        pumpMessages();
-        for (int waited = 0; waited < 3000 && plugin->getLatencySamples() != c.samples; waited += 10)
-            pumpMessages (10);
-        EXPECT_EQ (plugin->getLatencySamples(), c.samples) << c.rate;
+        EXPECT_TRUE (settleUntil ([&] { return plugin->getLatencySamples() == c.samples; }))
+            << c.rate << " Hz: the host still has " << plugin->getLatencySamples() << " samples";
         plugin->releaseResources();
     }
 }
@@ -67,7 +65,7 @@ TEST_F (HostedBrelvanix, NoteSixtyNinePlaysFourHundredFortyHertzFromItsSample)
 {
     const int notePosition = 1100; // in the third block of 512
     plugin->prepareToPlay (48000.0, 512);
-    pumpMessages();
+    settle();
     plugin->releaseResources();
     const auto left = renderNote (*plugin, 48000.0, 512, notePosition, 48000);
     const int onset = notePosition + plugin->getLatencySamples();

@@ -106,7 +106,7 @@ struct HostedSequencer : HostedBrelvanix
         sequencer->setAttribute ("gate", 0.5);
         sequencer->setAttribute ("root", 48);
         setInstrumentTree (*instance, *tree);
-        pumpMessages();
+        settle();
         return instance;
     }
 
@@ -114,7 +114,7 @@ struct HostedSequencer : HostedBrelvanix
     {
         instance.setPlayHead (&transport);
         instance.prepareToPlay (rate, block);
-        pumpMessages();
+        settle();
     }
 
     // The same line played from MIDI by an instance whose sequencer is off: note 48 at velocity 95
@@ -161,7 +161,7 @@ TEST_F (HostedSequencer, WithTheTransportPlayingNotesStartOnTheSixteenthGridAndN
     ASSERT_NE (reference, nullptr);
     reference->setPlayHead (&referenceTransport);
     reference->prepareToPlay (rate, block);
-    pumpMessages();
+    settle();
     const auto fromMidi = render (*reference, referenceTransport, length + latency, sameLineAsMidi (2));
 
     // Silence until the first step's note comes through the look-ahead, sound from its sample on.
@@ -225,7 +225,7 @@ TEST_F (HostedSequencer, TheSequencerAndItsPatternSurviveIntoANewInstance)
     auto restored = create (rate, block);
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (state.getData(), (int) state.getSize());
-    pumpMessages();
+    settle();
 
     const auto restoredTree = instrumentTreeOf (*restored);
     ASSERT_NE (restoredTree, nullptr);
@@ -240,7 +240,7 @@ TEST_F (HostedSequencer, TheSequencerAndItsPatternSurviveIntoANewInstance)
     Transport second;
     restored->setPlayHead (&second);
     restored->prepareToPlay (rate, block);
-    pumpMessages();
+    settle();
     const auto again = render (*restored, second, 16 * sixteenth);
     EXPECT_GT (*std::max_element (again.begin(), again.end()), 0.05f);
     EXPECT_EQ (first, again);

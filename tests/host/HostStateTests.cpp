@@ -66,13 +66,13 @@ TEST_F (HostedBrelvanix, RestoresEveryParameterAndThePresetNameIntoANewInstance)
     juce::AudioProcessor::copyXmlToBinary (*tree, named);
     plugin->setStateInformation (HostState::withComponentBlock (named).getData(),
                                  (int) HostState::withComponentBlock (named).getSize());
-    pumpMessages();
+    settle();
     plugin->getStateInformation (state);
 
     auto second = create();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (state.getData(), (int) state.getSize());
-    pumpMessages();
+    settle();
 
     EXPECT_EQ (textsOf (*second), textsOf (*plugin));
 
@@ -118,7 +118,7 @@ TEST_F (HostedBrelvanix, GarbageStateLeavesTheInstanceUnchangedAndPlaying)
         plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
         plugin->setStateInformation (junk.getData(), (int) junk.getSize());
     }
-    pumpMessages();
+    settle();
     EXPECT_EQ (textsOf (*plugin), textsBefore);
     juce::MemoryBlock after;
     plugin->getStateInformation (after);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/MessagePump.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -44,12 +46,24 @@ struct HostedBrelvanix : ::testing::Test
         return instance;
     }
 
-    // A plug-in announces changes such as a new latency from its message thread, and a DAW picks
-    // them up there; give those notices time to arrive.
-    static void pumpMessages (int milliseconds = 50)
+    // A plug-in announces changes such as a new latency from its message thread (an asynchronous
+    // update), and the host hands values set off the message thread to the plug-in on a 60 Hz timer:
+    // delivers what is posted and lets that timer go round, counted rather than timed.
+    static void settle()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        EXPECT_TRUE (brelvanix::test::deliverPending());
+        EXPECT_TRUE (brelvanix::test::pumpTimerRounds (3, hostDispatchMs));
+        EXPECT_TRUE (brelvanix::test::deliverPending());
     }
+
+    // Delivers messages until done() holds; false when the (far) bound ran out first.
+    template <typename Condition>
+    static bool settleUntil (Condition&& done)
+    {
+        return brelvanix::test::pumpUntil (std::forward<Condition> (done));
+    }
+
+    static constexpr int hostDispatchMs = 1000 / 60;
 
     // The instrument's own parameters plus the host bypass, without the hidden controller
     // parameters through which a VST 3 host delivers wheel, pedal and bend as MIDI.

@@ -1,5 +1,6 @@
 // Hardware controllers through the processor: where a bound controller's message lands in the
 // sound, what the host hears of it, and what the controllers the instrument already answers keep.
+#include "common/MessagePump.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "presets/ControllerState.h"
 #include "presets/PluginState.h"
@@ -189,13 +190,13 @@ TEST_F (ControllerFixture, TheHostSeesTheMoveInsideAGestureAndTheSoundFollowsThe
     EXPECT_EQ (recorder.gesturesEnded, 0);
 
     // The controller rests: its gesture ends after a while (polled, with a generous bound).
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + brelvanix::test::eventBoundMs;
     while (recorder.gesturesEnded == 0 && juce::Time::getMillisecondCounterHiRes() < deadline)
     {
         juce::Thread::sleep (5);
         processor.getControllers().deliverMoves();
     }
-    EXPECT_EQ (recorder.gesturesEnded, 1);
+    ASSERT_EQ (recorder.gesturesEnded, 1) << "the resting controller's gesture never ended";
 
     // From now on the parameter rules again: the host's automation moves the sound.
     processor.apvts.getParameter (ParamIDs::resonance)->setValueNotifyingHost (0.25f);

@@ -2,6 +2,7 @@
 // every parameter value when the host creates it (and again once the host runs it) and when the
 // host restores its state (the client forwards each one as patch:Set); as a Standalone app it takes
 // over SIGTERM and SIGINT; as a plug-in of any other kind it does neither.
+#include "common/MessagePump.h"
 #include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,6 @@
 #include <map>
 #include <memory>
 #include <signal.h>
-
-namespace juce
-{
-// JUCE's own message pump step (declared inside juce_events).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -38,7 +33,7 @@ struct ValueListener : juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };
 
-void expectEveryCurrentValue (const std::map<int, float>& heard, BrelvanixProcessor& processor)
+[[maybe_unused]] void expectEveryCurrentValue (const std::map<int, float>& heard, BrelvanixProcessor& processor)
 {
     const auto& parameters = processor.getParameters();
     ASSERT_EQ (heard.size(), (size_t) parameters.size());
@@ -50,14 +45,10 @@ void expectEveryCurrentValue (const std::map<int, float>& heard, BrelvanixProces
     }
 }
 
-// Delivers the messages posted to the message thread in the next ms milliseconds (timer callbacks).
-void pumpMessages (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
+// The LV2 report and the Standalone's signal watch both poll on a 50 ms timer: a test that expects
+// nothing to come waits this many rounds of it, however slowly the machine runs.
+constexpr int pollMs = 50;
+constexpr int roundsWithoutNews = 4;
 
 // The Standalone takes over termination signals only where it has them (see plugin/StandaloneSignals).
 #if ! JUCE_WINDOWS
@@ -70,6 +61,8 @@ void (*handlerOf (int signalNumber)) (int)
 #endif
 } // namespace
 
+// JUCE builds an LV2 wrapper only where LV2 hosts are: not on Windows.
+#if ! JUCE_WINDOWS
 TEST (WrapperIntegration, InAnLv2HostEveryValueIsReportedOnPreparingAndAfterARestoredState)
 {
     auto processor = makeProcessorFor (juce::AudioProcessor::wrapperType_LV2);
@@ -111,24 +104,26 @@ TEST (WrapperIntegration, InAnLv2HostEveryValueIsReportedOnceMoreAfterTheFirstBl
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
 
-    // One block, as a host that runs a new instance once to measure it: no repeat yet.
+    // One block, as a host that runs a new instance once to measure it: no repeat yet, however many
+    // times the report has looked.
     processor->processBlock (buffer, midi);
-    pumpMessages (150);
-    EXPECT_TRUE (listener.heard.empty());
+    ASSERT_TRUE (brelvanix::test::pumpTimerRounds (roundsWithoutNews, pollMs));
+    EXPECT_TRUE (listener.heard.empty()) << listener.heard.size() << " values reported after one block";
 
     processor->processBlock (buffer, midi);
-    for (int waited = 0; listener.heard.empty() && waited < 3000; waited += 10)
-        pumpMessages (10);
+    ASSERT_TRUE (brelvanix::test::pumpUntil ([&listener] { return ! listener.heard.empty(); }))
+        << "no value reported after two blocks";
     expectEveryCurrentValue (listener.heard, *processor);
 
     // Once only.
     listener.heard.clear();
     for (int i = 0; i < 4; ++i)
         processor->processBlock (buffer, midi);
-    pumpMessages (150);
-    EXPECT_TRUE (listener.heard.empty());
+    ASSERT_TRUE (brelvanix::test::pumpTimerRounds (roundsWithoutNews, pollMs));
+    EXPECT_TRUE (listener.heard.empty()) << listener.heard.size() << " values reported again";
     processor->removeListener (&listener);
 }
+#endif
 
 TEST (WrapperIntegration, OtherWrappersHearOnlyRealChanges)
 {
@@ -170,7 +165,7 @@ TEST (WrapperIntegration, OnlyTheStandaloneAppTakesOverTerminationSignalsAndGive
 
         // The handler only notes the signal; with no application to ask to quit, nothing happens.
         std::raise (SIGTERM);
-        pumpMessages (150);
+        ASSERT_TRUE (brelvanix::test::pumpTimerRounds (roundsWithoutNews, pollMs));
     }
     EXPECT_EQ (handlerOf (SIGTERM), termBefore);
     EXPECT_EQ (handlerOf (SIGINT), intBefore);

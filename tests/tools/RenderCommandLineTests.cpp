@@ -1,5 +1,6 @@
 // The render tool as its user meets it: the real binary, its exit status, its messages and files.
 #include "RenderJob.h"
+#include "common/MessagePump.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "tools/RenderToolProcess.h"
@@ -267,15 +268,17 @@ TEST_F (RenderCommandLine, AnInterruptedRenderRemovesItsTemporaryFile)
                                                scratch);
         ASSERT_GT (started.pid, 0);
 
+        // Until the tool has started writing (the bound is only a guard against a hang).
         bool temporarySeen = false;
-        for (int i = 0; i < 2000 && ! temporarySeen; ++i)
+        const auto start = juce::Time::getMillisecondCounter();
+        while (! temporarySeen && juce::Time::getMillisecondCounter() - start < (juce::uint32) brelvanix::test::eventBoundMs)
         {
             for (const auto& entry : contents())
                 temporarySeen = temporarySeen || (entry.endsWith (".part") && folder.getChildFile (entry).getSize() > 0);
             if (! temporarySeen)
                 juce::Thread::sleep (5);
         }
-        EXPECT_TRUE (temporarySeen);
+        ASSERT_TRUE (temporarySeen) << "the tool never began its temporary file";
         ::kill (started.pid, signalNumber);
         const auto r = started.wait();
 

@@ -1,6 +1,7 @@
 #include "MidiLoading.h"
 #include "Naming.h"
 #include "RenderJob.h"
+#include "common/MessagePump.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/QualityPreference.h"
 #include "tools/RenderToolProcess.h"
@@ -187,7 +188,7 @@ TEST_F (RenderTool, CommandLineReportsErrorsWithAStatus)
     ASSERT_TRUE (child.start (juce::StringArray { BRELVANIX_RENDER_BINARY, "--set", "cutoff=99999", "--out",
                                                   out.getFullPathName() }));
     const auto text = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (30000));
+    ASSERT_TRUE (child.waitForProcessToFinish (brelvanix::test::eventBoundMs));
     EXPECT_NE (child.getExitCode(), 0u);
     EXPECT_TRUE (text.contains ("cutoff")) << text;
     EXPECT_FALSE (out.exists());
@@ -196,7 +197,7 @@ TEST_F (RenderTool, CommandLineReportsErrorsWithAStatus)
     ASSERT_TRUE (ok.start (juce::StringArray { BRELVANIX_RENDER_BINARY, "--length", "0.2", "--quiet", "--out",
                                                out.getFullPathName() }));
     ok.readAllProcessOutput();
-    ASSERT_TRUE (ok.waitForProcessToFinish (30000));
+    ASSERT_TRUE (ok.waitForProcessToFinish (brelvanix::test::eventBoundMs));
     EXPECT_EQ (ok.getExitCode(), 0u);
     EXPECT_TRUE (out.existsAsFile());
 }
@@ -424,7 +425,7 @@ TEST_F (RenderTool, MidiFilesWhoseTimesOrSizesCannotBeRenderedAreRefused)
     ASSERT_TRUE (child.start (juce::StringArray { BRELVANIX_RENDER_BINARY, "--out", out.getFullPathName(),
                                                   folder.getChildFile ("smpteZeroTicks.mid").getFullPathName() }));
     const auto text = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (30000));
+    ASSERT_TRUE (child.waitForProcessToFinish (brelvanix::test::eventBoundMs));
     EXPECT_NE (child.getExitCode(), 0u);
     EXPECT_TRUE (text.contains ("SMPTE frames of 0 ticks")) << text;
     EXPECT_FALSE (out.exists());

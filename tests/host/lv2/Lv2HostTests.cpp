@@ -3,6 +3,7 @@
 // (ranges, defaults and named values, compared with the instrument's own parameter set) and the
 // values the running instrument reports on its output port after it is created and after its state
 // is restored.
+#include "common/MessagePump.h"
 #include "plugin/BrelvanixProcessor.h"
 
 #include <lilv/lilv.h>
@@ -338,12 +339,17 @@ TEST_F (Lv2Host, ReportsEveryValueAgainOnceTheHostRunsIt)
     ASSERT_NE (plugin.instance, nullptr);
     plugin.run();
 
+    // The report comes from the plug-in's own message thread, which the host cannot drive: keep
+    // running blocks until it has come (the bound is only a guard against a hang).
     std::map<std::string, float> reported;
-    for (int block = 0; reported.empty() && block < 600; ++block)
+    const auto start = juce::Time::getMillisecondCounter();
+    while (reported.empty() && juce::Time::getMillisecondCounter() - start < (juce::uint32) brelvanix::test::eventBoundMs)
     {
         reported = plugin.run();
-        juce::Thread::sleep (5);
+        if (reported.empty())
+            juce::Thread::sleep (5);
     }
+    ASSERT_FALSE (reported.empty()) << "no value reported again while the host ran the instrument";
     const auto defaults = defaultsOfTheProcessor (reference);
     EXPECT_EQ (reported.size(), defaults.size());
     for (const auto& [id, value] : defaults)
