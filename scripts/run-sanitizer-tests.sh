@@ -32,13 +32,15 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 export BRELVANIX_STRESS_SECONDS=${BRELVANIX_STRESS_SECONDS:-5}
 
+# As in run-tests.sh: the on-screen tests fail without a display, and a virtual one is started.
+export BRELVANIX_REQUIRE_DISPLAY=1
 run_tests() {
     local run=(ctest --test-dir "$1" --output-on-failure -j"$jobs")
-    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-        xvfb-run -a -s "-screen 0 1600x1000x24" "${run[@]}"
-    else
-        "${run[@]}"
+    if [ -z "${DISPLAY:-}" ]; then
+        command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run: run scripts/setup-debian.sh" >&2; return 1; }
+        run=(xvfb-run -a -s "-screen 0 1600x1000x24" "${run[@]}")
     fi
+    "${run[@]}"
 }
 
 # Optimised lightly (-O1): the instrumented code still runs fast enough, and it compiles in half the

@@ -18,11 +18,14 @@ trap 'rm -rf "$scratch_home"' EXIT
 HOME="$scratch_home" XDG_CONFIG_HOME="$scratch_home/.config" cmake --build "$build" -j"$jobs"
 
 run=(ctest --test-dir "$build" --output-on-failure -j"$jobs")
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1600x1000x24" "${run[@]}"
-else
-    "${run[@]}"
+# The on-screen tests need a display: without one they fail rather than skip (a skip would read as
+# a pass), and a virtual one is started when there is none.
+export BRELVANIX_REQUIRE_DISPLAY=1
+if [ -z "${DISPLAY:-}" ]; then
+    command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run: run scripts/setup-debian.sh" >&2; exit 1; }
+    run=(xvfb-run -a -s "-screen 0 1600x1000x24" "${run[@]}")
 fi
+"${run[@]}"
 
 ./scripts/build-windows.sh --tests
 BRELVANIX_LINUX_BUILD_DIR="$build" ./scripts/test-windows.sh

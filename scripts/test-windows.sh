@@ -33,8 +33,11 @@ echo "Starting Wine in $WINEPREFIX..."
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 run=(ctest --test-dir "$tree" --output-on-failure -j"$jobs")
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1600x1000x24" "${run[@]}"
-else
-    "${run[@]}"
+# The on-screen tests need a display: without one they fail rather than skip (a skip would read as
+# a pass), and a virtual one is started when there is none.
+export BRELVANIX_REQUIRE_DISPLAY=1
+if [ -z "${DISPLAY:-}" ]; then
+    command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run: run scripts/setup-debian.sh" >&2; exit 1; }
+    run=(xvfb-run -a -s "-screen 0 1600x1000x24" "${run[@]}")
 fi
+"${run[@]}"

@@ -4,17 +4,26 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <dlfcn.h>
+#include <string>
 
 namespace brelvanix::test
 {
 // Whether a real window can be opened (an X display, for example Xvfb, is set). Tests that click
-// through real windows skip themselves without one.
+// through real windows skip themselves without one, except where the run says it has a display
+// (BRELVANIX_REQUIRE_DISPLAY=1, as the project's test scripts do): there a missing display is a
+// failure, so that a machine without one never reports the editor as tested.
 inline bool haveDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0;
+    const bool have = display != nullptr && *display != 0;
+    const char* required = std::getenv ("BRELVANIX_REQUIRE_DISPLAY");
+    if (! have && required != nullptr && std::string (required) == "1")
+        ADD_FAILURE() << "no display (DISPLAY is not set), and this run requires one";
+    return have;
 }
 
 // Without a window manager (bare Xvfb) X reports errors about missing window-manager atoms, and
