@@ -25,10 +25,14 @@ fi
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 
+# A new prefix is made by wineboot, whose work (services, registering Wine's DLLs) goes on in the
+# background for seconds after the first program has returned: tests started then run on a machine
+# busy with it, and the first ones were slow enough to fail. So the prefix is made first and Wine
+# left to finish with it (until its server has gone), and only then are the tests started.
 # A Wine server started from inside ctest (with the first test) keeps ctest's output open through
 # Wine's services, and ctest never returns: start it here, with the prefix, and end it at the end.
-echo "Starting Wine in $WINEPREFIX..."
-(wineserver -p && wine cmd /c exit) </dev/null >"$out/wine-start.log" 2>&1 ||
+echo "Making a Wine prefix in $WINEPREFIX..."
+(wineboot -i && wineserver -w && wineserver -p && wine cmd /c exit) </dev/null >"$out/wine-start.log" 2>&1 ||
     { tail -20 "$out/wine-start.log"; exit 1; }
 trap 'wineserver -k 2>/dev/null || true' EXIT
 

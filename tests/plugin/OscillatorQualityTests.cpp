@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -102,6 +103,13 @@ struct Case
     int note;
     bool square;
 };
+
+// Named in words: GoogleTest would print the bytes of the struct, padding included, and the
+// padding's garbage would then change the test's name from one listing to the next.
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << (c.square ? "square" : "saw") << " note " << c.note << " at " << (int) c.rate << " Hz";
+}
 
 std::vector<Case> cases()
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 struct NameCase
@@ -9,6 +11,22 @@ struct NameCase
     const char* name; // UTF-8
     bool refused;
 };
+
+// Named by its text, in printable ASCII: GoogleTest would print the pointer, and the test's name
+// would change from run to run.
+void PrintTo (const NameCase& c, std::ostream* os)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    *os << '"';
+    for (const auto* p = reinterpret_cast<const unsigned char*> (c.name); *p != 0; ++p)
+    {
+        if (*p >= 0x20 && *p < 0x7f && *p != '\\')
+            *os << (char) *p;
+        else
+            *os << "\\x" << hex[*p >> 4] << hex[*p & 15];
+    }
+    *os << '"' << (c.refused ? " refused" : " taken");
+}
 
 class WindowsFileNameTest : public ::testing::TestWithParam<NameCase>
 {

@@ -11,8 +11,9 @@ build=${2:?usage: installer.sh SETUP_EXE BUILD_FOLDER}
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d "$build/installer-prefix.XXXXXX")
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-# A server of its own for the fresh prefix, started with nothing of ctest's open.
-(wineserver -p && wine cmd /c exit) </dev/null >/dev/null 2>&1
+# The fresh prefix made and finished with before anything is timed (see scripts/test-windows.sh),
+# then a server of its own, started with nothing of ctest's open.
+(wineboot -i && wineserver -w && wineserver -p && wine cmd /c exit) </dev/null >/dev/null 2>&1
 
 c=$WINEPREFIX/drive_c
 user=$(ls "$c/users" | grep -v -x Public | head -n 1)
