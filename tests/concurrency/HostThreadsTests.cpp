@@ -397,10 +397,12 @@ void runGestureScenario()
     pumpMessages (50);
     auto* parameter = parameters[0];
     const auto before = parameter->getValue();
-    EditHistory::beginStep (processor.apvts);
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (before > 0.5f ? 0.0f : 1.0f);
-    parameter->endChangeGesture();
+    EditHistory::UserGesture (processor.apvts, *parameter).record ([parameter, before]
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (before > 0.5f ? 0.0f : 1.0f);
+        parameter->endChangeGesture();
+    });
     pumpMessages (50);
     ASSERT_TRUE (EditHistory::undo (processor.apvts));
     EXPECT_FLOAT_EQ (parameter->getValue(), before);
