@@ -332,3 +332,42 @@ TEST_F (FreshHomeTest, TheHistoryIsBoundedAndKeepsItsNewestSteps)
     ASSERT_TRUE (EditHistory::undo (p.apvts));
     EXPECT_FLOAT_EQ (tilt.getValue(), 0.0f);
 }
+
+TEST_F (FreshHomeTest, ABindingLearnedIsOneStepAndTheControllersMovesAreNone)
+{
+    BrelvanixProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    const auto defaults = p.getControllers().getMap();
+    const auto resonance = ParamIDs::indexOf (ParamIDs::resonance);
+    const auto send = [&p] (int controller, int value)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, value), 0);
+        p.processBlock (buffer, midi);
+        p.getControllers().deliverMoves(); // what its timer does on the message thread
+    };
+
+    userSets (p, ParamIDs::cutoff, 0.3f);
+    p.getControllers().startLearning (resonance);
+    send (33, 10);
+    const auto learned = p.getControllers().getMap();
+    ASSERT_NE (learned, defaults);
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Learn controller");
+
+    // The learned controller moves its parameter, which is no step.
+    const auto figures = HistoryFigures::of (p);
+    for (int value : { 40, 80, 120 })
+        send (33, value);
+    ASSERT_FLOAT_EQ (normalised (p, ParamIDs::resonance), 120.0f / 127.0f);
+    EXPECT_EQ (HistoryFigures::of (p), figures);
+
+    ASSERT_TRUE (EditHistory::undo (p.apvts));
+    EXPECT_EQ (p.getControllers().getMap(), defaults);
+    EXPECT_FLOAT_EQ (normalised (p, ParamIDs::resonance), 120.0f / 127.0f) << "the controller's move stays";
+    ASSERT_TRUE (EditHistory::undo (p.apvts));
+    EXPECT_FLOAT_EQ (normalised (p, ParamIDs::cutoff), p.apvts.getParameter (ParamIDs::cutoff)->getDefaultValue());
+    ASSERT_TRUE (EditHistory::redo (p.apvts));
+    ASSERT_TRUE (EditHistory::redo (p.apvts));
+    EXPECT_EQ (p.getControllers().getMap(), learned);
+}
