@@ -78,8 +78,6 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     design.setOpaque (true);
     addAndMakeVisible (design);
 
-    gestureRecorder = std::make_unique<EditHistory::GestureRecorder> (p.apvts);
-
     // The Standalone has no host to play it: a keyboard below the instrument auditions the sound.
     if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
     {

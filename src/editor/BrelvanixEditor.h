@@ -185,7 +185,6 @@ private:
     WindowKeys windowKeys { *this };
     juce::Component::SafePointer<juce::Component> keyWindow;
     juce::Component::SafePointer<juce::AlertWindow> typeValueDialog;
-    std::unique_ptr<EditHistory::GestureRecorder> gestureRecorder;
     std::unique_ptr<brelvanix::ui::ControllerLearnView> controllerLearnView;
     std::unique_ptr<brelvanix::ui::ControllerPanel> controllerPanel;
     // Closes the panel on a press beside it.

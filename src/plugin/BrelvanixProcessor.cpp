@@ -88,7 +88,7 @@ BrelvanixProcessor::RawParameters::RawParameters (ControllerLink& state)
 
 BrelvanixProcessor::BrelvanixProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "Brelvanix", createParameterLayout()),
+      apvts (*this, nullptr, "Brelvanix", createParameterLayout()),
       presetManager (*this, apvts, "Brelvanix", ".bxpreset"),
       controllerLink (apvts, ControllerState::readUserFile (ControllerState::userFileBeside (presetManager.getPresetFolder())))
 {

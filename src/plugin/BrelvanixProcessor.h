@@ -15,6 +15,7 @@
 #include "plugin/Parameters.h"
 #include "plugin/OwnTempo.h"
 #include "plugin/SequencerLink.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetManager.h"
 #include "sequencer/SequencerEngine.h"
 
@@ -30,7 +31,8 @@ class StandaloneSignals;
 // The object the host creates and drives: it owns the parameters, the voice engine, the LFO, the
 // effects and the preset library, renders each block with sample-accurate MIDI, and publishes the
 // values the editor shows.
-class BrelvanixProcessor : public juce::AudioProcessor
+class BrelvanixProcessor : public juce::AudioProcessor,
+                           public EditHistory::Keeper
 {
 public:
     static constexpr int scopeSize = OutputStage::scopeSize;
@@ -59,8 +61,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Undo and redo of the sound, kept while the editor comes and goes; message thread only.
-    juce::UndoManager undoManager;
+    // Undo and redo of the user's edits of the sound, kept while the editor comes and goes; message
+    // thread only. The value-tree state is not given it: see EditHistory.
+    juce::UndoManager undoManager { EditHistory::maxBytes, EditHistory::minSteps };
+    juce::UndoManager& getEditHistory() noexcept override { return undoManager; }
     juce::AudioProcessorValueTreeState apvts;
     PresetManager presetManager;
 

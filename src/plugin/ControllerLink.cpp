@@ -1,5 +1,32 @@
 #include "plugin/ControllerLink.h"
 
+#include "presets/EditHistory.h"
+
+namespace
+{
+// A binding learned is a change of the user's, one step of the undo history: undo and redo set the
+// bindings as they were, as the user would (the user's file follows). The link outlives every use
+// of the step: both belong to the processor, and the history runs no step once it is going.
+struct LearnStep : juce::UndoableAction
+{
+    LearnStep (ControllerLink& l, ControllerMap from, ControllerMap to) : link (l), before (std::move (from)), after (std::move (to)) {}
+
+    bool perform() override { return set (after); }
+    bool undo() override { return set (before); }
+    int getSizeInUnits() override { return (int) sizeof (*this); }
+
+    bool set (const ControllerMap& bindings)
+    {
+        if (link.getMap() != bindings)
+            link.setMapByUser (bindings);
+        return true;
+    }
+
+    ControllerLink& link;
+    const ControllerMap before, after;
+};
+} // namespace
+
 ControllerLink::ControllerLink (juce::AudioProcessorValueTreeState& parameterState, const ControllerMap& initial)
     : state (parameterState), exchange (initial), map (initial)
 {
@@ -108,8 +135,18 @@ void ControllerLink::deliverMoves()
         binding.controller = caught->controller;
         binding.channel = learnOneChannel ? caught->channel : ControllerBinding::anyChannel;
         binding.parameter = caught->parameter;
+        const auto before = getMap();
         if (updated.bind (binding, numParameters))
+        {
             setMapByUser (updated);
+            if (auto* history = EditHistory::historyOf (state))
+            {
+                const juce::ScopedLock hold (EditHistory::treeWriteLock());
+                history->beginNewTransaction ("Learn controller");
+                history->perform (new LearnStep (*this, before, updated));
+                history->beginNewTransaction();
+            }
+        }
     }
 }
 

@@ -223,7 +223,7 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
         return false;
 
-    if (valueTreeState.undoManager != nullptr)
+    if (EditHistory::historyOf (valueTreeState) != nullptr)
     {
         applyAsOneStep (newTree, name, true);
         return true;
@@ -299,7 +299,7 @@ void PresetManager::loadPreviousPreset()
 
 void PresetManager::resetToInit()
 {
-    if (valueTreeState.undoManager != nullptr)
+    if (EditHistory::historyOf (valueTreeState) != nullptr)
     {
         // No values at all: every parameter goes to its default, as one undoable step.
         applyAsOneStep (juce::ValueTree (valueTreeState.copyState().getType()), "Init", false);
@@ -325,7 +325,10 @@ struct PresetManager::IdentityChange : juce::UndoableAction
 
     bool perform() override { manager.setIdentity (after.name, after.sound); return true; }
     bool undo() override { manager.setIdentity (before.name, before.sound); return true; }
-    int getSizeInUnits() override { return (int) (before.sound.parameters.size() + after.sound.parameters.size()); }
+    int getSizeInUnits() override
+    {
+        return (int) (sizeof (*this) + (before.sound.parameters.size() + after.sound.parameters.size()) * sizeof (float));
+    }
 
     struct Identity
     {
@@ -340,9 +343,8 @@ struct PresetManager::IdentityChange : juce::UndoableAction
 void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::String& name, bool adoptTheRest)
 {
     const juce::ScopedLock hold (EditHistory::treeWriteLock());
-    auto& history = *valueTreeState.undoManager;
-    EditHistory::beginStep (valueTreeState);
-    history.setCurrentTransactionName ("Load " + name);
+    auto& history = *EditHistory::historyOf (valueTreeState);
+    auto soundBefore = EditHistory::Sound::take (valueTreeState, adoptTheRest);
 
     Sound oldSound;
     juce::String oldName;
@@ -363,7 +365,7 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
                                                              : ranged->convertFrom0to1 (ranged->getDefaultValue());
 
         if (auto live = findParamChild (valueTreeState.state, ranged->paramID); live.isValid())
-            live.setProperty (valueProperty, plain, &history);
+            live.setProperty (valueProperty, plain, nullptr);
         else
             ranged->setValueNotifyingHost (ranged->convertTo0to1 (plain));
     }
@@ -371,15 +373,16 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
     if (adoptTheRest)
     {
         // As a swap of the whole tree would: the file's other attributes and elements replace the
-        // live ones (a factory file's "factoryVersion", say), only undoably.
+        // live ones (a factory file's "factoryVersion", say), only in place, so that the step
+        // recorded below can put them back.
         auto& live = valueTreeState.state;
 
         for (int i = live.getNumProperties(); --i >= 0;)
             if (const auto key = live.getPropertyName (i); ! values.hasProperty (key))
-                live.removeProperty (key, &history);
+                live.removeProperty (key, nullptr);
 
         for (int i = 0; i < values.getNumProperties(); ++i)
-            live.setProperty (values.getPropertyName (i), values.getProperty (values.getPropertyName (i)), &history);
+            live.setProperty (values.getPropertyName (i), values.getProperty (values.getPropertyName (i)), nullptr);
 
         const auto isParameterElement = [this] (const juce::ValueTree& child)
         {
@@ -388,16 +391,19 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
 
         for (int i = live.getNumChildren(); --i >= 0;)
             if (! isParameterElement (live.getChild (i)))
-                live.removeChild (i, &history);
+                live.removeChild (i, nullptr);
 
         // Controller bindings belong to the user and to projects, never to a sound: a preset file
         // that brings some has them left out.
         for (const auto& child : values)
             if (! isParameterElement (child) && ! child.hasType (ControllerState::elementType))
-                live.appendChild (child.createCopy(), &history);
+                live.appendChild (child.createCopy(), nullptr);
     }
 
     EditHistory::settleTreeOnParameters (valueTreeState);
+    history.beginNewTransaction ("Load " + name);
+    history.perform (EditHistory::createSoundStep (valueTreeState, std::move (soundBefore),
+                                                   EditHistory::Sound::take (valueTreeState, adoptTheRest)));
     history.perform (new IdentityChange (*this, oldName, oldSound, name, currentSound()));
     // Nothing that follows joins the load's step.
     history.beginNewTransaction();

@@ -79,8 +79,8 @@ private:
     struct IdentityChange;
 
     // With an undo history, a load (or Init) changes the values inside the live state as one
-    // undoable step, together with the name; swapping the whole tree would wipe the history. A load
-    // adopts the file's other attributes and elements as well (adoptTheRest).
+    // undoable step, together with the name, and keeps the history as it is. A load adopts the
+    // file's other attributes and elements as well (adoptTheRest).
     void applyAsOneStep (const juce::ValueTree& values, const juce::String& name, bool adoptTheRest);
     struct Sound
     {

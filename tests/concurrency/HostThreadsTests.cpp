@@ -398,11 +398,13 @@ void runGestureScenario()
     ASSERT_TRUE (deliverPending());
     auto* parameter = parameters[0];
     const auto before = parameter->getValue();
-    EditHistory::beginStep (processor.apvts);
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (before > 0.5f ? 0.0f : 1.0f);
-    parameter->endChangeGesture();
-    ASSERT_TRUE (deliverPending()) << "the gesture's step is recorded from the message loop";
+    EditHistory::UserGesture (processor.apvts, *parameter).record ([parameter, before]
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (before > 0.5f ? 0.0f : 1.0f);
+        parameter->endChangeGesture();
+    });
+    ASSERT_TRUE (deliverPending());
     ASSERT_TRUE (EditHistory::undo (processor.apvts));
     EXPECT_FLOAT_EQ (parameter->getValue(), before);
 }

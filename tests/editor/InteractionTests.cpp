@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <thread>
 
 using namespace brelvanix::test;
 using brelvanix::ui::WithContextMenu;
@@ -140,6 +142,82 @@ TEST_F (InteractionTest, AWholeDragIsOneUndoStep)
     EXPECT_TRUE (processor.undoManager.canRedo());
     EXPECT_TRUE (ctrl ('Z', true)); // Shift may report the capital letter
     EXPECT_NEAR (plain ("cutoff"), after, after * 1.0e-5f);
+}
+
+TEST_F (InteractionTest, TheHostsAutomationDuringAndAfterADragStaysOutOfTheHistory)
+{
+    auto& cutoff = knob (cutoffTip);
+    auto& resonance = *processor.apvts.getParameter ("resonance");
+    const auto before = plain ("cutoff");
+    const auto automate = [this] (const char* id, float value)
+    {
+        std::thread host ([this, id, value] { processor.apvts.getParameter (id)->setValueNotifyingHost (value); });
+        host.join();
+        record();
+    };
+
+    // The host automates the resonance between the drag's moves, from its own thread.
+    const juce::Point<float> start { 36, 20 };
+    cutoff.mouseDown (mouseEvent (cutoff, start, left, start));
+    float automated = 0.1f;
+    for (const auto y : { 10.0f, 0.0f, -10.0f, -30.0f })
+    {
+        cutoff.mouseDrag (mouseEvent (cutoff, { 36, y }, left, start));
+        automate ("resonance", automated += 0.1f);
+    }
+    cutoff.mouseUp (mouseEvent (cutoff, { 36, -30 }, left, start));
+    record();
+    const auto after = plain ("cutoff");
+    ASSERT_GT (after, before * 1.5f);
+    EXPECT_EQ (processor.undoManager.getUndoDescriptions().size(), 1) << "the drag, and nothing of the host's";
+
+    EXPECT_TRUE (ctrl ('z'));
+    EXPECT_NEAR (plain ("cutoff"), before, before * 1.0e-5f);
+    EXPECT_FLOAT_EQ (resonance.getValue(), automated) << "the host's value stays";
+
+    // The host automates the very knob now: the redo stays, and brings back the user's value.
+    automate ("cutoff", 0.441f);
+    pumpMessages (60);
+    EXPECT_TRUE (processor.undoManager.canRedo());
+    EXPECT_TRUE (ctrl ('z', true));
+    EXPECT_NEAR (plain ("cutoff"), after, after * 1.0e-5f);
+    EXPECT_NEAR (cutoff.getValue(), after, after * 1.0e-4f) << "the knob follows";
+    EXPECT_FALSE (processor.undoManager.canRedo());
+}
+
+TEST_F (InteractionTest, EveryKindOfGestureOnAKnobIsOneStepThatUndoes)
+{
+    auto& resonance = knob (resonanceTip);
+    auto& parameter = *processor.apvts.getParameter ("resonance");
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = 0.2f;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> gestures {
+        { "a wheel notch", [&] { resonance.mouseWheelMove (mouseEvent (resonance, { 36, 40 }, {}, { 36, 40 }), notch); } },
+        { "a typed value", [&] { typeInto (resonance, "20"); } },
+        { "a double-click", [&] { resonance.mouseDoubleClick (mouseEvent (resonance, { 36, 40 }, left, { 36, 40 })); } },
+        { "the menu's reset", [&] { brelvanix::ui::setAsOneStep (parameter, processor.apvts, 0.65f); } },
+        { "the dialog's typed value", [&] { brelvanix::ui::applyTypedText (parameter, processor.apvts, "90"); } },
+    };
+
+    for (const auto& [what, gesture] : gestures)
+    {
+        // Away from the default first, so that each gesture changes the value.
+        setPlain ("resonance", 0.4f);
+        record();
+        const auto steps = processor.undoManager.getUndoDescriptions().size();
+        const auto before = parameter.getValue();
+        gesture();
+        record();
+        ASSERT_NE (parameter.getValue(), before) << what;
+        const auto after = parameter.getValue();
+        EXPECT_EQ (processor.undoManager.getUndoDescriptions().size(), steps + 1) << what;
+
+        editor->undo();
+        EXPECT_FLOAT_EQ (parameter.getValue(), before) << what;
+        editor->redo();
+        EXPECT_FLOAT_EQ (parameter.getValue(), after) << what;
+    }
 }
 
 TEST_F (InteractionTest, ChoiceChangesAreUndoneOneByOne)
