@@ -80,9 +80,9 @@ protected:
     }
 
     // A project's state with everything a live state can hold besides the values: the sequencer on
-    // and running with a pattern, controller bindings, the editor's zoom, high quality, an element
-    // and an attribute of a newer build; then a bindings element and another unknown element put
-    // straight into the live tree, as no reader of this build would.
+    // and running with a pattern, controller bindings, the editor's zoom, high quality, the preset
+    // name, an element and an attribute of a newer build; then a bindings element, another unknown
+    // element and the zoom put straight into the live tree, as no reader of this build would.
     static void fillTheLiveState (BrelvanixProcessor& p)
     {
         ControllerMap map;
@@ -107,6 +107,7 @@ protected:
             const juce::ScopedLock hold (EditHistory::treeWriteLock());
             p.apvts.state.appendChild (ControllerState::toTree (map), nullptr);
             p.apvts.state.appendChild (juce::ValueTree ("ANOTHER_UNKNOWN_ELEMENT"), nullptr);
+            p.apvts.state.setProperty ("editorZoom", 150, nullptr);
         }
 
         const auto live = p.apvts.copyState();
@@ -115,6 +116,7 @@ protected:
         ASSERT_TRUE (live.getChildWithName (ControllerState::elementType).isValid());
         ASSERT_TRUE (live.getChildWithName ("NEWER_ELEMENT").isValid());
         ASSERT_TRUE (live.hasProperty ("fromANewerBuild"));
+        ASSERT_TRUE (live.hasProperty ("presetName"));
     }
 
     // How many factory files the process opened while `action` ran.
