@@ -597,11 +597,11 @@ bool PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank,
             continue;
         }
 
-        // A file of this bank's version (or a later one) is kept, even if the user changed it, as
-        // long as it still loads as a preset; a restore writes it all the same.
         if (which == FactoryFiles::missing && file.existsAsFile())
             continue;
 
+        // A file of this bank's version (or a later one) is kept, even if the user changed it, as
+        // long as it still loads as a preset; a restore writes it all the same.
         if (which == FactoryFiles::missingOrOutdated && holdsFactoryPreset (file))
             continue;
 
