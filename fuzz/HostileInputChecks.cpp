@@ -1,6 +1,7 @@
 #include "HostileInputChecks.h"
 
 #include "presets/ControllerState.h"
+#include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
 #include "presets/SafeXml.h"
 #include "presets/UserPatterns.h"
@@ -267,6 +268,10 @@ juce::String checkFactoryInstall (const uint8_t* data, size_t size)
 
     if (presetFileOf (processor, "Factory/" + factoryEntryName) != factoryFile)
         return "the factory file is not where the check expects it";
+
+    // An instance reads the bank's files only when it is the first of the process in this folder;
+    // every input gets the check that first instance makes.
+    processor.presetManager.installFactoryPresets (getFactoryPresets());
 
     if (processor.presetManager.getCurrentPresetName() != "Init")
         return "a new instance starts at \"" + processor.presetManager.getCurrentPresetName() + "\"";

@@ -93,7 +93,7 @@ BrelvanixProcessor::BrelvanixProcessor()
       controllerLink (apvts, ControllerState::readUserFile (ControllerState::userFileBeside (presetManager.getPresetFolder())))
 {
     startControllers();
-    presetManager.installFactoryPresets (getFactoryPresets());
+    presetManager.installFactoryPresetsOnce (getFactoryPresets());
     setOscillatorQuality (brelvanix::QualityPreference (presetManager).load());
     if (wrapperType == wrapperType_Standalone)
         standaloneSignals = std::make_unique<StandaloneSignals>();

@@ -9,7 +9,10 @@
 #include "presets/WindowsFileNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 namespace
 {
@@ -68,6 +71,24 @@ bool isFolderLevelSeparator (juce::juce_wchar c)
 {
     return c == '/' || c == juce::File::getSeparatorChar();
 }
+
+// The preset folders in which this process has found every file of this build's bank in place and
+// of its version (or written it so). Every instance of the loaded module shares the record; its
+// lock also keeps two instances, or an instance and a restore, from writing the bank at once. A
+// module of another build keeps its own record for its own bank.
+struct FactoryBankRecord
+{
+    std::mutex lock;
+    std::set<juce::String> checkedFolders;
+};
+
+FactoryBankRecord& factoryBankRecord()
+{
+    static FactoryBankRecord record;
+    return record;
+}
+
+std::atomic<int> factoryFileOpenings { 0 };
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessor& processorToUse,
@@ -77,7 +98,8 @@ PresetManager::PresetManager (juce::AudioProcessor& processorToUse,
     : processor (processorToUse),
       valueTreeState (stateToUse),
       folderName (productFolderName),
-      extension (fileExtension)
+      extension (fileExtension),
+      stateType (stateToUse.state.getType())
 {
     rememberLoadedSound();
 }
@@ -468,11 +490,12 @@ bool PresetManager::soundDiffersFromPreset() const
     return false;
 }
 
-bool PresetManager::holdsFactoryPreset (const juce::File& file, const juce::Identifier& stateType) const
+bool PresetManager::holdsFactoryPreset (const juce::File& file) const
 {
     if (! file.existsAsFile())
         return false;
 
+    ++factoryFileOpenings;
     const auto xml = safe_xml::readFile (file);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString())
@@ -484,14 +507,24 @@ bool PresetManager::holdsFactoryPreset (const juce::File& file, const juce::Iden
     return tree.isValid() && takeParameterValues (valueTreeState, tree);
 }
 
-void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& bank)
+bool PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& bank)
 {
-    writeFactoryPresets (bank, true);
+    return writeFactoryPresets (bank, FactoryFiles::missingOrOutdated, false);
 }
 
-void PresetManager::restoreFactoryPresets (const std::vector<FactoryPreset>& bank)
+bool PresetManager::installFactoryPresetsOnce (const std::vector<FactoryPreset>& bank)
 {
-    writeFactoryPresets (bank, false);
+    return writeFactoryPresets (bank, FactoryFiles::missingOrOutdated, true);
+}
+
+bool PresetManager::restoreFactoryPresets (const std::vector<FactoryPreset>& bank)
+{
+    return writeFactoryPresets (bank, FactoryFiles::all, false);
+}
+
+int PresetManager::factoryFilesOpened() noexcept
+{
+    return factoryFileOpenings.load();
 }
 
 bool PresetManager::isFactoryPreset (const juce::String& name)
@@ -506,46 +539,90 @@ bool PresetManager::isFactoryPreset (const juce::String& name)
     return std::any_of (bank.begin(), bank.end(), [&inBank] (const FactoryPreset& p) { return inBank == p.name; });
 }
 
-void PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank, bool keepCurrentFiles)
+juce::ValueTree PresetManager::factoryPresetTree (const FactoryPreset& entry) const
 {
-    // Every factory file starts from all defaults, whatever the instrument is set to right now.
-    const auto templateTree = valueTreeState.copyState();
+    // Built from nothing but the bank: whatever the instrument holds right now (its values, its
+    // pattern, its bindings, elements a project from a newer build brought along) has no say in a
+    // factory file, which is therefore the same on every machine and after every restore.
+    juce::ValueTree tree (stateType);
+    tree.setProperty (factoryVersionProperty, factoryVersion, nullptr);
+
+    std::vector<juce::RangedAudioParameter*> parameters;
 
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (auto child = findParamChild (templateTree, ranged->paramID); child.isValid())
-                child.setProperty (valueProperty, (double) ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+            parameters.push_back (ranged);
 
+    // In the order the parameter state keeps its elements (by identifier), so that a factory file
+    // reads like a preset saved from a fresh instance.
+    std::sort (parameters.begin(), parameters.end(),
+               [] (const auto* a, const auto* b) { return a->paramID.compare (b->paramID) < 0; });
+
+    for (const auto* parameter : parameters)
+    {
+        auto value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+        for (const auto& given : entry.values)
+            if (given.paramID == parameter->paramID)
+                value = given.value;
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty (idProperty, parameter->paramID, nullptr);
+        child.setProperty (valueProperty, (double) value, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
+    return tree;
+}
+
+bool PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank, FactoryFiles which, bool onceForTheFolder)
+{
+    auto& record = factoryBankRecord();
+    const std::scoped_lock hold (record.lock);
     const auto folder = getPresetFolder();
 
     if (folder.getFullPathName().isEmpty())
-        return;
+        return false;
+
+    // The files' content was checked by an earlier instance; one that went missing since (the user
+    // removed it, or the whole folder) is put back all the same. A changed file is found at the
+    // next start of the process, or put right by a restore.
+    if (onceForTheFolder && record.checkedFolders.count (folder.getFullPathName()) != 0)
+        which = FactoryFiles::missing;
 
     folder.getChildFile (factoryFolder).createDirectory();
+    bool complete = true;
 
     for (const auto& entry : bank)
     {
         const auto file = getFileForName (juce::String (factoryFolder) + "/" + entry.name);
 
         if (file == juce::File())
+        {
+            complete = false;
+            continue;
+        }
+
+        if (which == FactoryFiles::missing && file.existsAsFile())
             continue;
 
         // A file of this bank's version (or a later one) is kept, even if the user changed it, as
         // long as it still loads as a preset; a restore writes it all the same.
-        if (keepCurrentFiles && holdsFactoryPreset (file, templateTree.getType()))
+        if (which == FactoryFiles::missingOrOutdated && holdsFactoryPreset (file))
             continue;
 
-        auto tree = templateTree.createCopy();
-
-        for (const auto& value : entry.values)
-            if (auto child = findParamChild (tree, value.paramID); child.isValid())
-                child.setProperty (valueProperty, (double) value.value, nullptr);
-
-        tree.setProperty (factoryVersionProperty, factoryVersion, nullptr);
-
         file.getParentDirectory().createDirectory();
+        ++factoryFileOpenings;
+        const auto xml = factoryPresetTree (entry).createXml();
 
-        if (const auto xml = tree.createXml())
-            writeXmlFileSafely (*xml, file); // a preset that cannot be written is skipped
+        // A preset that cannot be written is skipped; the others are still written.
+        if (xml == nullptr || ! writeXmlFileSafely (*xml, file))
+            complete = false;
     }
+
+    // A bank that is not whole is looked at again by the next instance.
+    if (complete)
+        record.checkedFolders.insert (folder.getFullPathName());
+
+    return complete;
 }

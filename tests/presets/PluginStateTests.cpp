@@ -187,7 +187,7 @@ TEST_F (PluginStateTest, FactoryPresetNameAndVersionTravelWithTheState)
     const auto xml = xmlOf (stateOf (p));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Factory/Bass/Sine Sub Acid");
-    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), "4");
+    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), juce::String (PresetManager::factoryVersion));
 }
 
 //==============================================================================

@@ -85,7 +85,7 @@ TEST_F (PresetLibraryTest, FactoryFilesHoldEveryParameterAtTableOrDefaultWhateve
     const auto xml = juce::parseXML (file);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Brelvanix");
-    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), "4");
+    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), juce::String (PresetManager::factoryVersion));
     EXPECT_EQ (xml->getNumChildElements(), ParamIDs::count);
 
     const FactoryPreset* squelch = nullptr;
@@ -219,8 +219,9 @@ TEST_P (FactoryRewriteTest, FollowsTheFactoryVersionRule)
     {
         const auto xml = juce::parseXML (text);
         ASSERT_NE (xml, nullptr);
-        EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), "4");
+        EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), juce::String (PresetManager::factoryVersion));
         EXPECT_FALSE (xml->hasAttribute ("userMark"));
+        EXPECT_EQ (xml->getChildByName ("SEQUENCER"), nullptr);
         EXPECT_EQ (paramValueInFile (file, ParamIDs::distMode), 7.0);
     }
     else
@@ -229,6 +230,9 @@ TEST_P (FactoryRewriteTest, FollowsTheFactoryVersionRule)
     }
 }
 
+// The cases name the bank's version, 5, and the one before it.
+static_assert (PresetManager::factoryVersion == 5);
+
 INSTANTIATE_TEST_SUITE_P (
     Cases,
     FactoryRewriteTest,
@@ -236,13 +240,16 @@ INSTANTIATE_TEST_SUITE_P (
         RewriteCase { "deleted", "", true },
         RewriteCase { "noVersion", "<Brelvanix userMark=\"1\"/>", true },
         RewriteCase { "version3", "<Brelvanix factoryVersion=\"3\" userMark=\"1\"/>", true },
+        // Earlier builds wrote version 4 with whatever the live state held besides the values.
+        RewriteCase { "version4",
+                      "<Brelvanix factoryVersion=\"4\" userMark=\"1\"><SEQUENCER enabled=\"1\"/></Brelvanix>", true },
         RewriteCase { "versionWithoutDigits", "<Brelvanix factoryVersion=\"new\" userMark=\"1\"/>", true },
         RewriteCase { "unparsable", "this is not <xml", true },
-        RewriteCase { "damagedRootTag", "<Brelvcnix factoryVersion=\"4\" userMark=\"1\"/>", true },
-        RewriteCase { "duplicateAttribute", "<Brelvanix factoryVersion=\"4\" userMark=\"1\" userMark=\"2\"/>", true },
+        RewriteCase { "damagedRootTag", "<Brelvcnix factoryVersion=\"5\" userMark=\"1\"/>", true },
+        RewriteCase { "duplicateAttribute", "<Brelvanix factoryVersion=\"5\" userMark=\"1\" userMark=\"2\"/>", true },
         RewriteCase { "valueNotANumber",
-                      "<Brelvanix factoryVersion=\"4\" userMark=\"1\"><PARAM id=\"cutoff\" value=\"nan\"/></Brelvanix>", true },
-        RewriteCase { "version4", "<Brelvanix factoryVersion=\"4\" userMark=\"1\"/>", false },
+                      "<Brelvanix factoryVersion=\"5\" userMark=\"1\"><PARAM id=\"cutoff\" value=\"nan\"/></Brelvanix>", true },
+        RewriteCase { "version5", "<Brelvanix factoryVersion=\"5\" userMark=\"1\"/>", false },
         RewriteCase { "version7", "<Brelvanix factoryVersion=\"7\" userMark=\"1\"/>", false },
         RewriteCase { "leadingDigits", "<Brelvanix factoryVersion=\"12beta\" userMark=\"1\"/>", false },
         RewriteCase { "hugeVersion", "<Brelvanix factoryVersion=\"99999999999999999999\" userMark=\"1\"/>", false }),
