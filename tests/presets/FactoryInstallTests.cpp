@@ -239,17 +239,11 @@ TEST_F (FactoryInstallTest, ASecondInstanceOpensNoFactoryFile)
 }
 
 // Under Wine every test of the process shares one application-data folder (emptied before each),
-// whose bank an earlier test has already had checked: a folder new to the process is seen on the
-// other systems.
-#ifdef _WIN32
- #define BRELVANIX_SKIP_UNLESS_FOLDERS_ARE_NEW() GTEST_SKIP() << "one application-data folder for the whole process"
-#else
- #define BRELVANIX_SKIP_UNLESS_FOLDERS_ARE_NEW()
-#endif
-
+// whose bank an earlier test has already had checked: the tests that need a folder new to the
+// process are built only on the other systems.
+#ifndef _WIN32
 TEST_F (FactoryInstallTest, TheFirstInstanceInAFolderChecksEveryFileOnce)
 {
-    BRELVANIX_SKIP_UNLESS_FOLDERS_ARE_NEW();
     useAnotherHome();
     {
         BrelvanixProcessor first;
@@ -272,6 +266,7 @@ TEST_F (FactoryInstallTest, TheFirstInstanceInAFolderChecksEveryFileOnce)
     EXPECT_EQ (filesIn (presetFolder), installed);
     EXPECT_EQ (factoryFilesOpenedBy ([] { BrelvanixProcessor p; }), 0);
 }
+#endif
 
 TEST_F (FactoryInstallTest, AFactoryFileThatWentMissingComesBackWithTheNextInstanceAndNothingElseIsOpened)
 {
@@ -288,9 +283,9 @@ TEST_F (FactoryInstallTest, AFactoryFileThatWentMissingComesBackWithTheNextInsta
     EXPECT_EQ (filesIn (presetFolder), installed);
 }
 
+#ifndef _WIN32
 TEST_F (FactoryInstallTest, AnInstallThatCouldNotCompleteIsCheckedAgainByTheNextInstance)
 {
-    BRELVANIX_SKIP_UNLESS_FOLDERS_ARE_NEW();
     useAnotherHome();
     // A folder where one of the files belongs: that file cannot be written.
     const auto blocked = factoryFile (presetFolder, "Bass/Rumble Sub");
@@ -308,6 +303,7 @@ TEST_F (FactoryInstallTest, AnInstallThatCouldNotCompleteIsCheckedAgainByTheNext
     EXPECT_TRUE (blocked.existsAsFile());
     EXPECT_EQ (factoryFilesOpenedBy ([] { BrelvanixProcessor p; }), 0) << "the bank is whole now";
 }
+#endif
 
 TEST_F (FactoryInstallTest, InstancesCreatedOnSeveralThreadsAtOnceWriteTheBankOnce)
 {
