@@ -6,6 +6,7 @@
 #include "presets/SequencerState.h"
 #include "presets/SafeFileWriting.h"
 #include "presets/SafeXml.h"
+#include "presets/StateFormat.h"
 #include "presets/WindowsFileNames.h"
 
 #include <algorithm>
@@ -220,6 +221,11 @@ bool PresetManager::loadPreset (const juce::String& name)
 
     auto newTree = juce::ValueTree::fromXml (*xml);
 
+    // An older layout is brought up to this build's before any of its entries is read; the version
+    // belongs to the file and never reaches the live tree.
+    if (newTree.isValid())
+        StateFormat::bringUpToDate (newTree);
+
     if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
         return false;
 
@@ -255,6 +261,8 @@ bool PresetManager::savePreset (const juce::String& name)
     file.getParentDirectory().createDirectory();
 
     const auto xml = valueTreeState.copyState().createXml();
+    if (xml != nullptr)
+        StateFormat::stamp (*xml);
 
     // A preset that was not written is not the sound's name: the bar keeps what it showed.
     if (xml == nullptr || ! writeXmlFileSafely (*xml, file))
@@ -536,6 +544,7 @@ void PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank,
                 child.setProperty (valueProperty, (double) value.value, nullptr);
 
         tree.setProperty (factoryVersionProperty, factoryVersion, nullptr);
+        StateFormat::stamp (tree);
 
         file.getParentDirectory().createDirectory();
 
