@@ -12,7 +12,10 @@
 // version a layout is written with is always its number of steps plus one. A step moves or
 // rewrites what a later layout keeps in another form, and leaves alone what it does not know: a
 // file that a newer build wrote and an older one rewrote says the older version but may hold
-// entries of the newer form already.
+// entries of the newer form already. The other way round too: builds from before the versions keep
+// a root attribute or a settings entry they do not know as it came, so a file one of them rewrote
+// may name a later version than the entries that build wrote into it. A step that changes the form
+// of an entry those builds write must tell the forms apart by the entry itself.
 //
 // A version above the reader's own is read as it is, with nothing migrated: the reader takes the
 // entries it understands and skips the others.
