@@ -121,6 +121,9 @@ foreach(subsystem plugin presets)
         target_compile_definitions(brelvanix_${subsystem}_tests PRIVATE BRELVANIX_TEST_FRESH_APPDATA=1)
     endif()
 endforeach()
+# States, presets and user files that earlier builds wrote, with what those builds rendered.
+target_compile_definitions(brelvanix_presets_tests PRIVATE
+    "BRELVANIX_OLDER_BUILD_FILES=\"${BRELVANIX_TEST_ROOT}/presets/fixtures\"")
 
 # The Windows build runs under Wine the tests of the code it shares with Linux, the VST 3 host test
 # and its own checks (cmake/WindowsTests.cmake); the editor, the tools' in-process tests and the

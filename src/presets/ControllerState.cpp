@@ -2,6 +2,7 @@
 
 #include "controllers/DefaultControllerMap.h"
 #include "plugin/ParameterIDs.h"
+#include "presets/FormatVersion.h"
 #include "presets/ParameterTree.h"
 #include "presets/SafeFileWriting.h"
 #include "presets/SafeXml.h"
@@ -19,6 +20,13 @@ const juce::Identifier parameterId ("parameter");
 const juce::Identifier minId ("min");
 const juce::Identifier maxId ("max");
 const juce::Identifier invertId ("invert");
+const juce::Identifier versionId ("formatVersion");
+
+// Version 1 is every bindings element written before the version was named; version 2 only names
+// itself, and every entry of version 1 keeps its form and meaning.
+void fromVersion1 (juce::ValueTree&) {}
+
+constexpr std::array<FormatVersion::Step<juce::ValueTree>, 1> steps { fromVersion1 };
 
 bool readWhole (const juce::ValueTree& element, const juce::Identifier& id, int lo, int hi, int& out)
 {
@@ -49,6 +57,7 @@ bool readUnit (const juce::ValueTree& element, const juce::Identifier& id, float
 juce::ValueTree toTree (const ControllerMap& map)
 {
     juce::ValueTree element (elementType);
+    element.setProperty (versionId, currentVersion(), nullptr);
     for (const auto& binding : map)
     {
         juce::ValueTree child (bindingType);
@@ -63,9 +72,25 @@ juce::ValueTree toTree (const ControllerMap& map)
     return element;
 }
 
-bool fromTree (const juce::ValueTree& element, ControllerMap& map)
+int currentVersion()
 {
-    if (! element.hasType (elementType) || element.getNumChildren() > ControllerMap::capacity)
+    return FormatVersion::current (steps);
+}
+
+bool fromTree (const juce::ValueTree& given, ControllerMap& map)
+{
+    if (! given.hasType (elementType))
+        return false;
+
+    // An older layout is brought up to this build's, on a copy, before any binding is read.
+    auto element = given;
+    if (const auto version = FormatVersion::read (given.getProperty (versionId).toString()); version < currentVersion())
+    {
+        element = given.createCopy();
+        FormatVersion::migrate (element, version, steps);
+    }
+
+    if (element.getNumChildren() > ControllerMap::capacity)
         return false;
 
     ControllerMap read;

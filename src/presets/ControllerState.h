@@ -12,6 +12,12 @@ namespace ControllerState
 {
 extern const juce::Identifier elementType;
 
+// The element names its layout's version in a "formatVersion" attribute, wherever it is kept (the
+// user's file, a project's state), since it travels between the two; an element without one is
+// version 1. fromTree brings an older one up to this build's layout before it reads a binding,
+// and reads a later one as it is.
+int currentVersion();
+
 juce::ValueTree toTree (const ControllerMap& map);
 
 // Fills `map` from an element. Anything malformed (another element type, a child that is not a

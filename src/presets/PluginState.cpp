@@ -6,6 +6,7 @@
 #include "presets/SequencerState.h"
 #include "presets/PresetManager.h"
 #include "presets/SafeXml.h"
+#include "presets/StateFormat.h"
 
 namespace
 {
@@ -82,6 +83,7 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
         return valueTreeState.copyState();
     }();
     state.setProperty (presetNameProperty, presets.getCurrentPresetName(), nullptr);
+    StateFormat::stamp (state);
 
     if (editorZoomPercent > 0)
         state.setProperty (editorZoomProperty, editorZoomPercent, nullptr);
@@ -125,6 +127,10 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
         return false;
 
     auto newTree = juce::ValueTree::fromXml (*xml);
+
+    // An older layout is brought up to this build's before any of its entries is read.
+    if (newTree.isValid())
+        StateFormat::bringUpToDate (newTree);
 
     if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
         return false;

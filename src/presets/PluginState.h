@@ -16,6 +16,10 @@ class PresetManager;
 // The block also carries the project's controller bindings, as the "CONTROLLERS" element the caller
 // makes (see ControllerState). Like the zoom it never reaches the live tree: presets saved from it
 // carry no bindings, and an element a preset file brought along is not written into a block.
+//
+// The root names the layout's version ("formatVersion", see StateFormat); a block of an older
+// layout is brought up to this build's before anything in it is read, one of a later layout is read
+// for what this build understands.
 
 // Replaces destData with the block. The name goes onto a copy of the tree; the live tree is not
 // touched. If the tree yields no XML, destData stays as it was. A zoom of 0 or less writes none;

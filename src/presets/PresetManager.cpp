@@ -6,6 +6,7 @@
 #include "presets/SequencerState.h"
 #include "presets/SafeFileWriting.h"
 #include "presets/SafeXml.h"
+#include "presets/StateFormat.h"
 #include "presets/WindowsFileNames.h"
 
 #include <algorithm>
@@ -242,6 +243,11 @@ bool PresetManager::loadPreset (const juce::String& name)
 
     auto newTree = juce::ValueTree::fromXml (*xml);
 
+    // An older layout is brought up to this build's before any of its entries is read; the version
+    // belongs to the file and never reaches the live tree.
+    if (newTree.isValid())
+        StateFormat::bringUpToDate (newTree);
+
     if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
         return false;
 
@@ -277,6 +283,8 @@ bool PresetManager::savePreset (const juce::String& name)
     file.getParentDirectory().createDirectory();
 
     const auto xml = valueTreeState.copyState().createXml();
+    if (xml != nullptr)
+        StateFormat::stamp (*xml);
 
     // A preset that was not written is not the sound's name: the bar keeps what it showed.
     if (xml == nullptr || ! writeXmlFileSafely (*xml, file))
@@ -546,6 +554,7 @@ juce::ValueTree PresetManager::factoryPresetTree (const FactoryPreset& entry) co
     // factory file, which is therefore the same on every machine and after every restore.
     juce::ValueTree tree (stateType);
     tree.setProperty (factoryVersionProperty, factoryVersion, nullptr);
+    StateFormat::stamp (tree);
 
     std::vector<juce::RangedAudioParameter*> parameters;
 

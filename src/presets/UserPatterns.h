@@ -13,6 +13,10 @@
 //
 // The files are outside input: each is read through the safe XML reader, at most maxFileBytes,
 // and anything that is not exactly a pattern of ours is refused whole. Message thread only.
+//
+// The root names the layout's version ("version"); a file without one counts as the first layout,
+// an older one is brought up to this build's as it is read, and a later one is read for what this
+// build understands.
 class UserPatterns
 {
 public:

@@ -1,5 +1,6 @@
 #include "settings/UserSettings.h"
 
+#include "presets/FormatVersion.h"
 #include "presets/SafeFileWriting.h"
 #include "presets/SafeXml.h"
 
@@ -19,6 +20,17 @@ const juce::String rootTag { "BrelvanixSettings" };
 const juce::String entryTag { "VALUE" };
 const juce::Identifier nameAttribute { "name" };
 const juce::Identifier valueAttribute { "val" };
+
+// The layout's version is kept as an entry of its own, written first, rather than as an attribute
+// of the root: builds before it refuse a root with attributes as damaged, and would replace such a
+// file, while they keep an entry they do not use. The key is the file's, never a setting's.
+const juce::String versionKey { "formatVersion" };
+
+// Version 1 is every file written before the version was named, in either layout; version 2 only
+// names itself, and every entry of version 1 keeps its form and meaning.
+void fromVersion1 (Entries&) {}
+
+constexpr std::array<FormatVersion::Step<Entries>, 1> steps { fromVersion1 };
 
 // Serialises read-modify-write cycles of instances sharing one file in this process.
 std::mutex& changeLock()
@@ -108,12 +120,30 @@ std::optional<Entries> readXmlLayout (const char* bytes, size_t size)
     return entries;
 }
 
+// Takes the version entry out and brings the entries up to this build's layout.
+std::optional<Entries> bringUpToDate (std::optional<Entries> entries)
+{
+    if (! entries)
+        return entries;
+
+    auto version = FormatVersion::unversioned;
+    const auto found = std::find_if (entries->begin(), entries->end(), [] (const auto& entry) { return entry.first == versionKey; });
+    if (found != entries->end())
+    {
+        version = FormatVersion::read (found->second);
+        entries->erase (found);
+    }
+
+    FormatVersion::migrate (*entries, version, steps);
+    return entries;
+}
+
 std::optional<Entries> readEntries (const char* bytes, size_t size)
 {
     if (size >= 4 && std::memcmp (bytes, "PROP", 4) == 0)
-        return readBinaryLayout (bytes, size);
+        return bringUpToDate (readBinaryLayout (bytes, size));
 
-    return readXmlLayout (bytes, size);
+    return bringUpToDate (readXmlLayout (bytes, size));
 }
 
 // The entries in the file; nothing for a missing, damaged or foreign file.
@@ -134,6 +164,10 @@ std::optional<Entries> readEntries (const juce::File& file)
 bool writeEntries (const Entries& entries, const juce::File& file)
 {
     juce::XmlElement root (rootTag);
+
+    auto* version = root.createNewChildElement (entryTag);
+    version->setAttribute (nameAttribute, versionKey);
+    version->setAttribute (valueAttribute, FormatVersion::current (steps));
 
     for (const auto& [key, value] : entries)
     {
@@ -211,7 +245,7 @@ std::optional<juce::String> UserSettings::get (const juce::String& key) const
 
 bool UserSettings::set (const juce::String& key, const juce::String& value) const
 {
-    if (file == juce::File() || ! isValidKey (key) || ! isValidValue (value))
+    if (file == juce::File() || ! isValidKey (key) || ! isValidValue (value) || key == versionKey)
         return false;
 
     const std::lock_guard<std::mutex> lock (changeLock());

@@ -19,6 +19,10 @@ namespace brelvanix
 // are read by the instrument's own bounded reader, never by JUCE's, and rewritten in the current
 // form at the next change.
 //
+// The file names its layout's version in an entry of its own, "formatVersion", that no caller sees
+// or sets; a file without it (either layout) is version 1. An older file is brought up to this
+// build's layout as it is read, a later one is read for what this build understands.
+//
 // One file may be shared by several instances in one process: changes are serialised by a lock of
 // this class's own, which nothing else is taken under (it comes last in any order of locks). Never
 // used from the audio thread: every call reads the file.
@@ -43,7 +47,8 @@ public:
     // Keeps the value under the key. False, and the file left as it was, for a key that is not an
     // identifier of up to maxKeyLength characters (letters, digits, '_', '.', '-', not starting with
     // a digit), a value longer than maxValueLength characters or holding control characters, a file
-    // that would grow past the limits, or a write that fails.
+    // that would grow past the limits (the version's entry counts), a write that fails, or the
+    // version's own key.
     bool set (const juce::String& key, const juce::String& value) const;
 
     // Forgets the key; true when it is no longer kept (also when it never was).

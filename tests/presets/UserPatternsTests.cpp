@@ -86,8 +86,6 @@ TEST_F (UserPatternsTest, HostileFilesAreRefusedWholeAndChangeNothing)
     const std::vector<std::pair<const char*, juce::String>> cases {
         { "not xml", "C C C" },
         { "another root", "<Brelvanix version=\"1\" steps=\"C\"/>" },
-        { "no version", "<BrelvanixPattern steps=\"C\"/>" },
-        { "a later version", "<BrelvanixPattern version=\"2\" steps=\"C\"/>" },
         { "an unknown step", "<BrelvanixPattern version=\"1\" steps=\"C H\"/>" },
         { "too many steps", "<BrelvanixPattern version=\"1\" steps=\"" + juce::String::repeatedString ("C ", 33) + "\"/>" },
         { "length beyond", "<BrelvanixPattern version=\"1\" length=\"33\"/>" },
@@ -123,4 +121,37 @@ TEST_F (UserPatternsTest, HostileFilesAreRefusedWholeAndChangeNothing)
     ASSERT_TRUE (PatternText::parse ("C D# _ .", expected));
     expected.length = 4;
     EXPECT_EQ (p, expected);
+}
+
+// The version tells which layout a file has, never whether it is ours (its root says that): a file
+// without one counts as the first layout, and one from a later version is read for what this build
+// understands, so a pattern saved by a newer build still loads.
+TEST_F (UserPatternsTest, FilesOfAnyVersionReadWhatThisBuildUnderstands)
+{
+    const struct { const char* what; const char* version; } cases[] = {
+        { "no version", "" },
+        { "the first", " version=\"1\"" },
+        { "a later version", " version=\"2\"" },
+        { "a much later version", " version=\"99999999999999\"" },
+        { "a version this build cannot read", " version=\"3.1-beta\"" },
+    };
+    Pattern expected;
+    ASSERT_TRUE (PatternText::parse ("C D# _ .", expected));
+    expected.length = 4;
+
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String ("<BrelvanixPattern") + c.version + " steps=\"C D# _ .\" length=\"4\"/>";
+        writePatternFile ("Versioned.bxpattern", text);
+        Pattern p;
+        ASSERT_TRUE (patterns().load ("Versioned", p)) << c.what;
+        EXPECT_EQ (p, expected) << c.what;
+        EXPECT_TRUE (patterns().names().contains ("Versioned")) << c.what;
+    }
+
+    // What this build writes names its version.
+    ASSERT_TRUE (patterns().save ("Written", expected));
+    const auto xml = juce::parseXML (folder().getChildFile ("Written.bxpattern"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("version"), "1");
 }

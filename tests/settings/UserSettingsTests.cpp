@@ -244,3 +244,60 @@ TEST_F (UserSettingsTest, InstancesChangingOneFileAtOnceLoseNoValue)
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ (settings.get ("t" + juce::String (t) + "_" + juce::String (i)), juce::String (i));
 }
+
+// The file names its layout's version in an entry of its own, first, that no caller sees or sets:
+// builds before versions take a root with attributes for damage, but keep an entry they do not use.
+TEST_F (UserSettingsTest, TheFileNamesItsVersionInAnEntryNoCallerSees)
+{
+    const UserSettings settings (file);
+    ASSERT_TRUE (settings.set ("editorZoom", "150"));
+
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    ASSERT_EQ (xml->getNumChildElements(), 2);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), "formatVersion");
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("val"), "2");
+
+    EXPECT_FALSE (settings.get ("formatVersion").has_value());
+    const auto before = contents();
+    EXPECT_FALSE (settings.set ("formatVersion", "1"));
+    EXPECT_EQ (contents(), before);
+    EXPECT_TRUE (settings.remove ("formatVersion"));
+    EXPECT_EQ (contents(), before);
+}
+
+TEST_F (UserSettingsTest, FilesOfAnyVersionReadAndTheNextChangeNamesThisBuildsVersion)
+{
+    const char* const versions[] = { nullptr, "1", "2", "3", "99999999999999", "next" };
+    for (const auto* version : versions)
+    {
+        SCOPED_TRACE (version == nullptr ? "none" : version);
+        juce::String text ("<BrelvanixSettings>");
+        if (version != nullptr)
+            text << "<VALUE name=\"formatVersion\" val=\"" << version << "\"/>";
+        text << "<VALUE name=\"editorZoom\" val=\"125\"/><VALUE name=\"quality\" val=\"high\"/></BrelvanixSettings>";
+        write (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+
+        const UserSettings settings (file);
+        EXPECT_EQ (settings.get ("editorZoom"), juce::String ("125"));
+        EXPECT_EQ (settings.get ("quality"), juce::String ("high"));
+
+        ASSERT_TRUE (settings.set ("editorZoom", "175"));
+        EXPECT_EQ (settings.get ("quality"), juce::String ("high"));
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("val"), "2");
+        EXPECT_EQ (xml->getNumChildElements(), 3);
+    }
+
+    // The older binary layout is version 1 too, and its next change writes the version.
+    write (binaryLayout (1, { "editorZoom", "150" }));
+    const UserSettings settings (file);
+    EXPECT_EQ (settings.get ("editorZoom"), juce::String ("150"));
+    ASSERT_TRUE (settings.set ("quality", "high"));
+    EXPECT_EQ (settings.get ("editorZoom"), juce::String ("150"));
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), "formatVersion");
+}
