@@ -159,13 +159,15 @@ TEST_F (FactoryInstallTest, RestoreWritesTheBankByteForByteAsAFreshInstallWhatev
         EXPECT_EQ (restored[path], bytes) << path << " differs from a fresh install's";
     }
 
-    // And what the files hold: the bank's version and one element per parameter, nothing else.
+    // And what the files hold: the bank's version, the file format's, and one element per
+    // parameter, nothing else.
     for (const auto& preset : getFactoryPresets())
     {
         const auto xml = juce::parseXML (factoryFile (presetFolder, preset.name));
         ASSERT_NE (xml, nullptr) << preset.name;
-        EXPECT_EQ (xml->getNumAttributes(), 1) << preset.name;
+        EXPECT_EQ (xml->getNumAttributes(), 2) << preset.name;
         EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), juce::String (PresetManager::factoryVersion));
+        EXPECT_TRUE (xml->hasAttribute ("formatVersion")) << preset.name;
         EXPECT_EQ (xml->getNumChildElements(), ParamIDs::count) << preset.name;
         for (const auto* child : xml->getChildIterator())
             EXPECT_TRUE (child->hasTagName ("PARAM")) << preset.name << ": " << child->getTagName();
