@@ -139,8 +139,8 @@ TEST_F (InteractionTest, AWholeDragIsOneUndoStep)
     EXPECT_TRUE (ctrl ('y'));
     EXPECT_NEAR (plain ("cutoff"), after, after * 1.0e-5f) << "nothing left to redo";
 
-    // Undo once more and redo stays available even after the recording timer ran (run here, once the
-    // changes are recorded, and once more on its own).
+    // Undo once more and redo stays available even after the recording timer ran (run here, after
+    // the changes were recorded).
     EXPECT_TRUE (ctrl ('z'));
     record();
     runRecordingTimer();
