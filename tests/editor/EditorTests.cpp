@@ -427,12 +427,13 @@ TEST (EditorLifecycle, OpeningAndClosingWhileAudioRunsLeaksNothing)
         // The host's path: the processor makes the editor, the host deletes it.
         auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<BrelvanixEditor*> (editor.get()), nullptr);
-        // Let a few timer ticks and parameter updates from the audio thread run against it.
-        pumpMessages (40);
+        // Its timer's work and the updates the audio thread has posted run against it.
+        tick (static_cast<BrelvanixEditor&> (*editor));
+        ASSERT_TRUE (deliverPending());
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), false, 0.25f);
         EXPECT_TRUE (image.isValid());
         editor.reset();
-        pumpMessages (5);
+        deliverPending();
     };
 
     for (int i = 0; i < 5; ++i)
@@ -443,7 +444,7 @@ TEST (EditorLifecycle, OpeningAndClosingWhileAudioRunsLeaksNothing)
     auto kept = std::make_unique<BrelvanixEditor> (processor);
     const auto footprint = heapBytesInUse() - beforeOne;
     kept.reset();
-    pumpMessages (5);
+    deliverPending();
 
     const auto before = heapBytesInUse();
     constexpr int cycles = 30;
@@ -514,16 +515,16 @@ TEST (EditorOnScreen, ClicksLeaveNoComponentWithKeyboardFocus)
         const auto local = dynamic_cast<juce::Slider*> (component) != nullptr
                                ? juce::Point<int> (component->getWidth() / 2, 20)
                                : component->getLocalBounds().getCentre();
-        // The click acts on the press (a combo's list) or on the release (buttons); a busy machine
-        // can take a while to show either, and a list opened on the press may close again by the time
-        // a late release arrives, so what counts is that it acted at all.
+        // The click acts on the press (a combo's list, opened from a message the press posts) or on
+        // the release (buttons); a list opened on the press may close again once the release
+        // arrives, so what counts is that it acted at all.
         const auto at = editor.getLocalPoint (component, local);
-        bool acted = false;
         pressAt (editor, at, true);
-        acted = pumpUntil (done, 300);
+        ASSERT_TRUE (deliverPending());
+        bool acted = done();
         pressAt (editor, at, false);
         acted = acted || pumpUntil (done);
-        pumpMessages (30);
+        ASSERT_TRUE (deliverPending());
 
         EXPECT_TRUE (acted) << "clicking the " << what << " did not act";
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -534,7 +535,7 @@ TEST (EditorOnScreen, ClicksLeaveNoComponentWithKeyboardFocus)
         juce::PopupMenu::dismissAllActiveMenus();
         while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
             modal->exitModalState (0);
-        pumpMessages (30);
+        ASSERT_TRUE (deliverPending());
     }
 }
 
@@ -552,7 +553,7 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
     // Tooltips only show for the application in front, which it is once the display has given the
     // window the focus. Another program's window on the same display (a test running beside this
     // one) can hold the front; then there is nothing to see.
-    pumpUntil ([] { return juce::Process::isForegroundProcess(); }, onScreenBoundMs, [&editor] { editor.toFront (true); });
+    pumpUntil ([] { return juce::Process::isForegroundProcess(); }, eventBoundMs, [&editor] { editor.toFront (true); });
     if (! juce::Process::isForegroundProcess())
         GTEST_SKIP() << "another window holds the front of the display";
     auto* peer = editor.getPeer();
@@ -576,7 +577,7 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
                                 juce::Time::currentTimeMillis());
     };
     hover();
-    pumpUntil ([&window] { return window.isVisible(); }, onScreenBoundMs, hover);
+    pumpUntil ([&window] { return window.isVisible(); }, eventBoundMs, hover);
 
     if (! juce::Process::isForegroundProcess())
         GTEST_SKIP() << "another window took the front of the display while hovering";

@@ -364,12 +364,16 @@ protected:
         ignoreXErrors();
     }
 
-    static juce::AlertWindow* openDialog (int boundMs = onScreenBoundMs) { return awaitDialog (boundMs); }
+    static juce::AlertWindow* openDialog() { return awaitDialog(); }
 
+    // The answer reaches the bar from a message the dialog posts as it closes; the checks after it
+    // see everything that answer did.
     static void close (juce::AlertWindow& window, int result)
     {
+        juce::Component::SafePointer<juce::AlertWindow> closing (&window);
         window.exitModalState (result);
-        pumpMessages (50);
+        ASSERT_TRUE (pumpUntil ([&closing] { return closing == nullptr; })) << "the dialog was never let go";
+        ASSERT_TRUE (deliverPending());
     }
 };
 
@@ -445,9 +449,9 @@ TEST_F (PresetBarDialogTest, ADialogStillOpenWhenTheBarGoesAwayClosesHarmlessly)
 
     lonelyBar->setLookAndFeel (nullptr);
     lonelyBar.reset();
-    pumpMessages (50);
+    EXPECT_TRUE (pumpUntil ([&watch] { return watch == nullptr; })) << "the dialog closed with its bar";
+    ASSERT_TRUE (deliverPending());
 
-    EXPECT_EQ (watch.getComponent(), nullptr) << "the dialog closed with its bar";
     EXPECT_FALSE (presetFile ("My Bass").exists()) << "closing counts as Cancel";
 }
 
@@ -469,7 +473,7 @@ TEST_F (PresetBarDialogTest, SavingUnderAFactoryPresetsNameIsRefusedWithANote)
     // What the dialog proposes saves the user's own copy beside it, without a question.
     const auto defaults = bar.getSaveDialogDefaults();
     bar.saveWith (defaults.folder, defaults.name);
-    EXPECT_EQ (openDialog (200), nullptr);
+    EXPECT_EQ (dialogAfterPending(), nullptr);
     EXPECT_TRUE (presetFile ("Bass/Down Slider").existsAsFile());
     EXPECT_EQ (manager().getCurrentPresetName(), "Bass/Down Slider");
     EXPECT_EQ (presetFile ("Factory/Bass/Down Slider").loadFileAsString(), shipped);
@@ -555,7 +559,7 @@ TEST_F (PresetBarDialogTest, ASaveThatWritesNothingTellsTheUserWhy)
 
     // A save that works shows nothing.
     bar.saveWith ("(none)", "Fine");
-    EXPECT_EQ (openDialog (200), nullptr);
+    EXPECT_EQ (dialogAfterPending(), nullptr);
     EXPECT_TRUE (presetFile ("Fine").existsAsFile());
 }
 

@@ -118,7 +118,7 @@ TEST_F (SequencerInEditor, TheOutputPanelStaysInSightWithThePageShown)
     editor->showSequencerPage (true);
     auto* page = editor->getSequencerPage();
     ASSERT_NE (page, nullptr);
-    pumpMessages (20);
+    ASSERT_TRUE (deliverPending());
     const auto pageArea = boundsInDesign (*editor, *page);
     EXPECT_EQ (pageArea.getWidth(), brelvanix::ui::SequencerPage::pageWidth);
     EXPECT_EQ (pageArea.getHeight(), brelvanix::ui::SequencerPage::pageHeight);
@@ -181,7 +181,7 @@ TEST_F (SequencerInEditor, ThePatternMenuShowsTheLoadedFactoryPatternsName)
 
     // An edited pattern is no factory pattern any more.
     editor->getSequencerPage()->upButton.triggerClick();
-    pumpMessages (30);
+    ASSERT_TRUE (deliverPending()); // a button's click runs from a message it posts
     EXPECT_NE (editor->getSequencerPage()->getSettings().pattern, settings.pattern);
     EXPECT_TRUE (name().isEmpty()) << "the box shows its prompt";
     EXPECT_EQ (editor->getSequencerPage()->patternBox.getTextWhenNothingSelected(), "Factory patterns");

@@ -591,7 +591,7 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
     {
         SCOPED_TRACE (size.percent);
         editor.chooseZoom (size.percent);
-        pumpMessages (60);
+        ASSERT_TRUE (deliverPending());
         ASSERT_EQ (editor.getWidth(), size.width);
         const auto factor = (float) size.percent / 100.0f;
 
@@ -601,8 +601,9 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
             ASSERT_NE (component, nullptr) << id;
             const auto before = parameterValues (processor);
             clickAt (editor, (designCentre (*component, design) * factor).roundToInt());
+            // The click's change, then everything it set going (nothing else may change).
             pumpUntil ([&] { return changedParameters (before, parameterValues (processor)).size() > 0; });
-            pumpMessages (40);
+            ASSERT_TRUE (deliverPending());
 
             EXPECT_EQ (changedParameters (before, parameterValues (processor)), std::vector<int> { indexOfParameter (processor, id) })
                 << "clicking for " << id;
@@ -611,7 +612,7 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
         // A knob turns when dragged from its scaled place.
         auto& cutoff = *findOneByTooltip<juce::Slider> (editor, "Filter cutoff - the main squelch knob");
         setPlain (processor, "cutoff", 420.0f);
-        pumpMessages (20);
+        ASSERT_TRUE (deliverPending());
         const auto before = parameterValues (processor);
         const auto start = designCentre (cutoff, design) * factor;
         auto* peer = editor.getPeer();
@@ -625,7 +626,7 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
         for (int step = 1; step <= 8; ++step)
             send (start - juce::Point<float> (0.0f, 5.0f * (float) step), down);
         send (start - juce::Point<float> (0.0f, 40.0f), juce::ModifierKeys());
-        pumpMessages (40);
+        ASSERT_TRUE (deliverPending());
         EXPECT_EQ (changedParameters (before, parameterValues (processor)), std::vector<int> { indexOfParameter (processor, "cutoff") });
         EXPECT_GT (processor.apvts.getRawParameterValue ("cutoff")->load(), 420.0f);
     }
@@ -636,11 +637,11 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
     // The menu opens within the click itself; looked at later, a display without a window manager
     // may already have taken it away again for want of a window in front.
     EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the zoom menu is open";
-    pumpMessages (30);
+    ASSERT_TRUE (deliverPending());
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     EXPECT_TRUE (focused == nullptr || (focused != &editor && ! editor.isParentOf (focused)));
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (30);
+    ASSERT_TRUE (deliverPending());
 }
 
 //==============================================================================
@@ -695,7 +696,7 @@ TEST_F (ZoomTest, OnScreenTheMenuOffersOnlyTheStepsThatFitTheScreen)
 
     // The current step stays ticked and on, even where the screen has become too small for it.
     editor.chooseZoom (200);
-    pumpMessages (20);
+    ASSERT_TRUE (deliverPending());
     auto withCurrent = fitting;
     if (std::find (withCurrent.begin(), withCurrent.end(), 200) == withCurrent.end())
         withCurrent.push_back (200);
