@@ -536,7 +536,7 @@ void BrelvanixProcessor::changeProgramName (int, const juce::String&) {}
 void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writePluginState (apvts, presetManager, destData, editorZoomPercent.load(),
-                      getOscillatorQuality() == OscillatorQuality::high, ControllerState::toTree (controllerLink.getMap()));
+                      getOscillatorQuality() == OscillatorQuality::high, controllersForState());
 }
 
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)

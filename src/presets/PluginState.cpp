@@ -126,8 +126,10 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 
     auto newTree = juce::ValueTree::fromXml (*xml);
 
-    if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
+    if (! newTree.isValid() || ! SequencerState::treeIsReadable (newTree))
         return false;
+
+    takeReadableParameterValues (valueTreeState, newTree);
 
     keepParametersTheStateDoesNotName (valueTreeState, newTree);
 

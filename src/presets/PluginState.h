@@ -28,8 +28,13 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        const juce::ValueTree& controllers = {});
 
 // Restores the preset name (missing: "Init") and then the parameters from a block. A block that is
-// not ours (wrong framing, text that does not parse, another root tag) changes nothing and gives
-// false. Parameters without an element keep their values; unknown elements stay in the tree.
+// not ours (wrong framing, text that does not parse, another root tag, two sequencer elements)
+// changes nothing and gives false. Inside one of ours each entry is taken or skipped on its own:
+// parameters without an element, and those whose element is damaged (a value that is not a
+// number, a second element for one parameter: see takeReadableParameterValues), keep their
+// values; elements, attributes and parameters this build does not know stay in the tree and are
+// written back by the next save; the sequencer's element is read attribute by attribute (see
+// SequencerState).
 // When the block is taken, editorZoomPercent (if given) receives the zoom it carries, or 0 when it
 // carries none or something that is not a plain whole number; the caller judges the number.
 // highQuality (if given) receives whether the block asks for High quality (anything but "high",

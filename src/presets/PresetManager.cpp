@@ -220,8 +220,10 @@ bool PresetManager::loadPreset (const juce::String& name)
 
     auto newTree = juce::ValueTree::fromXml (*xml);
 
-    if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
+    if (! newTree.isValid() || ! SequencerState::treeIsReadable (newTree))
         return false;
+
+    takeReadableParameterValues (valueTreeState, newTree);
 
     if (valueTreeState.undoManager != nullptr)
     {
