@@ -184,7 +184,10 @@ bool writeUserFile (const ControllerMap& map, const juce::File& file)
 {
     if (file == juce::File())
         return false;
-    const auto xml = toTree (map, readUserElement (file)).createXml();
+    const auto old = readUserElement (file);
+    if (! old.isValid() && ! keepUnreadFileBeside (file, safe_xml::maxDocumentBytes))
+        return false;
+    const auto xml = toTree (map, old).createXml();
     if (xml == nullptr)
         return false;
 

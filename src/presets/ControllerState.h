@@ -48,7 +48,8 @@ juce::ValueTree readUserElement (const juce::File& file);
 ControllerMap readUserFile (const juce::File& file);
 
 // Written through a temporary file and a rename, keeping the entries of the file it replaces that
-// this build does not take (see toTree). False, and the file as it was, when that fails or when
-// the file would be more than its reader takes.
+// this build does not take (see toTree); a file that is not ours at all is kept beside it as
+// "Brelvanix.controllers.unread" first (see keepUnreadFileBeside). False, and the file as it was,
+// when that fails or when the file would be more than its reader takes.
 bool writeUserFile (const ControllerMap& map, const juce::File& file);
 } // namespace ControllerState

@@ -67,6 +67,9 @@ struct Contents
     }
 };
 
+// A file this build cannot read is kept beside it up to this size before it is replaced.
+constexpr size_t unreadBytesKept = 1024 * 1024;
+
 // Serialises read-modify-write cycles of instances sharing one file in this process.
 std::mutex& changeLock()
 {
@@ -267,8 +270,11 @@ bool UserSettings::set (const juce::String& key, const juce::String& value) cons
 
     const std::lock_guard<std::mutex> lock (changeLock());
 
-    // A damaged file holds nothing worth keeping: the new one starts empty.
-    auto contents = readContents (file).value_or (Contents {});
+    // A file this build cannot read at all starts again empty, its bytes kept beside it.
+    auto read = readContents (file);
+    if (! read && ! keepUnreadFileBeside (file, unreadBytesKept))
+        return false;
+    auto contents = read.value_or (Contents {});
     const auto keptBefore = contents.numKept();
     contents.forgetKeptUnder (key);
 

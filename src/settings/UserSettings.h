@@ -13,7 +13,8 @@ namespace brelvanix
 // that is damaged as a whole (not XML, not UTF-8), foreign (another root element) or beyond the
 // limits below counts as no file at all. Every change rewrites the whole file through a temporary
 // file and a rename, keeping the values it does not change; a file that counted as none is
-// replaced by the first change. A change that would make the file more than the reader accepts is
+// replaced by the first change, after its bytes (up to 1 MiB) are kept beside it as
+// "Brelvanix.settings.unread" (a newer build's layout is then not lost). A change that would make the file more than the reader accepts is
 // refused, so whatever is written reads back.
 //
 // The file may come from a newer build. Each entry this build does not take (another element, an

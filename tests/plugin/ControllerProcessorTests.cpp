@@ -518,11 +518,25 @@ TEST_F (ControllerFixture, TheUserFileRoundTripsAndAMalformedOneGivesTheDefaults
     ASSERT_TRUE (ControllerState::writeUserFile (ControllerMap(), file)); // "Forget all" stays forgotten
     EXPECT_TRUE (ControllerState::readUserFile (file).empty());
 
-    for (const char* text : { "", "<a><?p?>x</a>", "\xff\xfe", "<OTHER/>" })
+    const auto unread = file.getSiblingFile ("Brelvanix.controllers.unread");
+    for (const char* text : { "", "<a><?p?>x</a>", "\xff\xfe", "<OTHER/>", "{\"bindings\": []}" })
     {
         file.replaceWithText (text);
         EXPECT_EQ (ControllerState::readUserFile (file), ControllerState::defaultMap()) << text;
+
+        // The next write replaces it, keeping what it held beside it.
+        juce::MemoryBlock held, kept;
+        file.loadFileAsData (held);
+        unread.deleteFile();
+        ASSERT_TRUE (ControllerState::writeUserFile (map, file)) << text;
+        EXPECT_EQ (ControllerState::readUserFile (file), map) << text;
+        EXPECT_EQ (unread.existsAsFile(), held.getSize() > 0) << text;
+        unread.loadFileAsData (kept);
+        EXPECT_EQ (kept, held) << text;
     }
+    unread.deleteFile();
+    ASSERT_TRUE (ControllerState::writeUserFile (map, file));
+    EXPECT_FALSE (unread.exists()) << "a file that reads is never copied";
 }
 
 // The user's file from a newer build: a binding this build cannot take is skipped alone, the

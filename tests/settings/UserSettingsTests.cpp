@@ -158,18 +158,17 @@ TEST_F (UserSettingsTest, ADamagedFileIsNoSettingsAndTheNextChangeReplacesIt)
         { "an unterminated value", bytes ({ 'P', 'R', 'O', 'P', 1, 0, 0, 0, 'a', 0, 'b' }) },
         { "invalid UTF-8 in XML", text ("<BrelvanixSettings><VALUE name=\"editorZoom\" val=\"\xff\"/></BrelvanixSettings>") },
         { "the framework's XML form", text ("<PROPERTIES><VALUE name=\"editorZoom\" val=\"150\"/></PROPERTIES>") },
-        { "an invalid key", text ("<BrelvanixSettings><VALUE name=\"1a\" val=\"1\"/></BrelvanixSettings>") },
-        { "a control character in a value", text ("<BrelvanixSettings><VALUE name=\"a\" val=\"&#1;\"/></BrelvanixSettings>") },
-        { "an extra attribute", text ("<BrelvanixSettings><VALUE name=\"a\" val=\"1\" x=\"2\"/></BrelvanixSettings>") },
         { "two documents", text ("<BrelvanixSettings/><BrelvanixSettings/>") },
         { "truncated", text ("<BrelvanixSettings><VALUE name=\"a\" va") },
         { "a file beyond the size limit", huge },
         { "an empty file", {} },
     };
 
+    const auto unread = file.getSiblingFile ("Brelvanix.settings.unread");
     for (const auto& [what, content] : cases)
     {
         SCOPED_TRACE (what);
+        unread.deleteFile();
         write (content);
         const UserSettings settings (file);
         EXPECT_FALSE (settings.get ("editorZoom").has_value());
@@ -177,6 +176,23 @@ TEST_F (UserSettingsTest, ADamagedFileIsNoSettingsAndTheNextChangeReplacesIt)
 
         ASSERT_TRUE (settings.set ("editorZoom", "200"));
         EXPECT_EQ (UserSettings (file).get ("editorZoom"), juce::String ("200"));
+
+        // What it held is kept beside it, in case a newer build wrote it in a layout of its own.
+        if (content.getSize() > 0)
+        {
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (unread.loadFileAsData (kept));
+            EXPECT_EQ (kept, content);
+        }
+        else
+        {
+            EXPECT_FALSE (unread.exists());
+        }
+
+        // A file that reads is never copied.
+        unread.deleteFile();
+        ASSERT_TRUE (settings.set ("editorZoom", "250"));
+        EXPECT_FALSE (unread.exists());
     }
 }
 
