@@ -219,6 +219,7 @@ private:
     // Before the parameter reading, which reads the values through it.
     ControllerLink controllerLink;
     // The bindings element of the project restored last, for the entries this build does not take.
+    // Its lock is taken before the link's map lock, never inside it.
     juce::ValueTree projectControllers;
     juce::CriticalSection projectControllersLock;
     // The events of one piece of a split block; room reserved so that filling it never allocates.

@@ -22,9 +22,10 @@ constexpr int maxEntries = 2 * ControllerMap::capacity;
 
 // The element for the map. Given the element the map was read from (a project's, the user file's),
 // each binding still as that element said is written as it was there (attributes this build does
-// not know included), and each entry this build did not take follows unchanged, up to maxEntries:
-// except a binding this build reads (then one of two for a parameter, or one the user has since
-// changed or forgotten) and an entry for a parameter the map now binds, which the user replaced.
+// not know included), and each entry this build did not take follows unchanged, up to maxEntries.
+// Not kept: a binding this build reads that the map does not hold (a second one for a parameter,
+// or one the user has since changed or forgotten, which the next read would bring back), and any
+// entry for a parameter the map now binds (the user replaced it).
 juce::ValueTree toTree (const ControllerMap& map, const juce::ValueTree& keptFrom = {});
 
 // Fills `map` from an element: every binding this build reads, the first for each parameter.

@@ -28,7 +28,7 @@ struct Contents
 {
     struct Item
     {
-        juce::String key, value;                  // a taken entry
+        juce::String key, value;                      // a taken entry
         std::shared_ptr<const juce::XmlElement> kept; // or one kept as it came
     };
 

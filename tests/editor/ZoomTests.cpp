@@ -518,6 +518,35 @@ TEST_F (ZoomTest, DamagedOrForeignSettingsAreNeverReadAndGetReplaced)
     }
 }
 
+// A settings file from a newer build with one entry in a form this build does not take: the zoom
+// and every other choice still read, and a zoom change writes them all back, that entry included.
+TEST_F (ZoomTest, AZoomChangeKeepsEveryEntryOfANewerBuildsFile)
+{
+    const auto file = settingsFile();
+    ASSERT_NE (file, juce::File());
+    const juce::String newer = R"(<VALUE name="editorZoom.auto" val="on" since="9"/>)";
+    ASSERT_TRUE (file.replaceWithText (R"(<BrelvanixSettings><VALUE name="quality" val="high"/>)"
+                                       R"(<VALUE name="controllerPickup" val="on"/>)" + newer
+                                       + R"(<VALUE name="editorZoom" val="150"/></BrelvanixSettings>)"));
+    EXPECT_EQ (ZoomPreference (file).load(), 150);
+
+    BrelvanixEditor editor (processor);
+    editor.chooseZoom (200);
+    EXPECT_EQ (ZoomPreference (file).load(), 200);
+
+    const auto written = juce::parseXML (file);
+    ASSERT_NE (written, nullptr);
+    ASSERT_EQ (written->getNumChildElements(), 4);
+    EXPECT_TRUE (written->getChildElement (2)->isEquivalentTo (juce::parseXML (newer).get(), false));
+    EXPECT_EQ (written->getChildByAttribute ("name", "quality")->getStringAttribute ("val"), "high");
+    EXPECT_EQ (written->getChildByAttribute ("name", "controllerPickup")->getStringAttribute ("val"), "on");
+
+    // A new instance of this user still takes the other choices from it.
+    BrelvanixProcessor next;
+    EXPECT_TRUE (next.getControllers().getPickup());
+    EXPECT_EQ (next.getOscillatorQuality(), OscillatorQuality::high);
+}
+
 // A file of the older layout just under the size the framework's reader took: saving the zoom made
 // it larger than that, so the next editor forgot the zoom.
 TEST_F (ZoomTest, AZoomSavedIntoALargeOlderFileIsRemembered)
