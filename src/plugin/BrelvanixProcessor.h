@@ -218,6 +218,9 @@ private:
 
     // Before the parameter reading, which reads the values through it.
     ControllerLink controllerLink;
+    // The zoom and quality texts of the project restored last that this build did not take.
+    juce::NamedValueSet projectRootTexts;
+    juce::CriticalSection projectRootLock;
     // The bindings element of the project restored last, for the entries this build does not take.
     // Its lock is taken before the link's map lock, never inside it.
     juce::ValueTree projectControllers;

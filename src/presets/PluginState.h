@@ -19,13 +19,16 @@ class PresetManager;
 
 // Replaces destData with the block. The name goes onto a copy of the tree; the live tree is not
 // touched. If the tree yields no XML, destData stays as it was. A zoom of 0 or less writes none;
-// Standard quality writes no attribute.
+// Standard quality writes no attribute. keptRootTexts may bring back the "editorZoom" and
+// "quality" texts of a restored block that this build did not take (a newer build's zoom step or
+// quality, say), written as they are unless a zoom above 0 or High quality replaces them.
 void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        const PresetManager& presets,
                        juce::MemoryBlock& destData,
                        int editorZoomPercent = 0,
                        bool highQuality = false,
-                       const juce::ValueTree& controllers = {});
+                       const juce::ValueTree& controllers = {},
+                       const juce::NamedValueSet& keptRootTexts = {});
 
 // Restores the preset name (missing: "Init") and then the parameters from a block. A block that is
 // not ours (wrong framing, text that does not parse, another root tag, two sequencer elements)
@@ -42,11 +45,13 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 // Likewise controllers (if given) receives the block's bindings element, or an invalid tree when it
 // has none; the caller reads it, and a malformed element is the caller's to refuse, which leaves
 // the rest of the block applied. Two such elements hand back one of another type, which no reader
-// takes.
+// takes. rootTexts (if given) receives the texts of the root's "editorZoom" and "quality"
+// attributes that the block has, for the caller to keep those it does not take.
 bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       PresetManager& presets,
                       const void* data,
                       int sizeInBytes,
                       int* editorZoomPercent = nullptr,
                       bool* highQuality = nullptr,
-                      juce::ValueTree* controllers = nullptr);
+                      juce::ValueTree* controllers = nullptr,
+                      juce::NamedValueSet* rootTexts = nullptr);

@@ -337,7 +337,11 @@ TEST_F (ZoomTest, ABadZoomInAStateIsIgnoredAndTheRestStillLoads)
         EXPECT_NEAR (reopened.apvts.getRawParameterValue ("cutoff")->load(), 2000.0f, 0.01f);
         EXPECT_EQ (reopened.presetManager.getCurrentPresetName(), "Leads/Screamer");
         EXPECT_EQ (BrelvanixEditor (reopened).getZoomPercent(), 100) << "falls back to the user's choice (none: 100 %)";
-        EXPECT_FALSE (xmlOf (stateOf (reopened))->hasAttribute ("editorZoom")) << "a bad zoom is not written back";
+        // A zoom this build does not take (a newer build's step, say) is never used, and the
+        // project keeps it as it came until the user picks a zoom here.
+        EXPECT_EQ (xmlOf (stateOf (reopened))->getStringAttribute ("editorZoom", "(none)"), juce::CharPointer_UTF8 (text));
+        reopened.editorZoomPercent.store (150); // as the window's choice sets it
+        EXPECT_EQ (xmlOf (stateOf (reopened))->getStringAttribute ("editorZoom"), "150");
     }
 
     // A refused block leaves the zoom alone too.
