@@ -103,6 +103,10 @@ TEST_F (UserPatternsTest, WhatThisBuildCannotReadIsSkippedAloneAndTheRestTaken)
           [] (Pattern& p) { for (auto& step : p.steps) step = PatternStep { 0, 0, StepGate::note, false, false }; } },
         { "length beyond", "<BrelvanixPattern version=\"1\" " + others.replace ("length=\"4\"", "length=\"33\"") + "/>",
           [] (Pattern& p) { p.length = 4; } }, // the steps' own count
+        { "length zero", "<BrelvanixPattern version=\"1\" " + others.replace ("length=\"4\"", "length=\"0\"") + "/>",
+          [] (Pattern&) {} }, // the steps' own count, 4
+        { "a root too high", "<BrelvanixPattern version=\"1\" " + others.replace ("\"40\"", "\"120\"") + "/>",
+          [] (Pattern& p) { p.rootNote = Pattern {}.rootNote; } },
         { "swing not a number", "<BrelvanixPattern version=\"1\" " + others.replace ("0.6", "nan") + "/>",
           [] (Pattern& p) { p.swing = Pattern {}.swing; } },
         { "swing beyond", "<BrelvanixPattern version=\"1\" " + others.replace ("0.6", "0.9") + "/>",
