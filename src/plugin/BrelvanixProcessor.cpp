@@ -86,6 +86,12 @@ BrelvanixProcessor::RawParameters::RawParameters (ControllerLink& state)
 {
 }
 
+namespace
+{
+const juce::Identifier editorZoomId ("editorZoom");
+const juce::Identifier qualityId ("quality");
+} // namespace
+
 BrelvanixProcessor::BrelvanixProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "Brelvanix", createParameterLayout()),
@@ -535,8 +541,21 @@ void BrelvanixProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writePluginState (apvts, presetManager, destData, editorZoomPercent.load(),
-                      getOscillatorQuality() == OscillatorQuality::high, ControllerState::toTree (controllerLink.getMap()));
+    // A zoom or a quality the project had that this build did not take goes back as it came while
+    // the instance still has what it made of it (no zoom, Standard).
+    const auto zoom = editorZoomPercent.load();
+    const bool high = getOscillatorQuality() == OscillatorQuality::high;
+    juce::NamedValueSet kept;
+    {
+        const juce::ScopedLock hold (projectRootLock);
+        kept = projectRootTexts;
+    }
+    if (zoom > 0)
+        kept.remove (editorZoomId);
+    if (high)
+        kept.remove (qualityId);
+
+    writePluginState (apvts, presetManager, destData, zoom, high, controllersForState(), kept);
 }
 
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -544,11 +563,19 @@ void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
     int zoom = EditorZoom::none;
     bool high = false;
     juce::ValueTree controllers;
-    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &high, &controllers))
+    juce::NamedValueSet texts;
+    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &high, &controllers, &texts))
     {
         editorZoomPercent.store (EditorZoom::isStep (zoom) ? zoom : EditorZoom::none);
         setOscillatorQuality (high ? OscillatorQuality::high : OscillatorQuality::standard);
         restoreControllers (controllers);
+
+        if (EditorZoom::isStep (zoom))
+            texts.remove (editorZoomId);
+        if (const auto quality = texts[qualityId].toString(); quality == "high" || quality == "standard")
+            texts.remove (qualityId);
+        const juce::ScopedLock hold (projectRootLock);
+        projectRootTexts = texts;
     }
 
     // Refused or not, an LV2 host hears every value as it now stands.

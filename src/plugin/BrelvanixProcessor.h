@@ -211,6 +211,8 @@ private:
     void renderPiece (juce::AudioBuffer<float>& buffer, int start, int end);
     void startControllers();
     void restoreControllers (const juce::ValueTree& element);
+    // The bindings element a state is saved with.
+    juce::ValueTree controllersForState() const;
     void readBlockParameters();
     void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
     void resetEngineAfterNonFiniteOutput() noexcept;
@@ -220,6 +222,13 @@ private:
 
     // Before the parameter reading, which reads the values through it.
     ControllerLink controllerLink;
+    // The zoom and quality texts of the project restored last that this build did not take.
+    juce::NamedValueSet projectRootTexts;
+    juce::CriticalSection projectRootLock;
+    // The bindings element of the project restored last, for the entries this build does not take.
+    // Its lock is taken before the link's map lock, never inside it.
+    juce::ValueTree projectControllers;
+    juce::CriticalSection projectControllersLock;
     // The events of one piece of a split block; room reserved so that filling it never allocates.
     juce::MidiBuffer pieceMidi;
     int pieceStart = 0;

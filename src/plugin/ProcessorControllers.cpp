@@ -34,13 +34,25 @@ void BrelvanixProcessor::setControllerPickup (bool on)
     settingsOf (presetManager).set (pickupKey, on ? "on" : "off");
 }
 
-// A project that brings bindings of its own plays with them; one without keeps the bindings in
-// force. A malformed element is refused and changes nothing; the rest of the state stands.
+// A project that brings bindings of its own plays with those this build reads; one without keeps
+// the bindings in force. An element that is not ours is refused and changes nothing; the rest of
+// the state stands. The element is kept, so that the project's next save writes back the entries
+// this build skipped.
 void BrelvanixProcessor::restoreControllers (const juce::ValueTree& element)
 {
     ControllerMap map;
     if (element.isValid() && ControllerState::fromTree (element, map))
+    {
+        const juce::ScopedLock hold (projectControllersLock);
+        projectControllers = element.createCopy();
         controllerLink.setMap (map);
+    }
+}
+
+juce::ValueTree BrelvanixProcessor::controllersForState() const
+{
+    const juce::ScopedLock hold (projectControllersLock);
+    return ControllerState::toTree (controllerLink.getMap(), projectControllers);
 }
 
 void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -25,12 +25,14 @@ void SequencerLink::set (const SequencerSettings& newSettings, const juce::Strin
     if (! newSettings.isValid())
         return;
 
-    const auto element = SequencerState::toTree (newSettings);
     const juce::ScopedLock hold (EditHistory::treeWriteLock());
     {
         const juce::ScopedValueSetter<bool> quiet (writing, true);
         auto* history = EditHistory::historyOf (state);
         auto child = state.state.getChildWithName (SequencerState::elementType);
+        // Over the element's own text, so that what a newer build wrote and this one left as it
+        // was stays as it was.
+        const auto element = SequencerState::toTreeOver (newSettings, child);
 
         SequencerSettings old;
         if (child.isValid())

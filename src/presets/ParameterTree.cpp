@@ -22,11 +22,46 @@ std::optional<double> parseDecimalNumber (const juce::String& text)
     return number;
 }
 
+namespace
+{
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+} // namespace
+
+void takeReadableParameterValues (const juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree& tree)
+{
+    juce::StringArray named;
+
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+        const auto id = child.getProperty (idProperty).toString();
+
+        if (valueTreeState.getParameter (id) == nullptr)
+        {
+            ++i;
+            continue;
+        }
+
+        const auto& value = child.getProperty (valueProperty);
+        const auto number = value.isString() ? parseDecimalNumber (value.toString()) : std::nullopt;
+        const bool readable = ! child.hasProperty (valueProperty) || (number && ! std::isnan (*number));
+
+        if (named.contains (id) || ! readable)
+        {
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+
+        named.add (id);
+        if (child.hasProperty (valueProperty))
+            child.setProperty (valueProperty, *number, nullptr);
+        ++i;
+    }
+}
+
 bool takeParameterValues (const juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree& tree)
 {
-    static const juce::Identifier idProperty ("id");
-    static const juce::Identifier valueProperty ("value");
-
     juce::StringArray named;
 
     for (auto child : tree)

@@ -15,6 +15,13 @@
 // The tree may have been partly rewritten when the result is false.
 bool takeParameterValues (const juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree& tree);
 
+// The same reading for a tree that is applied whatever it holds (a state, a preset): each damaged
+// element is skipped alone, taken out of the tree so that the tree does not name its parameter: an
+// element whose "value" is not a number or is NaN, and every element after the first for one
+// parameter. Every other value becomes a number; elements that name no parameter of this build
+// stay as they are.
+void takeReadableParameterValues (const juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree& tree);
+
 // The number in a "value" text: optional whitespace around it, an optional sign, decimal digits
 // with an optional point and exponent, or "inf" / "nan". Nothing for any other text and for numbers
 // beyond the range of a double.

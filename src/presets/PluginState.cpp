@@ -74,7 +74,8 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        juce::MemoryBlock& destData,
                        int editorZoomPercent,
                        bool highQuality,
-                       const juce::ValueTree& controllers)
+                       const juce::ValueTree& controllers,
+                       const juce::NamedValueSet& keptRootTexts)
 {
     // The copy writes pending parameter values into the live tree first, which must not meet a
     // preset load or an undo step on the message thread.
@@ -85,15 +86,17 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     state.setProperty (presetNameProperty, presets.getCurrentPresetName(), nullptr);
     StateFormat::stamp (state);
 
+    state.removeProperty (editorZoomProperty, nullptr);
+    state.removeProperty (qualityProperty, nullptr);
+    for (const auto& [name, text] : keptRootTexts)
+        if (name == editorZoomProperty || name == qualityProperty)
+            state.setProperty (name, text, nullptr);
+
     if (editorZoomPercent > 0)
         state.setProperty (editorZoomProperty, editorZoomPercent, nullptr);
-    else
-        state.removeProperty (editorZoomProperty, nullptr);
 
     if (highQuality)
         state.setProperty (qualityProperty, "high", nullptr);
-    else
-        state.removeProperty (qualityProperty, nullptr);
 
     takeControllers (state);
     if (controllers.isValid())
@@ -109,7 +112,8 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       int sizeInBytes,
                       int* editorZoomPercent,
                       bool* highQuality,
-                      juce::ValueTree* controllers)
+                      juce::ValueTree* controllers,
+                      juce::NamedValueSet* rootTexts)
 {
     if (data == nullptr)
         return false;
@@ -132,10 +136,20 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     if (newTree.isValid())
         StateFormat::bringUpToDate (newTree);
 
-    if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
+    if (! newTree.isValid() || ! SequencerState::treeIsReadable (newTree))
         return false;
 
+    takeReadableParameterValues (valueTreeState, newTree);
+
     keepParametersTheStateDoesNotName (valueTreeState, newTree);
+
+    if (rootTexts != nullptr)
+    {
+        rootTexts->clear();
+        for (const auto& id : { editorZoomProperty, qualityProperty })
+            if (newTree.hasProperty (id))
+                rootTexts->set (id, newTree.getProperty (id).toString());
+    }
 
     const auto zoom = takeEditorZoom (newTree);
     if (editorZoomPercent != nullptr)

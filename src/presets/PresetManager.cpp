@@ -248,8 +248,10 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (newTree.isValid())
         StateFormat::bringUpToDate (newTree);
 
-    if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
+    if (! newTree.isValid() || ! SequencerState::treeIsReadable (newTree))
         return false;
+
+    takeReadableParameterValues (valueTreeState, newTree);
 
     if (EditHistory::historyOf (valueTreeState) != nullptr)
     {

@@ -54,7 +54,9 @@ std::optional<Pattern> UserPatterns::read (const void* data, size_t numBytes)
         return std::nullopt;
 
     const auto xml = safe_xml::parseText (static_cast<const char*> (data), numBytes);
-    if (xml == nullptr || ! xml->hasTagName (rootTag.toString()) || xml->getNumChildElements() != 0)
+    // Elements inside the root and attributes this build does not know are a newer build's
+    // additions: skipped, like an attribute it cannot read (see SequencerState::readPattern).
+    if (xml == nullptr || ! xml->hasTagName (rootTag.toString()))
         return std::nullopt;
 
     // An older layout is brought up to this build's first; a later one is read for what it holds.

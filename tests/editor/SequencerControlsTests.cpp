@@ -364,7 +364,7 @@ TEST_F (SequencerOnScreen, SavePatternAddsItToTheMenusOwnSectionAndItLoadsAsASte
     EXPECT_EQ (box.getText(), "Midnight Line");
 
     // A hostile file beside it is not listed.
-    mine.getFolder().getChildFile ("Broken.bxpattern").replaceWithText ("<BrelvanixPattern version=\"1\" length=\"99\"/>");
+    mine.getFolder().getChildFile ("Broken.bxpattern").replaceWithText ("<BrelvanixPattern version=\"1\" length=\"99\">");
     box.showPopup();
     ASSERT_TRUE (waitFor (menuOpen));
     texts = menuTexts (box);

@@ -337,7 +337,11 @@ TEST_F (ZoomTest, ABadZoomInAStateIsIgnoredAndTheRestStillLoads)
         EXPECT_NEAR (reopened.apvts.getRawParameterValue ("cutoff")->load(), 2000.0f, 0.01f);
         EXPECT_EQ (reopened.presetManager.getCurrentPresetName(), "Leads/Screamer");
         EXPECT_EQ (BrelvanixEditor (reopened).getZoomPercent(), 100) << "falls back to the user's choice (none: 100 %)";
-        EXPECT_FALSE (xmlOf (stateOf (reopened))->hasAttribute ("editorZoom")) << "a bad zoom is not written back";
+        // A zoom this build does not take (a newer build's step, say) is never used, and the
+        // project keeps it as it came until the user picks a zoom here.
+        EXPECT_EQ (xmlOf (stateOf (reopened))->getStringAttribute ("editorZoom", "(none)"), juce::CharPointer_UTF8 (text));
+        reopened.editorZoomPercent.store (150); // as the window's choice sets it
+        EXPECT_EQ (xmlOf (stateOf (reopened))->getStringAttribute ("editorZoom"), "150");
     }
 
     // A refused block leaves the zoom alone too.
@@ -516,6 +520,35 @@ TEST_F (ZoomTest, DamagedOrForeignSettingsAreNeverReadAndGetReplaced)
         }
         EXPECT_EQ (ZoomPreference (file).load(), EditorZoom::none) << value;
     }
+}
+
+// A settings file from a newer build with one entry in a form this build does not take: the zoom
+// and every other choice still read, and a zoom change writes them all back, that entry included.
+TEST_F (ZoomTest, AZoomChangeKeepsEveryEntryOfANewerBuildsFile)
+{
+    const auto file = settingsFile();
+    ASSERT_NE (file, juce::File());
+    const juce::String newer = R"(<VALUE name="editorZoom.auto" val="on" since="9"/>)";
+    ASSERT_TRUE (file.replaceWithText (R"(<BrelvanixSettings><VALUE name="quality" val="high"/>)"
+                                       R"(<VALUE name="controllerPickup" val="on"/>)" + newer
+                                       + R"(<VALUE name="editorZoom" val="150"/></BrelvanixSettings>)"));
+    EXPECT_EQ (ZoomPreference (file).load(), 150);
+
+    BrelvanixEditor editor (processor);
+    editor.chooseZoom (200);
+    EXPECT_EQ (ZoomPreference (file).load(), 200);
+
+    const auto written = juce::parseXML (file);
+    ASSERT_NE (written, nullptr);
+    ASSERT_EQ (written->getNumChildElements(), 4);
+    EXPECT_TRUE (written->getChildElement (2)->isEquivalentTo (juce::parseXML (newer).get(), false));
+    EXPECT_EQ (written->getChildByAttribute ("name", "quality")->getStringAttribute ("val"), "high");
+    EXPECT_EQ (written->getChildByAttribute ("name", "controllerPickup")->getStringAttribute ("val"), "on");
+
+    // A new instance of this user still takes the other choices from it.
+    BrelvanixProcessor next;
+    EXPECT_TRUE (next.getControllers().getPickup());
+    EXPECT_EQ (next.getOscillatorQuality(), OscillatorQuality::high);
 }
 
 // A file of the older layout just under the size the framework's reader took: saving the zoom made

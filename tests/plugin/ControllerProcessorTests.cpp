@@ -375,35 +375,133 @@ TEST_F (ControllerFixture, BindingsTravelWithTheProjectButNeverWithPresets)
     EXPECT_EQ (restored.getControllers().getMap(), map);
 }
 
-TEST_F (ControllerFixture, AMalformedBindingsElementIsRefusedAndTheRestOfTheStateStands)
+namespace
 {
-    const char* malformed[] = {
-        R"(<CONTROLLERS><BINDING controller="120" parameter="cutoff"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="nothing"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff" channel="17"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff" min="-0.5"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff" max="nan"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7.5" parameter="cutoff"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff" invert="2"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff"/><BINDING controller="8" parameter="cutoff"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><KNOB controller="7" parameter="cutoff"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING parameter="cutoff"/></CONTROLLERS>)",
+juce::MemoryBlock projectWith (const juce::String& controllers)
+{
+    const auto text = juce::String (R"(<Brelvanix presetName="Project"><PARAM id="delayMix" value="0.625"/>)") + controllers
+                      + "</Brelvanix>";
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> controllersOf (BrelvanixProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (state == nullptr || state->getChildByName ("CONTROLLERS") == nullptr)
+        return nullptr;
+    return std::make_unique<juce::XmlElement> (*state->getChildByName ("CONTROLLERS"));
+}
+
+bool holdsChild (const juce::XmlElement& element, const juce::XmlElement& child)
+{
+    for (const auto* c : element.getChildIterator())
+        if (c->isEquivalentTo (&child, false))
+            return true;
+    return false;
+}
+
+// Entries a newer build may write that this one does not take: each among two it does take.
+const char* const entriesNotTaken[] = {
+    R"(<BINDING controller="120" parameter="cutoff"/>)",
+    R"(<BINDING controller="7" parameter="warmth"/>)",
+    R"(<BINDING controller="7" parameter="cutoff" channel="17"/>)",
+    R"(<BINDING controller="7" parameter="cutoff" min="-0.5"/>)",
+    R"(<BINDING controller="7" parameter="cutoff" max="nan"/>)",
+    R"(<BINDING controller="7.5" parameter="cutoff"/>)",
+    R"(<BINDING controller="7" parameter="cutoff" invert="2"/>)",
+    R"(<KNOB controller="7" parameter="cutoff"/>)",
+    R"(<BINDING parameter="cutoff"/>)",
+    R"(<BINDING controller="999" parameter="cutoff"/>)",
+    R"(<AFTERTOUCH parameter="cutoff"><CURVE points="0 0.5 1"/></AFTERTOUCH>)",
+};
+const juce::String takenEntries = R"(<BINDING controller="20" parameter="delayMix" channel="2"/>)"
+                                  R"(<BINDING controller="21" parameter="resonance" curve="log"/>)";
+
+ControllerMap takenMap()
+{
+    ControllerMap map;
+    map.bind (bindingOf (20, ParamIDs::delayMix, 2), ParamIDs::count);
+    map.bind (bindingOf (21, ParamIDs::resonance), ParamIDs::count);
+    return map;
+}
+} // namespace
+
+TEST_F (ControllerFixture, ABindingsElementThatIsNotOursIsRefusedAndTheRestOfTheStateStands)
+{
+    const juce::String notOurs[] = {
         R"(<CONTROLLERS/><CONTROLLERS/>)",
+        "<CONTROLLERS>" + juce::String::repeatedString ("<KNOB/>", ControllerState::maxEntries + 1) + "</CONTROLLERS>",
     };
-    for (const char* element : malformed)
+    for (const auto& element : notOurs)
     {
         BrelvanixProcessor processor;
         const auto before = processor.getControllers().getMap();
-        const auto text = juce::String (R"(<Brelvanix presetName="Project"><PARAM id="delayMix" value="0.625"/>)") + element
-                          + "</Brelvanix>";
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
+        const auto block = projectWith (element);
         processor.setStateInformation (block.getData(), (int) block.getSize());
 
         EXPECT_EQ (processor.getControllers().getMap(), before) << element;
         EXPECT_FLOAT_EQ (plainOf (processor, ParamIDs::delayMix), 0.625f) << element;
         EXPECT_EQ (processor.presetManager.getCurrentPresetName(), "Project") << element;
     }
+}
+
+// A project's binding this build cannot take is skipped alone: the others are in force, and the
+// project's next save writes it back as it came, also after the user learns another binding.
+TEST_F (ControllerFixture, AProjectsBindingThisBuildCannotTakeIsSkippedAloneAndSavedBack)
+{
+    for (const char* entry : entriesNotTaken)
+    {
+        BrelvanixProcessor processor;
+        const auto block = projectWith ("<CONTROLLERS>" + takenEntries + entry + "</CONTROLLERS>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.getControllers().getMap(), takenMap()) << entry;
+        EXPECT_FLOAT_EQ (plainOf (processor, ParamIDs::delayMix), 0.625f) << entry;
+
+        const auto odd = juce::parseXML (entry);
+        auto saved = controllersOf (processor);
+        ASSERT_NE (saved, nullptr) << entry;
+        EXPECT_EQ (saved->getNumChildElements(), 3) << entry;
+        EXPECT_TRUE (holdsChild (*saved, *odd)) << entry;
+        // A binding that is as the project had it goes back with its unknown attributes.
+        EXPECT_EQ (saved->getChildByAttribute ("parameter", "resonance")->getStringAttribute ("curve"), "log") << entry;
+
+        auto learned = processor.getControllers().getMap();
+        learned.bind (bindingOf (30, ParamIDs::tilt), ParamIDs::count);
+        processor.getControllers().setMapByUser (learned);
+        saved = controllersOf (processor);
+        ASSERT_NE (saved, nullptr) << entry;
+        EXPECT_EQ (saved->getNumChildElements(), 4) << entry;
+        EXPECT_TRUE (holdsChild (*saved, *odd)) << entry;
+
+        // Restored into another instance, the save gives the same bindings and the same element.
+        BrelvanixProcessor again;
+        juce::MemoryBlock next;
+        processor.getStateInformation (next);
+        again.setStateInformation (next.getData(), (int) next.getSize());
+        EXPECT_EQ (again.getControllers().getMap(), learned) << entry;
+        EXPECT_TRUE (controllersOf (again)->isEquivalentTo (saved.get(), false)) << entry;
+    }
+
+    // Two bindings for one parameter: the first is taken, the second is not kept (it would be
+    // taken once the first was forgotten); a binding the user replaced is not kept either.
+    BrelvanixProcessor processor;
+    const auto block = projectWith (R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff"/>)"
+                                    R"(<BINDING controller="8" parameter="cutoff"/>)"
+                                    R"(<BINDING controller="9" parameter="tilt" channel="40"/></CONTROLLERS>)");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_EQ (processor.getControllers().getMap().size(), 1);
+    EXPECT_EQ (processor.getControllers().getMap()[0].controller, 7);
+    EXPECT_EQ (controllersOf (processor)->getNumChildElements(), 2);
+    auto learned = processor.getControllers().getMap();
+    learned.bind (bindingOf (30, ParamIDs::tilt), ParamIDs::count);
+    processor.getControllers().setMapByUser (learned);
+    const auto saved = controllersOf (processor);
+    ASSERT_EQ (saved->getNumChildElements(), 2);
+    EXPECT_EQ (saved->getChildByAttribute ("parameter", "tilt")->getStringAttribute ("controller"), "30");
 }
 
 TEST_F (ControllerFixture, TheUserFileRoundTripsAndAMalformedOneGivesTheDefaults)
@@ -421,10 +519,74 @@ TEST_F (ControllerFixture, TheUserFileRoundTripsAndAMalformedOneGivesTheDefaults
     ASSERT_TRUE (ControllerState::writeUserFile (ControllerMap(), file)); // "Forget all" stays forgotten
     EXPECT_TRUE (ControllerState::readUserFile (file).empty());
 
-    for (const char* text : { "", "<CONTROLLERS><BINDING controller=\"999\" parameter=\"cutoff\"/></CONTROLLERS>",
-                              "<a><?p?>x</a>", "\xff\xfe", "<OTHER/>" })
+    const auto unread = file.getSiblingFile ("Brelvanix.controllers.unread");
+    for (const char* text : { "", "<a><?p?>x</a>", "\xff\xfe", "<OTHER/>", "{\"bindings\": []}" })
     {
         file.replaceWithText (text);
         EXPECT_EQ (ControllerState::readUserFile (file), ControllerState::defaultMap()) << text;
+
+        // The next write replaces it, keeping what it held beside it.
+        juce::MemoryBlock held, kept;
+        file.loadFileAsData (held);
+        unread.deleteFile();
+        ASSERT_TRUE (ControllerState::writeUserFile (map, file)) << text;
+        EXPECT_EQ (ControllerState::readUserFile (file), map) << text;
+        EXPECT_EQ (unread.existsAsFile(), held.getSize() > 0) << text;
+        unread.loadFileAsData (kept);
+        EXPECT_EQ (kept, held) << text;
     }
+    unread.deleteFile();
+    ASSERT_TRUE (ControllerState::writeUserFile (map, file));
+    EXPECT_FALSE (unread.exists()) << "a file that reads is never copied";
+}
+
+// The user's file from a newer build: a binding this build cannot take is skipped alone, the
+// others are the user's, and a MIDI learn writes them back with it.
+TEST_F (ControllerFixture, TheUserFileKeepsWhatThisBuildCannotTakeThroughALearn)
+{
+    const auto file = userControllersFile();
+    for (const char* entry : entriesNotTaken)
+    {
+        ASSERT_TRUE (file.replaceWithText ("<CONTROLLERS>" + takenEntries + entry + "</CONTROLLERS>"));
+        EXPECT_EQ (ControllerState::readUserFile (file), takenMap()) << entry;
+
+        {
+            BrelvanixProcessor processor;
+            processor.prepareToPlay (48000.0, 128);
+            EXPECT_EQ (processor.getControllers().getMap(), takenMap()) << entry;
+            processor.getControllers().startLearning (indexOf (ParamIDs::tilt));
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 33, 10), 0);
+            render (processor, midi, 128);
+            processor.getControllers().deliverMoves();
+            ASSERT_NE (processor.getControllers().getMap().find (indexOf (ParamIDs::tilt)), nullptr) << entry;
+        }
+
+        auto expected = takenMap();
+        expected.bind (bindingOf (33, ParamIDs::tilt), ParamIDs::count);
+        EXPECT_EQ (ControllerState::readUserFile (file), expected) << entry;
+        const auto written = juce::parseXML (file);
+        ASSERT_NE (written, nullptr) << entry;
+        EXPECT_EQ (written->getNumChildElements(), 4) << entry;
+        EXPECT_TRUE (holdsChild (*written, *juce::parseXML (entry))) << entry;
+        EXPECT_EQ (written->getChildByAttribute ("parameter", "resonance")->getStringAttribute ("curve"), "log") << entry;
+    }
+
+    // An entry for a parameter the user binds here is replaced: the user's word on it.
+    ASSERT_TRUE (file.replaceWithText (R"(<CONTROLLERS><BINDING controller="7" parameter="tilt" channel="40"/></CONTROLLERS>)"));
+    ControllerMap map;
+    map.bind (bindingOf (5, ParamIDs::tilt), ParamIDs::count);
+    ASSERT_TRUE (ControllerState::writeUserFile (map, file));
+    EXPECT_EQ (juce::parseXML (file)->getNumChildElements(), 1);
+    EXPECT_EQ (ControllerState::readUserFile (file), map);
+
+    // Kept entries never take the file past what its reader takes.
+    juce::String full ("<CONTROLLERS>");
+    for (int i = 0; i < ControllerState::maxEntries; ++i)
+        full << "<KNOB n=\"" << i << "\"/>";
+    ASSERT_TRUE (file.replaceWithText (full + "</CONTROLLERS>"));
+    EXPECT_TRUE (ControllerState::readUserFile (file).empty());
+    ASSERT_TRUE (ControllerState::writeUserFile (map, file));
+    EXPECT_EQ (juce::parseXML (file)->getNumChildElements(), ControllerState::maxEntries);
+    EXPECT_EQ (ControllerState::readUserFile (file), map);
 }

@@ -2,9 +2,11 @@
 
 #include "plugin/ParameterIDs.h"
 #include "presets/FactoryPresets.h"
+#include "presets/SequencerState.h"
 
 #include <csignal>
 #include <map>
+#include <tuple>
 #include <sys/resource.h>
 
 using presets_test::FreshHomeTest;
@@ -431,15 +433,51 @@ INSTANTIATE_TEST_SUITE_P (
                        BadFileCase { "notXml", "cutoff=100" },
                        BadFileCase { "truncatedXml", "<Brelvanix><PARAM id=\"cutoff\" value=\"100\"" },
                        BadFileCase { "otherRoot", "<OtherSynth><PARAM id=\"cutoff\" value=\"100\"/></OtherSynth>" },
-                       BadFileCase { "notANumber",
-                                     "<Brelvanix><PARAM id=\"resonance\" value=\"nan\"/>"
-                                     "<PARAM id=\"cutoff\" value=\"100\"/></Brelvanix>" },
-                       BadFileCase { "unreadableNumber", "<Brelvanix><PARAM id=\"cutoff\" value=\"1e99999999999\"/></Brelvanix>" },
                        BadFileCase { "duplicateAttribute",
                                      "<Brelvanix><PARAM id=\"cutoff\" value=\"100\" value=\"900\"/></Brelvanix>" },
-                       BadFileCase { "duplicateParameter",
-                                     "<Brelvanix><PARAM id=\"cutoff\" value=\"100\"/><PARAM id=\"cutoff\" value=\"900\"/></Brelvanix>" }),
+                       BadFileCase { "twoSequencers",
+                                     "<Brelvanix><PARAM id=\"cutoff\" value=\"100\"/><SEQUENCER/><SEQUENCER/></Brelvanix>" }),
     [] (const auto& testCase) { return std::string (testCase.param.label); });
+
+// A preset from a newer build loads what this one knows: a damaged entry is skipped alone (its
+// parameter then starts from its default, as one the file does not name), unknown parameters and
+// elements are left aside, and a sequencer step this build cannot read is a rest.
+TEST_F (PresetLibraryTest, APresetLoadsEveryEntryThisBuildReads)
+{
+    const std::vector<std::tuple<const char*, const char*, float>> cases {
+        // what, the entries besides cutoff and delayMix, the resonance they give
+        { "a value that is not a number", R"(<PARAM id="resonance" value="nan"/>)", -1.0f },
+        { "a value beyond a double", R"(<PARAM id="resonance" value="1e99999999999"/>)", -1.0f },
+        { "a second one for a parameter", R"(<PARAM id="resonance" value="0.3"/><PARAM id="resonance" value="0.9"/>)", 0.3f },
+        { "a parameter this build lacks", R"(<PARAM id="resonance" value="0.4"/><PARAM id="warmth" value="0.5"/>)", 0.4f },
+        { "an unknown element", R"(<PARAM id="resonance" value="0.4"/><MACROS><M a="1"/></MACROS>)", 0.4f },
+        { "a step this build cannot read", R"(<PARAM id="resonance" value="0.4"/><SEQUENCER enabled="1" steps="C Zz D"/>)", 0.4f },
+    };
+    for (const auto& [what, entries, resonance] : cases)
+    {
+        TestProcessor p;
+        p.setPlain (ParamIDs::resonance, 0.8f);
+        p.setPlain (ParamIDs::cutoff, 777.0f);
+        writeFile ("Newer.bxpreset", juce::String (R"(<Brelvanix><PARAM id="cutoff" value="1234.5"/>)") + entries
+                                         + R"(<PARAM id="delayMix" value="0.625"/></Brelvanix>)");
+        ASSERT_TRUE (p.presets.loadPreset ("Newer")) << what;
+        EXPECT_NEAR (p.plain (ParamIDs::cutoff), 1234.5f, 0.01f) << what;
+        EXPECT_FLOAT_EQ (p.plain (ParamIDs::delayMix), 0.625f) << what;
+        EXPECT_NEAR (p.plain (ParamIDs::resonance), resonance < 0.0f ? p.plainDefault (ParamIDs::resonance) : resonance, 1.0e-6f)
+            << what;
+        EXPECT_EQ (p.presets.getCurrentPresetName(), "Newer") << what;
+    }
+
+    // The pattern around the unreadable step is the preset's.
+    TestProcessor p;
+    ASSERT_TRUE (p.presets.loadPreset ("Newer"));
+    SequencerSettings read;
+    ASSERT_TRUE (SequencerState::fromTree (p.apvts.copyState().getChildWithName (SequencerState::elementType), read));
+    EXPECT_TRUE (read.enabled);
+    EXPECT_EQ (read.pattern.length, 3);
+    EXPECT_EQ (read.pattern.steps[1].gate, StepGate::rest);
+    EXPECT_EQ (read.pattern.steps[2].semitone, 2);
+}
 
 TEST_F (PresetLibraryTest, RootTagIsMatchedWithoutRegardToCase)
 {

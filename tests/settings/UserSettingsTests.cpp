@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -127,6 +129,11 @@ TEST_F (UserSettingsTest, TheOlderBinaryLayoutIsReadAndRewrittenAtTheNextChange)
     EXPECT_EQ (settings.get ("editorZoom"), juce::String ("150"));
     EXPECT_EQ (settings.get ("other"), juce::String ("kept"));
     EXPECT_EQ (settings.get ("standaloneTempo"), juce::String ("90"));
+
+    // A pair this build does not take is skipped alone.
+    write (binaryLayout (3, { "1st", "x", "editorZoom", "150", "line", "a\nb" }));
+    EXPECT_EQ (settings.get ("editorZoom"), juce::String ("150"));
+    EXPECT_FALSE (settings.get ("line").has_value());
 }
 
 // Each damaged file counts as none, and the next change replaces it with one that reads back.
@@ -151,20 +158,17 @@ TEST_F (UserSettingsTest, ADamagedFileIsNoSettingsAndTheNextChangeReplacesIt)
         { "an unterminated value", bytes ({ 'P', 'R', 'O', 'P', 1, 0, 0, 0, 'a', 0, 'b' }) },
         { "invalid UTF-8 in XML", text ("<BrelvanixSettings><VALUE name=\"editorZoom\" val=\"\xff\"/></BrelvanixSettings>") },
         { "the framework's XML form", text ("<PROPERTIES><VALUE name=\"editorZoom\" val=\"150\"/></PROPERTIES>") },
-        { "a key given twice", text ("<BrelvanixSettings><VALUE name=\"a\" val=\"1\"/><VALUE name=\"a\" val=\"2\"/></BrelvanixSettings>") },
-        { "an invalid key", text ("<BrelvanixSettings><VALUE name=\"1a\" val=\"1\"/></BrelvanixSettings>") },
-        { "a control character in a value", text ("<BrelvanixSettings><VALUE name=\"a\" val=\"&#1;\"/></BrelvanixSettings>") },
-        { "an extra attribute", text ("<BrelvanixSettings><VALUE name=\"a\" val=\"1\" x=\"2\"/></BrelvanixSettings>") },
-        { "a foreign element", text ("<BrelvanixSettings><VALUE name=\"a\" val=\"1\"/><X/></BrelvanixSettings>") },
         { "two documents", text ("<BrelvanixSettings/><BrelvanixSettings/>") },
         { "truncated", text ("<BrelvanixSettings><VALUE name=\"a\" va") },
         { "a file beyond the size limit", huge },
         { "an empty file", {} },
     };
 
+    const auto unread = file.getSiblingFile ("Brelvanix.settings.unread");
     for (const auto& [what, content] : cases)
     {
         SCOPED_TRACE (what);
+        unread.deleteFile();
         write (content);
         const UserSettings settings (file);
         EXPECT_FALSE (settings.get ("editorZoom").has_value());
@@ -172,7 +176,113 @@ TEST_F (UserSettingsTest, ADamagedFileIsNoSettingsAndTheNextChangeReplacesIt)
 
         ASSERT_TRUE (settings.set ("editorZoom", "200"));
         EXPECT_EQ (UserSettings (file).get ("editorZoom"), juce::String ("200"));
+
+        // What it held is kept beside it, in case a newer build wrote it in a layout of its own.
+        if (content.getSize() > 0)
+        {
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (unread.loadFileAsData (kept));
+            EXPECT_EQ (kept, content);
+        }
+        else
+        {
+            EXPECT_FALSE (unread.exists());
+        }
+
+        // A file that reads is never copied.
+        unread.deleteFile();
+        ASSERT_TRUE (settings.set ("editorZoom", "250"));
+        EXPECT_FALSE (unread.exists());
     }
+}
+
+// A newer build may write entries in forms this one does not take: each is skipped alone, every
+// other entry reads, and a change of another key writes it back as it was.
+TEST_F (UserSettingsTest, AnEntryThisBuildDoesNotTakeIsSkippedAloneAndWrittenBack)
+{
+    struct Case
+    {
+        const char* what;
+        const char* entry;         // after two entries this build takes
+        const char* key;           // the key the entry is under, if any
+        std::optional<juce::String> read; // what get gives for that key
+    };
+
+    const Case cases[] = {
+        { "an extra attribute", R"(<VALUE name="zoomStyle" val="1" unit="x"/>)", "zoomStyle", std::nullopt },
+        { "a missing value", R"(<VALUE name="zoomStyle"/>)", "zoomStyle", std::nullopt },
+        { "an element of another kind", R"(<LIST name="recent"><ITEM val="a"/><ITEM val="b"/></LIST>)", "recent", std::nullopt },
+        { "a key beyond the rules", R"(<VALUE name="1st.choice" val="1"/>)", "1st.choice", std::nullopt },
+        { "a control character in a value", R"(<VALUE name="zoomStyle" val="a&#1;b"/>)", "zoomStyle", std::nullopt },
+        { "a value beyond the length", nullptr, "zoomStyle", std::nullopt },
+        { "a second entry for a key", R"(<VALUE name="quality" val="standard"/>)", "quality", juce::String ("high") },
+    };
+
+    const auto longEntry = "<VALUE name=\"zoomStyle\" val=\"" + juce::String::repeatedString ("v", UserSettings::maxValueLength + 1) + "\"/>";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const juce::String entry = c.entry != nullptr ? juce::String (c.entry) : longEntry;
+        const auto fileText = R"(<BrelvanixSettings format="7"><VALUE name="editorZoom" val="150"/>)"
+                              R"(<VALUE name="quality" val="high"/>)" + entry + "</BrelvanixSettings>";
+        write (text (fileText.toRawUTF8()));
+        const auto odd = juce::parseXML (entry);
+        ASSERT_NE (odd, nullptr);
+
+        const UserSettings settings (file);
+        EXPECT_EQ (settings.get ("editorZoom"), juce::String ("150"));
+        EXPECT_EQ (settings.get ("quality"), juce::String ("high"));
+        EXPECT_EQ (settings.get (c.key), c.read);
+
+        // A zoom change rewrites the file: every entry stays, the one not taken as it was and
+        // where it was, and so do the root's attributes.
+        ASSERT_TRUE (settings.set ("editorZoom", "200"));
+        const auto written = juce::parseXML (contents().toString());
+        ASSERT_NE (written, nullptr);
+        EXPECT_EQ (written->getStringAttribute ("format"), "7");
+        ASSERT_EQ (written->getNumChildElements(), 3);
+        EXPECT_TRUE (written->getChildElement (2)->isEquivalentTo (odd.get(), false));
+        EXPECT_EQ (settings.get ("editorZoom"), juce::String ("200"));
+        EXPECT_EQ (settings.get ("quality"), juce::String ("high"));
+        EXPECT_EQ (settings.get (c.key), c.read);
+
+        // Removing another key keeps it too.
+        ASSERT_TRUE (settings.remove ("editorZoom"));
+        EXPECT_TRUE (contents().toString().contains (odd->getTagName()));
+        EXPECT_EQ (juce::parseXML (contents().toString())->getNumChildElements(), 2);
+
+        // Setting its own key is the user's word on that key: the entry not taken goes.
+        if (UserSettings::isValidKey (c.key) && ! c.read)
+        {
+            ASSERT_TRUE (settings.set (c.key, "2"));
+            EXPECT_EQ (settings.get (c.key), juce::String ("2"));
+            EXPECT_EQ (juce::parseXML (contents().toString())->getNumChildElements(), 2);
+        }
+    }
+}
+
+// The entries kept from a newer build count against the limits like any other.
+TEST_F (UserSettingsTest, KeptEntriesNeverGrowTheFilePastItsLimits)
+{
+    juce::String fileText ("<BrelvanixSettings>");
+    for (int i = 0; i < UserSettings::maxEntries - 1; ++i)
+        fileText << "<FUTURE n=\"" << i << "\"/>";
+    fileText << "<VALUE name=\"editorZoom\" val=\"150\"/></BrelvanixSettings>";
+    write (text (fileText.toRawUTF8()));
+
+    const UserSettings settings (file);
+    EXPECT_EQ (settings.get ("editorZoom"), juce::String ("150"));
+    const auto before = contents();
+    EXPECT_FALSE (settings.set ("quality", "high")) << "one entry more than the reader takes";
+    EXPECT_EQ (contents(), before);
+    ASSERT_TRUE (settings.set ("editorZoom", "200"));
+    EXPECT_EQ (juce::parseXML (contents().toString())->getNumChildElements(), UserSettings::maxEntries);
+
+    // A file with more entries than that is not one of ours at all.
+    fileText = fileText.replace ("<VALUE", "<FUTURE/><VALUE");
+    write (text (fileText.toRawUTF8()));
+    EXPECT_FALSE (settings.get ("editorZoom").has_value());
 }
 
 TEST_F (UserSettingsTest, AFileThatIsNoRegularFileIsNeitherReadNorReplaced)
