@@ -475,7 +475,8 @@ juce::String checkUserSettings (const uint8_t* data, size_t size)
         for (const auto* entry : original->getChildIterator())
         {
             const auto name = entry->getStringAttribute ("name");
-            if (name == "editorZoom" || name == "fuzzProbe")
+            // The file's version entry names what the last writer wrote: this build's own.
+            if (name == "editorZoom" || name == "fuzzProbe" || name == "formatVersion")
                 continue;
             bool kept = false;
             for (const auto* child : now->getChildIterator())

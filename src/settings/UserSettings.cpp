@@ -139,7 +139,13 @@ std::optional<Contents> readXmlLayout (const char* bytes, size_t size)
 {
     const auto xml = safe_xml::parseText (bytes, size);
 
-    if (xml == nullptr || xml->getTagName() != rootTag || xml->getNumChildElements() > UserSettings::maxEntries)
+    if (xml == nullptr || xml->getTagName() != rootTag)
+        return std::nullopt;
+
+    // The version's own entry, written first, comes on top of the entries the limit counts.
+    const auto* first = xml->getFirstChildElement();
+    const bool versioned = first != nullptr && first->hasTagName (entryTag) && first->getStringAttribute (nameAttribute) == versionKey;
+    if (xml->getNumChildElements() > UserSettings::maxEntries + (versioned ? 1 : 0))
         return std::nullopt;
 
     Contents contents;
@@ -327,7 +333,7 @@ bool UserSettings::set (const juce::String& key, const juce::String& value) cons
         }
     }
 
-    if ((int) contents.items.size() + 1 >= maxEntries) // the version's entry counts
+    if ((int) contents.items.size() >= maxEntries)
         return false;
 
     contents.items.push_back ({ key, value, nullptr });

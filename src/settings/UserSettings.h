@@ -56,8 +56,8 @@ public:
     // Keeps the value under the key. False, and the file left as it was, for a key that is not an
     // identifier of up to maxKeyLength characters (letters, digits, '_', '.', '-', not starting with
     // a digit), a value longer than maxValueLength characters or holding control characters, a file
-    // that would grow past the limits (the version's entry counts), a write that fails, or the
-    // version's own key.
+    // that would grow past the limits (the version's own entry is not counted), a write that fails,
+    // or the version's own key.
     bool set (const juce::String& key, const juce::String& value) const;
 
     // Forgets the key; true when it is no longer kept (also when it never was).

@@ -540,8 +540,8 @@ TEST_F (ZoomTest, AZoomChangeKeepsEveryEntryOfANewerBuildsFile)
 
     const auto written = juce::parseXML (file);
     ASSERT_NE (written, nullptr);
-    ASSERT_EQ (written->getNumChildElements(), 4);
-    EXPECT_TRUE (written->getChildElement (2)->isEquivalentTo (juce::parseXML (newer).get(), false));
+    ASSERT_EQ (written->getNumChildElements(), 5) << "the four entries and the version's own";
+    EXPECT_TRUE (written->getChildElement (3)->isEquivalentTo (juce::parseXML (newer).get(), false));
     EXPECT_EQ (written->getChildByAttribute ("name", "quality")->getStringAttribute ("val"), "high");
     EXPECT_EQ (written->getChildByAttribute ("name", "controllerPickup")->getStringAttribute ("val"), "on");
 

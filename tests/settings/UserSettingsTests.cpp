@@ -236,13 +236,14 @@ TEST_F (UserSettingsTest, AnEntryThisBuildDoesNotTakeIsSkippedAloneAndWrittenBac
         EXPECT_EQ (settings.get (c.key), c.read);
 
         // A zoom change rewrites the file: every entry stays, the one not taken as it was and
-        // where it was, and so do the root's attributes.
+        // where it was, and so do the root's attributes; the version's entry comes first.
         ASSERT_TRUE (settings.set ("editorZoom", "200"));
         const auto written = juce::parseXML (contents().toString());
         ASSERT_NE (written, nullptr);
         EXPECT_EQ (written->getStringAttribute ("format"), "7");
-        ASSERT_EQ (written->getNumChildElements(), 3);
-        EXPECT_TRUE (written->getChildElement (2)->isEquivalentTo (odd.get(), false));
+        ASSERT_EQ (written->getNumChildElements(), 4);
+        EXPECT_EQ (written->getChildElement (0)->getStringAttribute ("name"), "formatVersion");
+        EXPECT_TRUE (written->getChildElement (3)->isEquivalentTo (odd.get(), false));
         EXPECT_EQ (settings.get ("editorZoom"), juce::String ("200"));
         EXPECT_EQ (settings.get ("quality"), juce::String ("high"));
         EXPECT_EQ (settings.get (c.key), c.read);
@@ -250,14 +251,14 @@ TEST_F (UserSettingsTest, AnEntryThisBuildDoesNotTakeIsSkippedAloneAndWrittenBac
         // Removing another key keeps it too.
         ASSERT_TRUE (settings.remove ("editorZoom"));
         EXPECT_TRUE (contents().toString().contains (odd->getTagName()));
-        EXPECT_EQ (juce::parseXML (contents().toString())->getNumChildElements(), 2);
+        EXPECT_EQ (juce::parseXML (contents().toString())->getNumChildElements(), 3);
 
         // Setting its own key is the user's word on that key: the entry not taken goes.
         if (UserSettings::isValidKey (c.key) && ! c.read)
         {
             ASSERT_TRUE (settings.set (c.key, "2"));
             EXPECT_EQ (settings.get (c.key), juce::String ("2"));
-            EXPECT_EQ (juce::parseXML (contents().toString())->getNumChildElements(), 2);
+            EXPECT_EQ (juce::parseXML (contents().toString())->getNumChildElements(), 3);
         }
     }
 }
@@ -277,7 +278,9 @@ TEST_F (UserSettingsTest, KeptEntriesNeverGrowTheFilePastItsLimits)
     EXPECT_FALSE (settings.set ("quality", "high")) << "one entry more than the reader takes";
     EXPECT_EQ (contents(), before);
     ASSERT_TRUE (settings.set ("editorZoom", "200"));
-    EXPECT_EQ (juce::parseXML (contents().toString())->getNumChildElements(), UserSettings::maxEntries);
+    EXPECT_EQ (juce::parseXML (contents().toString())->getNumChildElements(), UserSettings::maxEntries + 1)
+        << "every entry, and the version's own on top";
+    EXPECT_EQ (settings.get ("editorZoom"), juce::String ("200")) << "and it reads back";
 
     // A file with more entries than that is not one of ours at all.
     fileText = fileText.replace ("<VALUE", "<FUTURE/><VALUE");
