@@ -2,20 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <optional>
-
 // Checks a parameter tree read from outside (a preset file, a host's state block) before it is
 // applied, and turns the "value" text of every element that names a parameter into a number, so
 // that nothing parses that text again. False when the tree is damaged and must not be applied:
 // - two children name the same parameter (one would set the sound now and the other after the next
 //   save and reload);
-// - a parameter's "value" is not a decimal number, or is NaN: the framework passes NaN through the
+// - a parameter's "value" is not a decimal number (NumberText::toDoubleTolerant), or is NaN: the framework passes NaN through the
 //   parameter ranges untouched. Infinite and out-of-range numbers are clamped by the ranges and
 //   are harmless.
 // The tree may have been partly rewritten when the result is false.
 bool takeParameterValues (const juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree& tree);
 
-// The number in a "value" text: optional whitespace around it, an optional sign, decimal digits
-// with an optional point and exponent, or "inf" / "nan". Nothing for any other text and for numbers
-// beyond the range of a double.
-std::optional<double> parseDecimalNumber (const juce::String& text);

@@ -1,9 +1,9 @@
 #include "presets/SequencerState.h"
 
+#include "io/NumberText.h"
 #include "sequencer/PatternText.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace SequencerState
 {
@@ -42,12 +42,10 @@ namespace
         const auto text = element.getProperty (id).toString().trim();
         if (text.isEmpty() || text.length() > 40)
             return false;
-        const auto utf8 = text.toStdString();
-        char* end = nullptr;
-        const double value = std::strtod (utf8.c_str(), &end);
-        if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        const auto value = NumberText::toDoubleTolerant (text.toStdString());
+        if (! value || ! std::isfinite (*value))
             return false;
-        out = value;
+        out = *value;
         return true;
     }
 
