@@ -7,9 +7,10 @@
 // that nothing parses that text again. False when the tree is damaged and must not be applied:
 // - two children name the same parameter (one would set the sound now and the other after the next
 //   save and reload);
-// - a parameter's "value" is not a decimal number (NumberText::toDoubleTolerant), or is NaN: the framework passes NaN through the
+// - a parameter's "value" is not a decimal number, or is NaN: the framework passes NaN through the
 //   parameter ranges untouched. Infinite and out-of-range numbers are clamped by the ranges and
-//   are harmless.
+//   are harmless. The number is read as NumberText::toDoubleTolerant reads it (whitespace around
+//   it, a '+', "inf" and "nan" taken, as the text of hand-edited presets may have them), never in
+//   the host's locale.
 // The tree may have been partly rewritten when the result is false.
 bool takeParameterValues (const juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree& tree);
-

@@ -34,7 +34,8 @@ namespace
     const juce::Identifier octaveId ("octaveSpread");
     const juce::Identifier seedId ("seed");
 
-    // Attributes come back from XML as text: read them strictly, the whole text a number.
+    // Attributes come back from XML as text: read them strictly, the whole text a finite number,
+    // never in the host's locale (around it only the spaces and the '+' a hand edit may add).
     bool readNumber (const juce::ValueTree& element, const juce::Identifier& id, double& out)
     {
         if (! element.hasProperty (id))

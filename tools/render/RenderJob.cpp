@@ -92,7 +92,8 @@ bool prepareMusic (const RenderJob& job, Music& music, RenderResult& result)
     if (! job.lengthSeconds && musicSeconds + 2.0 > longestRenderSeconds)
     {
         result.error = "the MIDI file plays for " + juce::String (NumberText::fixed (musicSeconds, 1))
-                       + " s, longer than a render (" + juce::String (NumberText::fixed (longestRenderSeconds, 0)) + " s); --length renders its beginning";
+                       + " s, longer than a render (" + juce::String (NumberText::fixed (longestRenderSeconds, 0))
+                       + " s); --length renders its beginning";
         return false;
     }
     music.seconds = job.lengthSeconds.value_or (musicSeconds + 2.0);
@@ -528,7 +529,8 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
             {
                 // Digits only: no sign, no fraction, no exponent, nothing that wraps around.
                 if (v.isEmpty() || v.length() > 10 || ! v.containsOnly ("0123456789")
-                    || NumberText::toWhole (v.toStdString()).value_or (-1) > (juce::int64) std::numeric_limits<juce::uint32>::max())
+                    || NumberText::toWhole (v.toStdString()).value_or (-1)
+                           > (juce::int64) std::numeric_limits<juce::uint32>::max())
                     return fail ("--random-pattern needs a whole number from 0 to 4294967295, got \""
                                  + printableName (v) + "\"");
                 job.patternSeed = (juce::uint32) *NumberText::toWhole (v.toStdString());
