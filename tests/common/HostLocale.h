@@ -34,7 +34,8 @@ inline bool takeHostLocaleIfAsked()
     setenv ("LC_ALL", name.c_str(), 1);
  #ifdef BRELVANIX_TEST_LOCALES
     const char* given = std::getenv ("LOCPATH");
-    if ((given == nullptr || *given == 0) && std::ifstream (std::string (BRELVANIX_TEST_LOCALES) + "/" + name + "/LC_NUMERIC"))
+    const bool generated = std::ifstream (std::string (BRELVANIX_TEST_LOCALES) + "/" + name + "/LC_NUMERIC").good();
+    if ((given == nullptr || *given == 0) && generated)
         setenv ("LOCPATH", BRELVANIX_TEST_LOCALES, 1);
  #endif
 #endif
