@@ -1,9 +1,9 @@
 #include "presets/ControllerState.h"
 
 #include "controllers/DefaultControllerMap.h"
+#include "io/NumberText.h"
 #include "plugin/ParameterIDs.h"
 #include "presets/FormatVersion.h"
-#include "presets/ParameterTree.h"
 #include "presets/SafeFileWriting.h"
 #include "presets/SafeXml.h"
 
@@ -38,7 +38,7 @@ bool readWhole (const juce::ValueTree& element, const juce::Identifier& id, int 
     const auto text = element.getProperty (id).toString();
     if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
         return false;
-    const int value = text.getIntValue();
+    const int value = NumberText::toInt (text.toStdString()).value_or (-1);
     if (value < lo || value > hi)
         return false;
     out = value;
@@ -49,7 +49,7 @@ bool readUnit (const juce::ValueTree& element, const juce::Identifier& id, float
 {
     if (! element.hasProperty (id))
         return true;
-    const auto value = parseDecimalNumber (element.getProperty (id).toString());
+    const auto value = NumberText::toDoubleTolerant (element.getProperty (id).toString().toStdString());
     if (! value || ! (*value >= 0.0 && *value <= 1.0))
         return false;
     out = (float) *value;

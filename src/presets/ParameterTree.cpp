@@ -1,26 +1,8 @@
 #include "presets/ParameterTree.h"
 
-#include <charconv>
+#include "io/NumberText.h"
+
 #include <cmath>
-
-std::optional<double> parseDecimalNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim().toStdString();
-    const char* first = trimmed.data();
-    const char* last = first + trimmed.size();
-
-    // from_chars takes a minus sign but no plus sign.
-    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
-        ++first;
-
-    double number = 0.0;
-    const auto [end, error] = std::from_chars (first, last, number, std::chars_format::general);
-
-    if (error != std::errc() || end != last || first == last)
-        return std::nullopt;
-
-    return number;
-}
 
 namespace
 {
@@ -44,7 +26,7 @@ void takeReadableParameterValues (const juce::AudioProcessorValueTreeState& valu
         }
 
         const auto& value = child.getProperty (valueProperty);
-        const auto number = value.isString() ? parseDecimalNumber (value.toString()) : std::nullopt;
+        const auto number = value.isString() ? NumberText::toDoubleTolerant (value.toString().toStdString()) : std::nullopt;
         const bool readable = ! child.hasProperty (valueProperty) || (number && ! std::isnan (*number));
 
         if (named.contains (id) || ! readable)
@@ -84,7 +66,7 @@ bool takeParameterValues (const juce::AudioProcessorValueTreeState& valueTreeSta
         if (! value.isString())
             return false;
 
-        const auto number = parseDecimalNumber (value.toString());
+        const auto number = NumberText::toDoubleTolerant (value.toString().toStdString());
 
         if (! number || std::isnan (*number))
             return false;

@@ -1,5 +1,6 @@
 #include "presets/PluginState.h"
 
+#include "io/NumberText.h"
 #include "presets/ControllerState.h"
 #include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
@@ -26,7 +27,7 @@ int takeEditorZoom (juce::ValueTree& tree)
     if (text.isEmpty() || text.length() > 4 || ! text.containsOnly ("0123456789"))
         return 0;
 
-    return text.getIntValue();
+    return NumberText::toInt (text.toStdString()).value_or (0);
 }
 
 // The bindings element taken out of the tree: they belong to the project and its block, not to

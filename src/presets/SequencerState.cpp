@@ -1,10 +1,10 @@
 #include "presets/SequencerState.h"
 
+#include "io/NumberText.h"
 #include "sequencer/PatternText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace SequencerState
 {
@@ -35,7 +35,8 @@ namespace
     const juce::Identifier octaveId ("octaveSpread");
     const juce::Identifier seedId ("seed");
 
-    // Attributes come back from XML as text: read them strictly, the whole text a number.
+    // Attributes come back from XML as text: read them strictly, the whole text a finite number,
+    // never in the host's locale (around it only the spaces and the '+' a hand edit may add).
     bool readNumber (const juce::ValueTree& element, const juce::Identifier& id, double& out)
     {
         if (! element.hasProperty (id))
@@ -43,12 +44,10 @@ namespace
         const auto text = element.getProperty (id).toString().trim();
         if (text.isEmpty() || text.length() > 40)
             return false;
-        const auto utf8 = text.toStdString();
-        char* end = nullptr;
-        const double value = std::strtod (utf8.c_str(), &end);
-        if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        const auto value = NumberText::toDoubleTolerant (text.toStdString());
+        if (! value || ! std::isfinite (*value))
             return false;
-        out = value;
+        out = *value;
         return true;
     }
 
