@@ -211,7 +211,7 @@ private:
     void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
     void resetEngineAfterNonFiniteOutput() noexcept;
     void advanceSilentSamples (int numSamples, const LfoRouting& routing) noexcept;
-    void handleMidiMessage (const juce::MidiMessage& message);
+    void handleMidiMessage (const juce::uint8* data, int numBytes);
     void releaseSustainedNotes() noexcept;
 
     // Before the parameter reading, which reads the values through it.
