@@ -1,5 +1,10 @@
 #include "plugin/ControllerLink.h"
 
+namespace
+{
+constexpr int deliveryIntervalMs = 10;
+}
+
 ControllerLink::ControllerLink (juce::AudioProcessorValueTreeState& parameterState, const ControllerMap& initial)
     : state (parameterState), exchange (initial), map (initial)
 {
@@ -11,15 +16,70 @@ ControllerLink::ControllerLink (juce::AudioProcessorValueTreeState& parameterSta
         values[i].store (sources[i]->load());
     }
     input.setMap (initial);
-    startTimer (10);
+    hasBindings.store (! initial.empty());
+    if (! initial.empty())
+        watch();
 }
 
 ControllerLink::~ControllerLink()
 {
+    if (! everWatched.load())
+        return;
+
+    // A host may delete the instrument on a thread of its own while the message thread is inside
+    // the timer's callback (stopTimer does not wait for it): hold that thread still meanwhile. The
+    // thread deleting us holds none of our locks, so the message thread never waits for it.
+    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+    {
+        stopTimer();
+        endOpenGestures();
+        return;
+    }
+
+    const juce::MessageManagerLock hold;
     stopTimer();
+    endOpenGestures();
+}
+
+void ControllerLink::endOpenGestures()
+{
     for (size_t i = 0; i < (size_t) numParameters; ++i)
         if (deliveries[i].inGesture)
+        {
             parameters[i]->endChangeGesture();
+            deliveries[i].inGesture = false;
+        }
+}
+
+void ControllerLink::watch()
+{
+    everWatched.store (true);
+    startTimer (deliveryIntervalMs);
+}
+
+bool ControllerLink::needsWatching() const noexcept
+{
+    if (hasBindings.load() || learning.parameter() >= 0)
+        return true;
+
+    for (size_t i = 0; i < (size_t) numParameters; ++i)
+        if (deliveries[i].inGesture || posts[i].posted.load (std::memory_order_acquire) != deliveries[i].delivered)
+            return true;
+    return false;
+}
+
+void ControllerLink::stopWatchingWhenIdle()
+{
+    if (needsWatching())
+        return;
+
+    stopTimer();
+    // A map or a learning request that arrived meanwhile (a host restoring a state on its own
+    // thread, say) started the timer before or after this stop; after, it runs, and before, it is
+    // seen here.
+    if (needsWatching())
+        startTimer (deliveryIntervalMs);
 }
 
 int ControllerLink::indexOf (juce::StringRef parameterId) noexcept
@@ -111,6 +171,8 @@ void ControllerLink::deliverMoves()
         if (updated.bind (binding, numParameters))
             setMapByUser (updated);
     }
+
+    stopWatchingWhenIdle();
 }
 
 ControllerMap ControllerLink::getMap() const
@@ -127,6 +189,9 @@ void ControllerLink::publish (const ControllerMap& newMap)
         exchange.publish (newMap);
     }
     changes.fetch_add (1, std::memory_order_relaxed);
+    hasBindings.store (! newMap.empty());
+    if (! newMap.empty())
+        watch();
 }
 
 void ControllerLink::setMap (const ControllerMap& newMap) { publish (newMap); }
@@ -145,6 +210,7 @@ void ControllerLink::startLearning (int parameter, bool oneChannel)
     learnOneChannel = oneChannel;
     learning.start (parameter);
     changes.fetch_add (1, std::memory_order_relaxed);
+    watch();
 }
 
 void ControllerLink::cancelLearning()

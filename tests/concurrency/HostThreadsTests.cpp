@@ -482,6 +482,86 @@ void runSequencerScenario()
     }
     EXPECT_TRUE (processor.getSequencerSettings() == inTree);
 }
+
+// Hosts delete instances on a thread of their own. Each round the message thread makes an
+// instance with bound controllers; a host thread renders blocks that move them until the message
+// thread's timer has delivered moves (gestures are open, the timer runs), then deletes the
+// instance at once, while the timer may be inside its callback. The message thread keeps pumping
+// meanwhile, as a host's does.
+void runTeardownScenario()
+{
+    // Counts the moves the message thread delivers to one parameter.
+    struct Deliveries : juce::AudioProcessorParameter::Listener
+    {
+        std::atomic<int> count { 0 };
+        void parameterValueChanged (int, float) override { ++count; }
+        void parameterGestureChanged (int, bool) override {}
+    };
+
+    static constexpr int knobs[] = { 20, 21, 22 };
+    static constexpr const char* bound[] = { ParamIDs::cutoff, ParamIDs::resonance, ParamIDs::distDrive };
+
+    long rounds = 0, blocks = 0;
+    juce::Random random (6);
+    const auto end = std::chrono::steady_clock::now() + scenarioLength();
+    while (std::chrono::steady_clock::now() < end || rounds < 30)
+    {
+        auto processor = std::make_unique<BrelvanixProcessor>();
+        processor->setPlayConfigDetails (0, 2, 48000.0, 256);
+        processor->prepareToPlay (48000.0, 256);
+        ControllerMap map;
+        for (int k = 0; k < 3; ++k)
+        {
+            ControllerBinding binding;
+            binding.controller = knobs[k];
+            binding.parameter = ControllerLink::indexOf (bound[k]);
+            ASSERT_TRUE (map.bind (binding, ParamIDs::count));
+        }
+        processor->getControllers().setMap (map);
+
+        // Outlives the instance: its gestures end, and it hears them, as it goes.
+        Deliveries deliveries;
+        processor->getParameters()[ControllerLink::indexOf (ParamIDs::cutoff)]->addListener (&deliveries);
+
+        // Sometimes the deletion comes right after the first delivery, sometimes after several.
+        const int movesBeforeDeletion = 1 + random.nextInt (4);
+        const auto seed = random.nextInt();
+        std::atomic<bool> deleted { false };
+        std::atomic<long> blocksRendered { 0 };
+        std::thread host ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            juce::Random knobs3 (seed);
+            while (deliveries.count.load() < movesBeforeDeletion)
+            {
+                midi.clear();
+                for (int e = 0; e < 4; ++e)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, knobs[knobs3.nextInt (3)], knobs3.nextInt (128)),
+                                   knobs3.nextInt (256));
+                processor->processBlock (buffer, midi);
+                ++blocksRendered;
+                std::this_thread::yield();
+            }
+            // The last moves are posted, not yet delivered: the timer has work when the host
+            // deletes the instance.
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, knobs[0], knobs3.nextInt (128)), 0);
+            processor->processBlock (buffer, midi);
+            processor.reset();
+            deleted = true;
+        });
+
+        const bool done = pumpUntil ([&deleted] { return deleted.load(); });
+        host.join();
+        ASSERT_TRUE (done) << "round " << rounds << ": the instance was never deleted";
+        blocks += blocksRendered.load();
+        ++rounds;
+    }
+
+    std::cout << rounds << " instances deleted on a host thread after " << blocks << " blocks\n";
+    EXPECT_GE (rounds, 30);
+}
 } // namespace
 
 TEST (HostThreads, GesturesEndOnTheMessageThreadWhileTheHostRestoresStates)
@@ -502,4 +582,9 @@ TEST (HostThreads, SequencerEditsWhileTheHostRestoresStates)
 TEST (HostThreads, EditorOpensAndClosesMeanwhile)
 {
     runScenario (true);
+}
+
+TEST (HostThreads, InstancesDeletedOnAHostThreadWhileTheirControllersMove)
+{
+    runTeardownScenario();
 }
