@@ -442,8 +442,6 @@ void BrelvanixEditor::showSequencerPage (bool show)
 
 void BrelvanixEditor::exportPatternMidi (int bars)
 {
-    const auto pattern = processorRef.getSequencerSettings().pattern;
-    const auto tempo = processorRef.getTempoBpm();
     exportChooser = std::make_unique<juce::FileChooser> (
         "Export MIDI", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Brelvanix pattern.mid"),
         "*.mid");
@@ -451,19 +449,24 @@ void BrelvanixEditor::exportPatternMidi (int bars)
     juce::Component::SafePointer<BrelvanixEditor> self (this);
     exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                     | juce::FileBrowserComponent::warnAboutOverwriting,
-                                [self, pattern, bars, tempo] (const juce::FileChooser& chooser)
+                                [self, bars] (const juce::FileChooser& chooser)
                                 {
                                     auto file = chooser.getResult();
                                     if (self == nullptr || file == juce::File())
                                         return;
                                     if (! file.hasFileExtension ("mid"))
                                         file = file.withFileExtension ("mid");
-                                    if (! PatternMidiFile::write (pattern, bars, tempo, file))
+                                    if (! self->writePatternMidi (bars, file))
                                         juce::AlertWindow::showMessageBoxAsync (
                                             juce::MessageBoxIconType::WarningIcon, "Export MIDI",
                                             "The MIDI file could not be written to " + file.getFullPathName() + ".",
                                             {}, self.getComponent());
                                 });
+}
+
+bool BrelvanixEditor::writePatternMidi (int bars, const juce::File& target) const
+{
+    return PatternMidiFile::write (processorRef.getSequencerSettings().pattern, bars, processorRef.getTempoBpm(), target);
 }
 
 void BrelvanixEditor::showZoomMenu()

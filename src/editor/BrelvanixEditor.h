@@ -107,6 +107,9 @@ public:
     // sections as always. The page exists only while it is shown.
     void showSequencerPage (bool show);
     brelvanix::ui::SequencerPage* getSequencerPage() noexcept { return sequencerPage.get(); }
+    // What Export MIDI writes once the user has chosen the file: the pattern as it stands, at the
+    // tempo of the last block (the host's, or the instrument's own where the host gives none).
+    bool writePatternMidi (int bars, const juce::File& target) const;
 
 private:
     // The whole design at its own size; the editor shows it scaled by the zoom.

@@ -182,8 +182,9 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (lv2ValueReport != nullptr)
         lv2ValueReport->blockRendered();
 
-    // Transport, read once per block.
-    tempoBpm = 120.0;
+    // Transport, read once per block. The tempo is worked out in full before it is published: the
+    // editor and Export MIDI read it on the message thread at any moment.
+    double hostBpm = 0.0;
     hostPositionBeats = 0.0;
     hostPlaying = false;
     bool hostHasPosition = false;
@@ -196,7 +197,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             // either would poison the LFO and the delay for good.
             if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
             {
-                tempoBpm = *bpm;
+                hostBpm = *bpm;
                 hostHasTempo = true;
             }
             if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
@@ -209,10 +210,9 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
     // Without a tempo from the host the instrument keeps its own, and everything that syncs (the
     // sequencer's own clock, the LFO, the delay) follows it.
-    if (! hostHasTempo)
-        tempoBpm = ownTempo.get();
+    tempoBpm = juce::jlimit (20.0, 400.0, hostHasTempo ? hostBpm : ownTempo.get());
+    blockTempo.store (tempoBpm, std::memory_order_relaxed);
     hostTempoGiven.store (hostHasTempo, std::memory_order_relaxed);
-    tempoBpm = juce::jlimit (20.0, 400.0, tempoBpm);
     // A piece of a split block starts later in the host's block.
     if (hostPlaying && hostHasPosition)
         hostPositionBeats += (double) pieceStart * tempoBpm / 60.0 / sampleRate;
