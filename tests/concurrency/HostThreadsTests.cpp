@@ -485,16 +485,25 @@ void runSequencerScenario()
 
 // Hosts delete instances on a thread of their own. Each round the message thread makes an
 // instance with bound controllers; a host thread renders blocks that move them until the message
-// thread's timer has delivered moves (gestures are open, the timer runs), then deletes the
-// instance at once, while the timer may be inside its callback. The message thread keeps pumping
-// meanwhile, as a host's does.
+// thread's timer is delivering the moves (gestures open), and deletes the instance while that
+// callback is still running: the first delivery to the cutoff holds the message thread inside the
+// callback until the host has begun the deletion, and the callback then goes on delivering the
+// other parameters' moves. The message thread keeps pumping meanwhile, as a host's does.
 void runTeardownScenario()
 {
-    // Counts the moves the message thread delivers to one parameter.
+    // Counts the moves the message thread delivers to the cutoff, and holds the chosen one.
     struct Deliveries : juce::AudioProcessorParameter::Listener
     {
         std::atomic<int> count { 0 };
-        void parameterValueChanged (int, float) override { ++count; }
+        std::atomic<bool> hostDeleting { false };
+        int holdAt = 1;
+
+        void parameterValueChanged (int, float) override
+        {
+            if (++count == holdAt)
+                while (! hostDeleting.load())
+                    std::this_thread::yield();
+        }
         void parameterGestureChanged (int, bool) override {}
     };
 
@@ -519,12 +528,11 @@ void runTeardownScenario()
         }
         processor->getControllers().setMap (map);
 
-        // Outlives the instance: its gestures end, and it hears them, as it goes.
+        // Outlives the instance: its gestures end as it goes.
         Deliveries deliveries;
+        deliveries.holdAt = 1 + random.nextInt (3);
         processor->getParameters()[ControllerLink::indexOf (ParamIDs::cutoff)]->addListener (&deliveries);
 
-        // Sometimes the deletion comes right after the first delivery, sometimes after several.
-        const int movesBeforeDeletion = 1 + random.nextInt (4);
         const auto seed = random.nextInt();
         std::atomic<bool> deleted { false };
         std::atomic<long> blocksRendered { 0 };
@@ -532,22 +540,18 @@ void runTeardownScenario()
         {
             juce::AudioBuffer<float> buffer (2, 256);
             juce::MidiBuffer midi;
-            juce::Random knobs3 (seed);
-            while (deliveries.count.load() < movesBeforeDeletion)
+            juce::Random moves (seed);
+            while (deliveries.count.load() < deliveries.holdAt)
             {
+                // Every knob in every block: each delivery moves all three parameters.
                 midi.clear();
-                for (int e = 0; e < 4; ++e)
-                    midi.addEvent (juce::MidiMessage::controllerEvent (1, knobs[knobs3.nextInt (3)], knobs3.nextInt (128)),
-                                   knobs3.nextInt (256));
+                for (int e = 0; e < 6; ++e)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, knobs[e % 3], moves.nextInt (128)), moves.nextInt (256));
                 processor->processBlock (buffer, midi);
                 ++blocksRendered;
                 std::this_thread::yield();
             }
-            // The last moves are posted, not yet delivered: the timer has work when the host
-            // deletes the instance.
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, knobs[0], knobs3.nextInt (128)), 0);
-            processor->processBlock (buffer, midi);
+            deliveries.hostDeleting = true;
             processor.reset();
             deleted = true;
         });
@@ -559,7 +563,8 @@ void runTeardownScenario()
         ++rounds;
     }
 
-    std::cout << rounds << " instances deleted on a host thread after " << blocks << " blocks\n";
+    std::cout << rounds << " instances deleted on a host thread inside their timer's callback, after " << blocks
+              << " blocks\n";
     EXPECT_GE (rounds, 30);
 }
 } // namespace
