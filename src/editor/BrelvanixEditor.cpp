@@ -104,6 +104,14 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     if (p.sequencerPageShown.load())
         showSequencerPage (true);
 
+    // The undo buttons follow the history's change messages. A host's thread sends them too, under
+    // the tree lock (a state restore clears the history): the listener comes and goes under it.
+    {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        processorRef.undoManager.addChangeListener (this);
+    }
+    updateUndoButtons();
+
     // The first tick sets dimming, meter and LEDs before the first paint.
     timerCallback();
     startTimer (timerIntervalMs);
@@ -111,6 +119,11 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
 
 BrelvanixEditor::~BrelvanixEditor()
 {
+    {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        processorRef.undoManager.removeChangeListener (this);
+    }
+
     if (keyWindow != nullptr)
         keyWindow->removeKeyListener (&windowKeys);
 
@@ -202,6 +215,41 @@ void BrelvanixEditor::redo()
     EditHistory::redo (processorRef.apvts);
     header.getPresetBar().refresh();
     updateUndoButtons();
+}
+
+void BrelvanixEditor::changeListenerCallback (juce::ChangeBroadcaster*) { updateUndoButtons(); }
+
+bool BrelvanixEditor::presetBarOutOfDate()
+{
+    auto& shown = presetBarShows;
+    bool changed = false;
+
+    const auto& parameters = processorRef.getParameters();
+    if (shown.values.size() != (size_t) parameters.size())
+    {
+        shown.values.assign ((size_t) parameters.size(), -1.0f);
+        changed = true;
+    }
+    for (size_t i = 0; i < shown.values.size(); ++i)
+    {
+        if (const auto value = parameters[(int) i]->getValue(); value != shown.values[i])
+        {
+            shown.values[i] = value;
+            changed = true;
+        }
+    }
+
+    if (const auto count = processorRef.getSequencerChangeCount(); count != shown.sequencerChanges)
+    {
+        shown.sequencerChanges = count;
+        changed = true;
+    }
+    if (const auto count = processorRef.presetManager.identityChangeCount(); count != shown.identityChanges)
+    {
+        shown.identityChanges = count;
+        changed = true;
+    }
+    return changed;
 }
 
 void BrelvanixEditor::updateUndoButtons()
@@ -502,8 +550,12 @@ void BrelvanixEditor::timerCallback()
     for (auto& place : panelLayout())
         place.panel.refresh();
 
-    header.getPresetBar().refresh();
-    updateUndoButtons();
+    // Nothing here takes the tree lock, so that a host restoring a state (which holds it) never
+    // stalls the window. A change message of the history that is still on its way is taken now
+    // (checking for one is a single atomic exchange).
+    processorRef.undoManager.dispatchPendingMessages();
+    if (presetBarOutOfDate())
+        header.getPresetBar().refresh();
 
     if (sequencerPage != nullptr)
     {

@@ -29,6 +29,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class BrelvanixProcessor;
 
@@ -44,7 +45,8 @@ class BrelvanixProcessor;
 // never resized by dragging; a scale factor from the host applies on top, to the whole editor.
 class BrelvanixEditor : public juce::AudioProcessorEditor,
                         private brelvanix::ui::ControlHost,
-                        private juce::Timer
+                        private juce::Timer,
+                        private juce::ChangeListener
 {
 public:
     using Segmented = brelvanix::ui::Segmented;
@@ -124,6 +126,12 @@ private:
     };
 
     void timerCallback() override;
+    // The undo history changed: the undo buttons follow.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // Whether anything the preset bar shows may have changed since it was last refreshed: a
+    // parameter's value, the sequencer's settings, the preset's name or its sound. Reads only
+    // atomics, so that a tick takes no lock while nothing changes.
+    bool presetBarOutOfDate();
 
     juce::AudioProcessorValueTreeState& getParameterState() override;
     void showTypeValueDialog (const juce::String& paramID) override;
@@ -177,6 +185,12 @@ private:
     std::unique_ptr<brelvanix::ui::SequencerPage> sequencerPage;
     juce::Array<juce::Component::SafePointer<juce::Component>> hiddenBySequencerPage;
     uint32_t shownSequencerChanges = 0;
+    // What the preset bar was last refreshed from (see presetBarOutOfDate).
+    struct PresetBarSource
+    {
+        std::vector<float> values;
+        uint32_t sequencerChanges = 0, identityChanges = 0;
+    } presetBarShows;
     std::unique_ptr<juce::FileChooser> exportChooser;
     brelvanix::ui::Tooltips tooltipWindow;
     int zoomPercent = 100;

@@ -92,6 +92,9 @@ BrelvanixProcessor::BrelvanixProcessor()
       presetManager (*this, apvts, "Brelvanix", ".bxpreset"),
       controllerLink (apvts, ControllerState::readUserFile (ControllerState::userFileBeside (presetManager.getPresetFolder())))
 {
+    // The sound's sequencer part as the link keeps it, so that the editor's edited mark never
+    // needs the tree lock.
+    presetManager.readSequencerFrom ([this] { return sequencerLink.get(); });
     startControllers();
     presetManager.installFactoryPresets (getFactoryPresets());
     setOscillatorQuality (brelvanix::QualityPreference (presetManager).load());
