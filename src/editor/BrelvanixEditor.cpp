@@ -217,7 +217,26 @@ void BrelvanixEditor::redo()
     updateUndoButtons();
 }
 
-void BrelvanixEditor::changeListenerCallback (juce::ChangeBroadcaster*) { updateUndoButtons(); }
+void BrelvanixEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    undoButtonsStale = true;
+    updateStaleUndoButtons();
+}
+
+// A host's thread may hold the tree lock for a while (a state restore): the buttons then wait for
+// a later tick, rather than the window for the lock.
+void BrelvanixEditor::updateStaleUndoButtons()
+{
+    if (! undoButtonsStale)
+        return;
+
+    const juce::ScopedTryLock attempt (EditHistory::treeWriteLock());
+    if (! attempt.isLocked())
+        return;
+
+    undoButtonsStale = false;
+    updateUndoButtons();
+}
 
 bool BrelvanixEditor::presetBarOutOfDate()
 {
@@ -550,10 +569,11 @@ void BrelvanixEditor::timerCallback()
     for (auto& place : panelLayout())
         place.panel.refresh();
 
-    // Nothing here takes the tree lock, so that a host restoring a state (which holds it) never
-    // stalls the window. A change message of the history that is still on its way is taken now
-    // (checking for one is a single atomic exchange).
+    // Nothing here waits for the tree lock, so that a host restoring a state (which holds it) never
+    // stalls the window, and nothing takes a lock while nothing changes. A change message of the
+    // history that is still on its way is taken now (looking for one is an atomic exchange).
     processorRef.undoManager.dispatchPendingMessages();
+    updateStaleUndoButtons();
     if (presetBarOutOfDate())
         header.getPresetBar().refresh();
 

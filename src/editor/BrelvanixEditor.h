@@ -126,8 +126,9 @@ private:
     };
 
     void timerCallback() override;
-    // The undo history changed: the undo buttons follow.
+    // The undo history changed: the undo buttons follow, at once or on a later tick.
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void updateStaleUndoButtons();
     // Whether anything the preset bar shows may have changed since it was last refreshed: a
     // parameter's value, the sequencer's settings, the preset's name or its sound. Reads only
     // atomics, so that a tick takes no lock while nothing changes.
@@ -191,6 +192,7 @@ private:
         std::vector<float> values;
         uint32_t sequencerChanges = 0, identityChanges = 0;
     } presetBarShows;
+    bool undoButtonsStale = false;
     std::unique_ptr<juce::FileChooser> exportChooser;
     brelvanix::ui::Tooltips tooltipWindow;
     int zoomPercent = 100;

@@ -187,9 +187,10 @@ void ControllerLink::publish (const ControllerMap& newMap)
         const juce::ScopedLock hold (mapLock);
         map = newMap;
         exchange.publish (newMap);
+        // With the map, so that the last map set is the one the timer judges by.
+        hasBindings.store (! newMap.empty());
     }
     changes.fetch_add (1, std::memory_order_relaxed);
-    hasBindings.store (! newMap.empty());
     if (! newMap.empty())
         watch();
 }

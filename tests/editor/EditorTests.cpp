@@ -648,7 +648,8 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
 
 // A host restoring a state holds the process-wide tree lock; the editor's tick never waits for it.
 // While a host thread holds the lock for two seconds (and until the window has shown what the test
-// waits for), the quality the processor publishes reaches the header tick after tick.
+// waits for), the quality the processor publishes reaches the header tick after tick; the restore
+// it made meanwhile cleared the undo history, and the Undo button follows once the lock is free.
 TEST (EditorOnScreen, TheTimerKeepsTickingWhileAHostHoldsTheTreeLock)
 {
     if (! haveDisplay())
@@ -660,11 +661,20 @@ TEST (EditorOnScreen, TheTimerKeepsTickingWhileAHostHoldsTheTreeLock)
     BrelvanixEditor editor (processor);
     ASSERT_TRUE (showOnScreen (editor));
     auto& quality = dynamic_cast<juce::Button&> (findAll<brelvanix::ui::HeaderPanel> (editor).front()->getQualityButton());
+    auto& undoButton = *findButtonByText<juce::TextButton> (editor, "Undo");
+
+    juce::MemoryBlock fresh;
+    processor.getStateInformation (fresh);
+    EditHistory::beginStep (processor.apvts);
+    setPlain (processor, "cutoff", 2000.0f);
+    processor.apvts.copyState();
+    ASSERT_TRUE (pumpUntil ([&undoButton] { return undoButton.isEnabled(); })) << "an undo step to clear";
 
     std::atomic<bool> holding { false }, seenAll { false }, gaveUp { false };
     std::thread host ([&]
     {
         const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        processor.setStateInformation (fresh.getData(), (int) fresh.getSize());
         holding = true;
         const auto start = juce::Time::getMillisecondCounter();
         for (;;)
@@ -693,9 +703,11 @@ TEST (EditorOnScreen, TheTimerKeepsTickingWhileAHostHoldsTheTreeLock)
         if (quality.getButtonText() == text && holding)
             ++seenWhileHeld;
     }
+    EXPECT_TRUE (undoButton.isEnabled()) << "the buttons wait for the lock, not the window";
     seenAll = true;
     host.join();
 
     EXPECT_FALSE (gaveUp) << "the window stalled behind the lock";
     EXPECT_EQ (seenWhileHeld, 6);
+    EXPECT_TRUE (pumpUntil ([&undoButton] { return ! undoButton.isEnabled(); })) << "the restore cleared the history";
 }
