@@ -31,7 +31,9 @@
 
 namespace
 {
-thread_local bool countingAllocations = false;
+// Volatile: the compiler takes malloc for a builtin that reads no memory of ours, and would drop
+// the switching on and off around a call it can see.
+thread_local volatile bool countingAllocations = false;
 thread_local long allocationsSeen = 0;
 
 inline void noteAllocation() noexcept
