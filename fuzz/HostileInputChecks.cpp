@@ -389,7 +389,12 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
             case 1:
             {
                 PendingEvent event;
-                event.bytes.resize ((size_t) (1 + reader.next() % 12));
+                // Short messages mostly; at the longest, a SysEx or meta event's length follows,
+                // up to a few KiB (the instrument reads every event from the buffer's own bytes).
+                auto length = (size_t) (1 + reader.next() % 12);
+                if (length == 12)
+                    length += (size_t) (reader.next16() % 4096);
+                event.bytes.resize (length);
 
                 for (auto& byte : event.bytes)
                     byte = (uint8_t) reader.next();

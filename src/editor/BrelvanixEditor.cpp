@@ -102,6 +102,14 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     if (p.sequencerPageShown.load())
         showSequencerPage (true);
 
+    // The undo buttons follow the history's change messages. A host's thread sends them too, under
+    // the tree lock (a state restore clears the history): the listener comes and goes under it.
+    {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        processorRef.undoManager.addChangeListener (this);
+    }
+    updateUndoButtons();
+
     // The first tick sets dimming, meter and LEDs before the first paint.
     timerCallback();
     startTimer (timerIntervalMs);
@@ -109,6 +117,11 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
 
 BrelvanixEditor::~BrelvanixEditor()
 {
+    {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        processorRef.undoManager.removeChangeListener (this);
+    }
+
     if (keyWindow != nullptr)
         keyWindow->removeKeyListener (&windowKeys);
 
@@ -200,6 +213,60 @@ void BrelvanixEditor::redo()
     EditHistory::redo (processorRef.apvts);
     header.getPresetBar().refresh();
     updateUndoButtons();
+}
+
+void BrelvanixEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    undoButtonsStale = true;
+    updateStaleUndoButtons();
+}
+
+// A host's thread may hold the tree lock for a while (a state restore): the buttons then wait for
+// a later tick, rather than the window for the lock.
+void BrelvanixEditor::updateStaleUndoButtons()
+{
+    if (! undoButtonsStale)
+        return;
+
+    const juce::ScopedTryLock attempt (EditHistory::treeWriteLock());
+    if (! attempt.isLocked())
+        return;
+
+    undoButtonsStale = false;
+    updateUndoButtons();
+}
+
+bool BrelvanixEditor::presetBarOutOfDate()
+{
+    auto& shown = presetBarShows;
+    bool changed = false;
+
+    const auto& parameters = processorRef.getParameters();
+    if (shown.values.size() != (size_t) parameters.size())
+    {
+        shown.values.assign ((size_t) parameters.size(), -1.0f);
+        changed = true;
+    }
+    for (size_t i = 0; i < shown.values.size(); ++i)
+    {
+        if (const auto value = parameters[(int) i]->getValue(); value != shown.values[i])
+        {
+            shown.values[i] = value;
+            changed = true;
+        }
+    }
+
+    if (const auto count = processorRef.getSequencerChangeCount(); count != shown.sequencerChanges)
+    {
+        shown.sequencerChanges = count;
+        changed = true;
+    }
+    if (const auto count = processorRef.presetManager.identityChangeCount(); count != shown.identityChanges)
+    {
+        shown.identityChanges = count;
+        changed = true;
+    }
+    return changed;
 }
 
 void BrelvanixEditor::updateUndoButtons()
@@ -440,8 +507,6 @@ void BrelvanixEditor::showSequencerPage (bool show)
 
 void BrelvanixEditor::exportPatternMidi (int bars)
 {
-    const auto pattern = processorRef.getSequencerSettings().pattern;
-    const auto tempo = processorRef.getTempoBpm();
     exportChooser = std::make_unique<juce::FileChooser> (
         "Export MIDI", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Brelvanix pattern.mid"),
         "*.mid");
@@ -449,19 +514,24 @@ void BrelvanixEditor::exportPatternMidi (int bars)
     juce::Component::SafePointer<BrelvanixEditor> self (this);
     exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                     | juce::FileBrowserComponent::warnAboutOverwriting,
-                                [self, pattern, bars, tempo] (const juce::FileChooser& chooser)
+                                [self, bars] (const juce::FileChooser& chooser)
                                 {
                                     auto file = chooser.getResult();
                                     if (self == nullptr || file == juce::File())
                                         return;
                                     if (! file.hasFileExtension ("mid"))
                                         file = file.withFileExtension ("mid");
-                                    if (! PatternMidiFile::write (pattern, bars, tempo, file))
+                                    if (! self->writePatternMidi (bars, file))
                                         juce::AlertWindow::showMessageBoxAsync (
                                             juce::MessageBoxIconType::WarningIcon, "Export MIDI",
                                             "The MIDI file could not be written to " + file.getFullPathName() + ".",
                                             {}, self.getComponent());
                                 });
+}
+
+bool BrelvanixEditor::writePatternMidi (int bars, const juce::File& target) const
+{
+    return PatternMidiFile::write (processorRef.getSequencerSettings().pattern, bars, processorRef.getTempoBpm(), target);
 }
 
 void BrelvanixEditor::showZoomMenu()
@@ -497,8 +567,13 @@ void BrelvanixEditor::timerCallback()
     for (auto& place : panelLayout())
         place.panel.refresh();
 
-    header.getPresetBar().refresh();
-    updateUndoButtons();
+    // Nothing here waits for the tree lock, so that a host restoring a state (which holds it) never
+    // stalls the window, and nothing takes a lock while nothing changes. A change message of the
+    // history that is still on its way is taken now (looking for one is an atomic exchange).
+    processorRef.undoManager.dispatchPendingMessages();
+    updateStaleUndoButtons();
+    if (presetBarOutOfDate())
+        header.getPresetBar().refresh();
 
     if (sequencerPage != nullptr)
     {

@@ -16,7 +16,8 @@ public:
     ~PresetBar() override;
 
     // Brings the name button in line with the library's current preset name. The editor calls this
-    // on every timer tick, which is how a name restored by the host reaches the screen.
+    // from its timer whenever a parameter, the sequencer or the preset's identity has changed, which
+    // is how a name restored by the host reaches the screen. Takes no tree lock.
     void refresh();
 
     void resized() override;

@@ -98,6 +98,9 @@ BrelvanixProcessor::BrelvanixProcessor()
       presetManager (*this, apvts, "Brelvanix", ".bxpreset"),
       controllerLink (apvts, ControllerState::readUserFile (ControllerState::userFileBeside (presetManager.getPresetFolder())))
 {
+    // The sound's sequencer part as the link keeps it, so that the editor's edited mark never
+    // needs the tree lock.
+    presetManager.readSequencerFrom ([this] { return sequencerLink.get(); });
     startControllers();
     presetManager.installFactoryPresetsOnce (getFactoryPresets());
     setOscillatorQuality (brelvanix::QualityPreference (presetManager).load());
@@ -188,8 +191,9 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (lv2ValueReport != nullptr)
         lv2ValueReport->blockRendered();
 
-    // Transport, read once per block.
-    tempoBpm = 120.0;
+    // Transport, read once per block. The tempo is worked out in full before it is published: the
+    // editor and Export MIDI read it on the message thread at any moment.
+    double hostBpm = 0.0;
     hostPositionBeats = 0.0;
     hostPlaying = false;
     bool hostHasPosition = false;
@@ -202,7 +206,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             // either would poison the LFO and the delay for good.
             if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
             {
-                tempoBpm = *bpm;
+                hostBpm = *bpm;
                 hostHasTempo = true;
             }
             if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
@@ -215,10 +219,9 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
     // Without a tempo from the host the instrument keeps its own, and everything that syncs (the
     // sequencer's own clock, the LFO, the delay) follows it.
-    if (! hostHasTempo)
-        tempoBpm = ownTempo.get();
+    tempoBpm = juce::jlimit (20.0, 400.0, hostHasTempo ? hostBpm : ownTempo.get());
+    blockTempo.store (tempoBpm, std::memory_order_relaxed);
     hostTempoGiven.store (hostHasTempo, std::memory_order_relaxed);
-    tempoBpm = juce::jlimit (20.0, 400.0, tempoBpm);
     // A piece of a split block starts later in the host's block.
     if (hostPlaying && hostHasPosition)
         hostPositionBeats += (double) pieceStart * tempoBpm / 60.0 / sampleRate;
@@ -277,7 +280,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    auditionNotes.drain ([this] (const juce::MidiMessage& message) { handleMidiMessage (message); });
+    auditionNotes.drain ([this] (const juce::uint8* data, int numBytes) { handleMidiMessage (data, numBytes); });
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
@@ -293,7 +296,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     for (int i = 0; ! silentBlock && i < numSamples;)
     {
         for (; event != end && (*event).samplePosition <= i; ++event)
-            handleMidiMessage ((*event).getMessage());
+            handleMidiMessage ((*event).data, (*event).numBytes);
         if (sequencerEngine.nextEventSample() <= i)
             sequencerEngine.advanceTo (i, sequencerNotes);
 
@@ -325,7 +328,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         i = runEnd;
     }
     for (; event != end; ++event)
-        handleMidiMessage ((*event).getMessage());
+        handleMidiMessage ((*event).data, (*event).numBytes);
 
     if (left != nullptr && ! dcBlocker.atRest())
     {
@@ -426,36 +429,46 @@ void BrelvanixProcessor::resetEngineAfterNonFiniteOutput() noexcept
     delay.clear();
 }
 
-void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
+// Reads the event's own bytes: a juce::MidiMessage of more than a few bytes (a host's SysEx, say)
+// would allocate on the audio thread. Only whole channel messages mean anything here; SysEx, meta
+// events, system messages, running status and truncated messages are passed over.
+void BrelvanixProcessor::handleMidiMessage (const juce::uint8* data, int numBytes)
 {
-    // Note numbers come from the raw data byte; a malformed event can carry 128 or more, which
-    // would index past the key tables.
-    if ((message.isNoteOn() || message.isNoteOff()) && (message.getNoteNumber() < 0 || message.getNoteNumber() > 127))
+    if (data == nullptr || numBytes < 3)
+        return;
+
+    const int kind = data[0] & 0xf0;
+    const int first = data[1], second = data[2];
+    const bool noteOn = kind == 0x90 && second != 0;
+    const bool noteOff = kind == 0x80 || (kind == 0x90 && second == 0);
+
+    // A malformed event can carry a note number of 128 or more, which would index past the key
+    // tables.
+    if ((noteOn || noteOff) && first > 127)
         return;
 
     // While the sequencer plays, keys transpose its line instead of sounding.
-    if (message.isNoteOn())
+    if (noteOn)
     {
-        if (! sequencerEngine.takeNoteOn (message.getNoteNumber()))
-            playNoteOn (message.getNoteNumber(), (float) message.getVelocity() / 127.0f);
+        if (! sequencerEngine.takeNoteOn (first))
+            playNoteOn (first, (float) second / 127.0f);
     }
-    else if (message.isNoteOff())
+    else if (noteOff)
     {
-        if (! sequencerEngine.takeNoteOff (message.getNoteNumber()))
-            playNoteOff (message.getNoteNumber());
+        if (! sequencerEngine.takeNoteOff (first))
+            playNoteOff (first);
     }
-    else if (message.isController())
+    else if (kind == 0xb0)
     {
         // A controller bound to a parameter means that alone (the pedal and the wheel too, when
         // the user bound them); one with data bytes out of range means nothing at all.
-        const auto* bytes = message.getRawData();
-        if (message.getRawDataSize() < 3 || bytes[1] > 127 || bytes[2] > 127)
+        if (first > 127 || second > 127)
             return;
-        if (const auto controller = ControllerMessage::read (bytes, 3); controller && controllerLink.moves (*controller))
+        if (const auto controller = ControllerMessage::read (data, 3); controller && controllerLink.moves (*controller))
             return;
 
-        const int number = message.getControllerNumber();
-        const int value = message.getControllerValue();
+        const int number = first;
+        const int value = second;
         if (number == 64)
         {
             const bool down = value >= 64;
@@ -477,10 +490,9 @@ void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
             voiceManager.reset();
         }
     }
-    else if (message.isPitchWheel())
+    else if (kind == 0xe0)
     {
-        const auto* data = message.getRawData();
-        const int combined = (int) data[2] * 128 + (int) data[1];
+        const int combined = second * 128 + first;
         voiceParams.bendPosition = juce::jlimit (-1.0f, 1.0f, (float) (combined - 8192) / 8192.0f);
         voiceParams.bendSemitones = valueOf (raw.bendRange) * voiceParams.bendPosition;
     }

@@ -118,7 +118,13 @@ public:
     // Pickup (soft takeover) of bound controllers: a choice of the user's, kept in their settings.
     void setControllerPickup (bool on);
 
-    double getTempoBpm() const noexcept { return tempoBpm; }
+    // The tempo of the last block: the host's, or the own tempo where the host gives none (the
+    // own tempo until a block runs). Any thread.
+    double getTempoBpm() const noexcept
+    {
+        const auto last = blockTempo.load (std::memory_order_relaxed);
+        return last > 0.0 ? last : juce::jlimit (20.0, 400.0, ownTempo.get());
+    }
 
     // The tempo used where the host gives none (see OwnTempo); message thread.
     double getOwnTempo() const noexcept { return ownTempo.get(); }
@@ -217,7 +223,7 @@ private:
     void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
     void resetEngineAfterNonFiniteOutput() noexcept;
     void advanceSilentSamples (int numSamples, const LfoRouting& routing) noexcept;
-    void handleMidiMessage (const juce::MidiMessage& message);
+    void handleMidiMessage (const juce::uint8* data, int numBytes);
     void releaseSustainedNotes() noexcept;
 
     // Before the parameter reading, which reads the values through it.
@@ -238,11 +244,14 @@ private:
     VoiceParams voiceParams;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> cutoffSmoother, resonanceSmoother;
     LfoState lfo;
-    double tempoBpm = 120.0;
+    double tempoBpm = 120.0; // audio thread: the block's tempo
     double hostPositionBeats = 0.0;
     bool hostPlaying = false;
     OwnTempo ownTempo { brelvanix::UserSettings::fileBeside (presetManager.getPresetFolder()) };
     std::atomic<bool> hostTempoGiven { false };
+    // The tempo of the last block, published whole for the message thread; 0 until a block runs.
+    std::atomic<double> blockTempo { 0.0 };
+    static_assert (std::atomic<double>::is_always_lock_free);
 
     std::atomic<int32_t> oscillatorQuality { (int32_t) OscillatorQuality::standard };
     DcBlocker dcBlocker; // High quality: after the voices, before the effects

@@ -115,6 +115,7 @@ void PresetManager::setCurrentPresetName (const juce::String& name)
 {
     const juce::ScopedLock lock (nameLock);
     currentPresetName = name;
+    identityChanges.fetch_add (1, std::memory_order_relaxed);
 }
 
 juce::File PresetManager::getPresetFolder() const
@@ -450,6 +451,11 @@ PresetManager::Sound PresetManager::currentSound() const
         sound.parameters.push_back (parameter->getValue());
 
     // A tree without the sequencer's element has it off, at its defaults.
+    if (sequencerReader)
+    {
+        sound.sequencer = sequencerReader();
+    }
+    else
     {
         const juce::ScopedLock hold (EditHistory::treeWriteLock());
         const auto element = valueTreeState.state.getChildWithName (SequencerState::elementType);
@@ -465,6 +471,7 @@ void PresetManager::setIdentity (const juce::String& name, const Sound& sound)
     const juce::ScopedLock lock (nameLock);
     currentPresetName = name;
     loadedSound = sound;
+    identityChanges.fetch_add (1, std::memory_order_relaxed);
 }
 
 void PresetManager::renameToInitKeepingTheSound()
@@ -483,6 +490,7 @@ void PresetManager::rememberLoadedSound()
     auto sound = currentSound();
     const juce::ScopedLock lock (nameLock);
     loadedSound = std::move (sound);
+    identityChanges.fetch_add (1, std::memory_order_relaxed);
 }
 
 bool PresetManager::soundDiffersFromPreset() const

@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <functional>
 #include <vector>
 
 // The preset library: one XML file per preset in a folder tree below the user's application-data
@@ -93,6 +95,15 @@ public:
     // the sound counts as edited unless every parameter is at its default.
     void renameToInitKeepingTheSound();
 
+    // Where the sequencer's settings are read for the sound, in place of the tree: a copy kept in
+    // step with the tree (the processor's sequencer link), so that soundDiffersFromPreset takes no
+    // tree lock and an editor can ask it while a host restores a state. Set once, before use.
+    void readSequencerFrom (std::function<SequencerSettings()> reader) { sequencerReader = std::move (reader); }
+
+    // Counts changes of the current name and of the sound it stands for (loads, saves, Init, undo
+    // and redo of those, a host's restore), so that an editor can poll for one without a lock.
+    uint32_t identityChangeCount() const noexcept { return identityChanges.load (std::memory_order_relaxed); }
+
 private:
     struct IdentityChange;
 
@@ -133,6 +144,8 @@ private:
     juce::String currentPresetName { "Init" };
     juce::CriticalSection nameLock;
     Sound loadedSound; // guarded by nameLock
+    std::atomic<uint32_t> identityChanges { 0 };
+    std::function<SequencerSettings()> sequencerReader;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -3,11 +3,15 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/HeapCounter.h"
 #include "editor/Palette.h"
+#include "editor/panels/HeaderPanel.h"
+#include "presets/EditHistory.h"
 #include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <iostream>
@@ -355,6 +359,61 @@ TEST_F (EditorTest, PresetNameRestoredByTheHostShowsWithinOneTick)
     EXPECT_NE (findButtonByText<juce::TextButton> (*editor, "Leads/Screamer"), nullptr);
 }
 
+// The preset bar follows every change of the sound on the editor's tick: edits from anywhere
+// (a host's automation, the controls), undo and redo, preset loads, the sequencer, a restored state.
+TEST_F (EditorTest, TheEditedMarkFollowsTheSoundOnTheTick)
+{
+    auto& bar = *findAll<PresetBar> (*editor).front();
+    const auto shown = [&bar] { return findOneByTooltip<juce::TextButton> (bar, "Choose a preset")->getButtonText(); };
+    const juce::String edited (PresetBar::editedMark);
+    const auto factory = processor.presetManager.getAllPresets()[0];
+    ASSERT_TRUE (factory.isNotEmpty());
+    tick (*editor);
+    EXPECT_EQ (shown(), "Init");
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<juce::String()> expected;
+    } steps[] = {
+        { "a host's automation", [&] { setPlain (processor, "cutoff", 1234.0f); }, [&] { return "Init" + edited; } },
+        { "back to the preset's value", [&] { setPlain (processor, "cutoff", 420.0f); }, [&] { return juce::String ("Init"); } },
+        { "an edit recorded as a step", [&] {
+              EditHistory::beginStep (processor.apvts);
+              setPlain (processor, "resonance", 0.9f);
+              processor.apvts.copyState();
+          }, [&] { return "Init" + edited; } },
+        { "undo", [&] { EditHistory::undo (processor.apvts); }, [&] { return juce::String ("Init"); } },
+        { "redo", [&] { EditHistory::redo (processor.apvts); }, [&] { return "Init" + edited; } },
+        { "a preset load from outside the bar", [&] { processor.presetManager.loadPreset (factory); }, [&] { return factory; } },
+        { "a sequencer edit", [&] {
+              auto settings = processor.getSequencerSettings();
+              settings.pattern.steps[0].semitone = (settings.pattern.steps[0].semitone + 5) % PatternStep::maxSemitone;
+              settings.pattern.steps[0].gate = StepGate::note;
+              processor.setSequencerSettings (settings);
+          }, [&] { return factory + edited; } },
+        { "undoing the sequencer edit", [&] { EditHistory::undo (processor.apvts); }, [&] { return factory; } },
+        { "undoing the load", [&] { EditHistory::undo (processor.apvts); }, [&] { return "Init" + edited; } },
+        { "a state the host restores", [&] {
+              BrelvanixProcessor other;
+              other.presetManager.setCurrentPresetName ("Projects/Their Sound");
+              juce::MemoryBlock state;
+              other.getStateInformation (state);
+              processor.setStateInformation (state.getData(), (int) state.getSize());
+          }, [&] { return juce::String ("Projects/Their Sound"); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.change();
+        tick (*editor);
+        EXPECT_EQ (shown(), step.expected()) << "after " << step.what;
+        tick (*editor);
+        EXPECT_EQ (shown(), step.expected()) << "a tick with no change keeps it, after " << step.what;
+    }
+}
+
 TEST_F (EditorTest, NothingInTheWindowTakesKeyboardFocus)
 {
     std::vector<juce::Component*> all { editor.get() };
@@ -586,4 +645,70 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
     EXPECT_EQ (window.findColour (juce::TooltipWindow::backgroundColourId), Palette::popup);
     EXPECT_EQ (window.findColour (juce::TooltipWindow::outlineColourId), Palette::tilt);
     EXPECT_EQ (window.findColour (juce::TooltipWindow::textColourId), Palette::text);
+}
+
+// A host restoring a state holds the process-wide tree lock; the editor's tick never waits for it.
+// While a host thread holds the lock for two seconds (and until the window has shown what the test
+// waits for), the quality the processor publishes reaches the header tick after tick; the restore
+// it made meanwhile cleared the undo history, and the Undo button follows once the lock is free.
+TEST (EditorOnScreen, TheTimerKeepsTickingWhileAHostHoldsTheTreeLock)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    BrelvanixProcessor processor;
+    juce::Desktop::getInstance().getDisplays();
+    ignoreXErrors();
+    BrelvanixEditor editor (processor);
+    ASSERT_TRUE (showOnScreen (editor));
+    auto& quality = dynamic_cast<juce::Button&> (findAll<brelvanix::ui::HeaderPanel> (editor).front()->getQualityButton());
+    auto& undoButton = *findButtonByText<juce::TextButton> (editor, "Undo");
+
+    juce::MemoryBlock fresh;
+    processor.getStateInformation (fresh);
+    EditHistory::beginStep (processor.apvts);
+    setPlain (processor, "cutoff", 2000.0f);
+    processor.apvts.copyState();
+    ASSERT_TRUE (pumpUntil ([&undoButton] { return undoButton.isEnabled(); })) << "an undo step to clear";
+
+    std::atomic<bool> holding { false }, seenAll { false }, gaveUp { false };
+    std::thread host ([&]
+    {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        processor.setStateInformation (fresh.getData(), (int) fresh.getSize());
+        holding = true;
+        const auto start = juce::Time::getMillisecondCounter();
+        for (;;)
+        {
+            const auto held = juce::Time::getMillisecondCounter() - start;
+            if (held >= 2000 && seenAll)
+                break;
+            if (held >= 20000) // a bound far beyond need: the window stalled
+            {
+                gaveUp = true;
+                break;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        holding = false;
+    });
+
+    ASSERT_TRUE (pumpUntil ([&holding] { return holding.load(); }));
+    int seenWhileHeld = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        const bool high = i % 2 == 0;
+        processor.setOscillatorQuality (high ? OscillatorQuality::high : OscillatorQuality::standard);
+        const juce::String text (high ? "High" : "Standard");
+        pumpUntil ([&] { return quality.getButtonText() == text || ! holding; });
+        if (quality.getButtonText() == text && holding)
+            ++seenWhileHeld;
+    }
+    EXPECT_TRUE (undoButton.isEnabled()) << "the buttons wait for the lock, not the window";
+    seenAll = true;
+    host.join();
+
+    EXPECT_FALSE (gaveUp) << "the window stalled behind the lock";
+    EXPECT_EQ (seenWhileHeld, 6);
+    EXPECT_TRUE (pumpUntil ([&undoButton] { return ! undoButton.isEnabled(); })) << "the restore cleared the history";
 }

@@ -5,10 +5,14 @@
 #include "presets/ControllerState.h"
 #include "presets/PluginState.h"
 #include "settings/UserSettings.h"
+#include "common/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -589,4 +593,97 @@ TEST_F (ControllerFixture, TheUserFileKeepsWhatThisBuildCannotTakeThroughALearn)
     ASSERT_TRUE (ControllerState::writeUserFile (map, file));
     EXPECT_EQ (juce::parseXML (file)->getNumChildElements(), ControllerState::maxEntries);
     EXPECT_EQ (ControllerState::readUserFile (file), map);
+}
+
+// The delivery timer runs while there is something to deliver: bindings to watch, a learning
+// request, a gesture still open. An instance without any costs the message thread nothing.
+TEST_F (ControllerFixture, TheDeliveryTimerRunsOnlyWhileThereIsSomethingToDeliver)
+{
+    using namespace brelvanix::test;
+    {
+        BrelvanixProcessor withDefaults;
+        EXPECT_TRUE (withDefaults.getControllers().isWatching()) << "the default bindings are watched";
+    }
+
+    ASSERT_TRUE (ControllerState::writeUserFile (ControllerMap(), userControllersFile()));
+    BrelvanixProcessor processor;
+    auto& link = processor.getControllers();
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (link.getMap().empty());
+    EXPECT_FALSE (link.isWatching()) << "no bindings, nothing learned: no timer";
+
+    juce::MidiBuffer knob;
+    knob.addEvent (juce::MidiMessage::controllerEvent (1, 20, 90), 0);
+    render (processor, knob, 64);
+    EXPECT_FALSE (link.isWatching()) << "an unbound controller starts nothing";
+
+    // Learning watches for the controller, and the binding it makes keeps the timer.
+    link.startLearning (indexOf (ParamIDs::cutoff));
+    EXPECT_TRUE (link.isWatching());
+    render (processor, knob, 64);
+    ASSERT_TRUE (pumpUntil ([&link] { return ! link.getMap().empty(); })) << "learning completes on the timer";
+    EXPECT_TRUE (link.isWatching());
+
+    // The binding moves its parameter inside a gesture; when the map is emptied meanwhile, the
+    // timer still ends that gesture, and then stops.
+    Recorder recorder;
+    processor.addListener (&recorder);
+    render (processor, knob, 64);
+    ASSERT_TRUE (pumpUntil ([&recorder] { return recorder.gesturesBegun == 1; }));
+    link.setMap (ControllerMap());
+    EXPECT_TRUE (link.isWatching()) << "a gesture is open";
+    ASSERT_TRUE (pumpUntil ([&link] { return ! link.isWatching(); })) << "the timer stops once nothing is left";
+    EXPECT_EQ (recorder.gesturesEnded, 1);
+    processor.removeListener (&recorder);
+
+    // A learning request that is cancelled lets the timer stop again.
+    link.startLearning (indexOf (ParamIDs::resonance));
+    EXPECT_TRUE (link.isWatching());
+    link.cancelLearning();
+    ASSERT_TRUE (pumpUntil ([&link] { return ! link.isWatching(); }));
+
+    // A project's bindings, restored on a host's thread, start it from there.
+    ControllerMap restored;
+    ASSERT_TRUE (restored.bind (bindingOf (21, ParamIDs::resonance), ParamIDs::count));
+    std::thread host ([&link, &restored] { link.setMap (restored); });
+    host.join();
+    EXPECT_TRUE (link.isWatching());
+}
+
+// A host may delete the instrument on a thread of its own. One that never watched anything is
+// gone without the message thread (which here is blocked, joining that thread); one whose timer
+// runs holds the message thread still while it stops it and ends its gestures.
+TEST_F (ControllerFixture, TeardownOnAHostThread)
+{
+    using namespace brelvanix::test;
+    ASSERT_TRUE (ControllerState::writeUserFile (ControllerMap(), userControllersFile()));
+    {
+        auto unbound = std::make_unique<BrelvanixProcessor>();
+        ASSERT_FALSE (unbound->getControllers().isWatching());
+        std::thread host ([&unbound] { unbound.reset(); });
+        host.join();
+        EXPECT_EQ (unbound, nullptr);
+    }
+
+    auto bound = std::make_unique<BrelvanixProcessor>();
+    bind (*bound, { bindingOf (20, ParamIDs::cutoff) });
+    bound->prepareToPlay (48000.0, 256);
+    Recorder recorder;
+    bound->addListener (&recorder);
+    juce::MidiBuffer knob;
+    knob.addEvent (juce::MidiMessage::controllerEvent (1, 20, 90), 0);
+    render (*bound, knob, 64);
+    ASSERT_TRUE (pumpUntil ([&recorder] { return recorder.gesturesBegun == 1; }));
+    ASSERT_TRUE (bound->getControllers().isWatching());
+
+    std::atomic<bool> deleted { false };
+    // The gesture still open ends with the instrument; the listener hears it.
+    std::thread host ([&bound, &deleted]
+    {
+        bound.reset();
+        deleted = true;
+    });
+    EXPECT_TRUE (pumpUntil ([&deleted] { return deleted.load(); })) << "the message thread, pumping, lets the teardown through";
+    host.join();
+    EXPECT_EQ (recorder.gesturesEnded, 1);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 struct FixedPlayHead : juce::AudioPlayHead
@@ -41,6 +44,39 @@ struct Prepared : ::testing::Test
     }
 };
 } // namespace
+
+// The message thread (the editor, Export MIDI) reads the tempo while the audio thread renders: it
+// only ever sees a block's finished tempo, never a value a block starts from.
+TEST_F (Prepared, TheTempoIsPublishedWholeWhileBlocksRender)
+{
+    FixedPlayHead head;
+    head.bpm = 137.0;
+    processor.setPlayHead (&head);
+    juce::MidiBuffer none;
+    run (none, 16);
+    ASSERT_DOUBLE_EQ (processor.getTempoBpm(), 137.0);
+
+    std::atomic<bool> rendering { true };
+    std::thread audio ([this, &rendering]
+    {
+        juce::AudioBuffer<float> block (2, 8);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 200000 && rendering; ++i)
+            processor.processBlock (block, midi);
+        rendering = false;
+    });
+    long reads = 0, others = 0;
+    while (rendering)
+    {
+        ++reads;
+        if (processor.getTempoBpm() != 137.0)
+            ++others;
+    }
+    audio.join();
+    processor.setPlayHead (nullptr);
+    EXPECT_GT (reads, 0);
+    EXPECT_EQ (others, 0) << "of " << reads << " reads";
+}
 
 TEST_F (Prepared, ClampsTheHostTempo)
 {
