@@ -380,9 +380,8 @@ TEST_F (EditorTest, TheEditedMarkFollowsTheSoundOnTheTick)
         { "a host's automation", [&] { setPlain (processor, "cutoff", 1234.0f); }, [&] { return "Init" + edited; } },
         { "back to the preset's value", [&] { setPlain (processor, "cutoff", 420.0f); }, [&] { return juce::String ("Init"); } },
         { "an edit recorded as a step", [&] {
-              EditHistory::beginStep (processor.apvts);
-              setPlain (processor, "resonance", 0.9f);
-              processor.apvts.copyState();
+              EditHistory::UserGesture (processor.apvts, *processor.apvts.getParameter ("resonance"))
+                  .record ([&] { setPlain (processor, "resonance", 0.9f); });
           }, [&] { return "Init" + edited; } },
         { "undo", [&] { EditHistory::undo (processor.apvts); }, [&] { return juce::String ("Init"); } },
         { "redo", [&] { EditHistory::redo (processor.apvts); }, [&] { return "Init" + edited; } },
@@ -666,9 +665,8 @@ TEST (EditorOnScreen, TheTimerKeepsTickingWhileAHostHoldsTheTreeLock)
 
     juce::MemoryBlock fresh;
     processor.getStateInformation (fresh);
-    EditHistory::beginStep (processor.apvts);
-    setPlain (processor, "cutoff", 2000.0f);
-    processor.apvts.copyState();
+    EditHistory::UserGesture (processor.apvts, *processor.apvts.getParameter ("cutoff"))
+        .record ([&] { setPlain (processor, "cutoff", 2000.0f); });
     ASSERT_TRUE (pumpUntil ([&undoButton] { return undoButton.isEnabled(); })) << "an undo step to clear";
 
     std::atomic<bool> holding { false }, seenAll { false }, gaveUp { false };
@@ -704,11 +702,14 @@ TEST (EditorOnScreen, TheTimerKeepsTickingWhileAHostHoldsTheTreeLock)
         if (quality.getButtonText() == text && holding)
             ++seenWhileHeld;
     }
-    EXPECT_TRUE (undoButton.isEnabled()) << "the buttons wait for the lock, not the window";
+    EXPECT_TRUE (undoButton.isEnabled()) << "a host's restore leaves the user's step in the history";
     seenAll = true;
     host.join();
 
     EXPECT_FALSE (gaveUp) << "the window stalled behind the lock";
     EXPECT_EQ (seenWhileHeld, 6);
-    EXPECT_TRUE (pumpUntil ([&undoButton] { return ! undoButton.isEnabled(); })) << "the restore cleared the history";
+
+    // Once the lock is free the buttons follow the history as before.
+    ASSERT_TRUE (EditHistory::undo (processor.apvts));
+    EXPECT_TRUE (pumpUntil ([&undoButton] { return ! undoButton.isEnabled(); })) << "the undo button still offers the step undone";
 }
