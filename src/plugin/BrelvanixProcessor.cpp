@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr double tailSeconds = 6.0;
 constexpr double smootherSeconds = 0.02;
 
 bool isOn (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed) >= 0.5f; }
@@ -99,6 +98,7 @@ BrelvanixProcessor::BrelvanixProcessor()
         standaloneSignals = std::make_unique<StandaloneSignals>();
     if (wrapperType == wrapperType_LV2)
         lv2ValueReport = std::make_unique<Lv2ValueReport> (*this);
+    tailReport = std::make_unique<TailReport> (*this, [this] { return getTailSettings(); });
     // Last, so that the random sequence starts the same in every instance.
     lfo.randomState = 335015;
 }
@@ -213,6 +213,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         tempoBpm = ownTempo.get();
     hostTempoGiven.store (hostHasTempo, std::memory_order_relaxed);
     tempoBpm = juce::jlimit (20.0, 400.0, tempoBpm);
+    blockTempoBpm.store (tempoBpm, std::memory_order_relaxed);
     // A piece of a split block starts later in the host's block.
     if (hostPlaying && hostHasPosition)
         hostPositionBeats += (double) pieceStart * tempoBpm / 60.0 / sampleRate;
@@ -517,7 +518,34 @@ void BrelvanixProcessor::releaseSustainedNotes() noexcept
         release (sounding);
 }
 
-double BrelvanixProcessor::getTailLengthSeconds() const { return tailSeconds; }
+BrelvanixProcessor::TailSources::TailSources (juce::AudioProcessorValueTreeState& state)
+    : aRelease (state.getRawParameterValue (ParamIDs::aRelease)),
+      delaySync (state.getRawParameterValue (ParamIDs::delaySync)),
+      delayDivision (state.getRawParameterValue (ParamIDs::delayDivision)),
+      delayTime (state.getRawParameterValue (ParamIDs::delayTime)),
+      delayFeedback (state.getRawParameterValue (ParamIDs::delayFeedback)),
+      delayMix (state.getRawParameterValue (ParamIDs::delayMix)),
+      output (state.getRawParameterValue (ParamIDs::output))
+{
+}
+
+TailLength::Settings BrelvanixProcessor::getTailSettings() const noexcept
+{
+    const auto& t = tailSources;
+    TailLength::Settings s;
+    s.ampReleaseSeconds = valueOf (t.aRelease);
+    s.delay.sync = isOn (t.delaySync);
+    s.delay.division = (int) std::nearbyint (valueOf (t.delayDivision));
+    s.delay.timeMs = valueOf (t.delayTime);
+    s.delay.feedback = valueOf (t.delayFeedback);
+    s.delay.mix = valueOf (t.delayMix);
+    const double blockTempo = blockTempoBpm.load (std::memory_order_relaxed);
+    s.delay.tempoBpm = blockTempo > 0.0 ? blockTempo : ownTempo.get();
+    s.outputDb = valueOf (t.output);
+    return s;
+}
+
+double BrelvanixProcessor::getTailLengthSeconds() const { return TailLength::secondsAfterLastNote (getTailSettings()); }
 bool BrelvanixProcessor::acceptsMidi() const { return true; }
 bool BrelvanixProcessor::producesMidi() const { return false; }
 bool BrelvanixProcessor::isMidiEffect() const { return false; }

@@ -15,6 +15,8 @@
 #include "plugin/Parameters.h"
 #include "plugin/OwnTempo.h"
 #include "plugin/SequencerLink.h"
+#include "plugin/TailLength.h"
+#include "plugin/TailReport.h"
 #include "presets/PresetManager.h"
 #include "sequencer/SequencerEngine.h"
 
@@ -115,6 +117,10 @@ public:
     void setControllerPickup (bool on);
 
     double getTempoBpm() const noexcept { return tempoBpm; }
+
+    // What the tail length follows: the amp release, the delay's settings and the tempo of the last
+    // block (the instrument's own tempo before the first). Any thread; reads atomics only.
+    TailLength::Settings getTailSettings() const noexcept;
 
     // The tempo used where the host gives none (see OwnTempo); message thread.
     double getOwnTempo() const noexcept { return ownTempo.get(); }
@@ -230,6 +236,9 @@ private:
     bool hostPlaying = false;
     OwnTempo ownTempo { brelvanix::UserSettings::fileBeside (presetManager.getPresetFolder()) };
     std::atomic<bool> hostTempoGiven { false };
+    // The last block's tempo for the tail length, which any thread may ask; 0 before the first.
+    std::atomic<double> blockTempoBpm { 0.0 };
+    static_assert (std::atomic<double>::is_always_lock_free);
 
     std::atomic<int32_t> oscillatorQuality { (int32_t) OscillatorQuality::standard };
     DcBlocker dcBlocker; // High quality: after the voices, before the effects
@@ -242,6 +251,16 @@ private:
     std::unique_ptr<StandaloneSignals> standaloneSignals;
     // Tells an LV2 host every parameter's value; only made in the LV2 plug-in.
     std::unique_ptr<Lv2ValueReport> lv2ValueReport;
+
+    // The parameters the tail follows, as the host and the editor set them (the audio thread's
+    // copies only move while blocks run).
+    struct TailSources
+    {
+        explicit TailSources (juce::AudioProcessorValueTreeState& state);
+        const std::atomic<float> *aRelease, *delaySync, *delayDivision, *delayTime, *delayFeedback, *delayMix, *output;
+    } tailSources { apvts };
+    // Last, so that it stops before anything it reads is destroyed.
+    std::unique_ptr<TailReport> tailReport;
 
     bool skipsSilence = true;
     std::array<float, 8> lastEnvelopeSettings {};
