@@ -131,6 +131,7 @@ if(WIN32)
 endif()
 brelvanix_add_plain_tests(controllers)
 brelvanix_add_juce_tests(settings)
+brelvanix_add_juce_tests(standalone)
 # The fuzz corpus replayed through the fuzz targets' own checks (fuzz/HostileInputChecks.cpp).
 brelvanix_add_juce_tests(fuzz)
 target_sources(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz/HostileInputChecks.cpp"
