@@ -275,26 +275,37 @@ bool PresetManager::deletePreset (const juce::String& name)
     return file.deleteFile();
 }
 
-void PresetManager::loadNextPreset()
+PresetManager::Step PresetManager::loadNextPreset() { return loadNeighbour (1); }
+
+PresetManager::Step PresetManager::loadPreviousPreset() { return loadNeighbour (-1); }
+
+PresetManager::Step PresetManager::loadNeighbour (int direction)
 {
+    Step step;
     const auto names = getAllPresets();
+    const int count = names.size();
 
-    if (names.isEmpty())
-        return;
+    if (count == 0)
+        return step;
 
-    const auto index = names.indexOf (getCurrentPresetName());
-    loadPreset (names[index >= 0 ? (index + 1) % names.size() : 0]);
-}
+    // From a name outside the list (Init, a deleted preset), '>' starts at the first and '<' at
+    // the last.
+    const int current = names.indexOf (getCurrentPresetName());
+    int index = current >= 0 ? current : (direction > 0 ? -1 : count);
 
-void PresetManager::loadPreviousPreset()
-{
-    const auto names = getAllPresets();
-
-    if (names.isEmpty())
-        return;
-
-    const auto index = names.indexOf (getCurrentPresetName());
-    loadPreset (names[index > 0 ? index - 1 : names.size() - 1]);
+    for (int tried = 0; tried < count; ++tried)
+    {
+        // Round the list once: the current preset itself comes last (alone in the list, it is
+        // loaded again, as the arrows always did).
+        index = ((index + direction) % count + count) % count;
+        if (loadPreset (names[index]))
+        {
+            step.loaded = names[index];
+            return step;
+        }
+        step.passed.add (names[index]);
+    }
+    return step;
 }
 
 void PresetManager::resetToInit()

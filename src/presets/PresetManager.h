@@ -42,8 +42,15 @@ public:
     // True when a preset file was deleted. The current name is left as it is.
     bool deletePreset (const juce::String& name);
 
-    void loadNextPreset();
-    void loadPreviousPreset();
+    // The arrows: the next (or previous) preset in the sorted list, round the end, passing over any
+    // that cannot be loaded (each is tried once at most, so a folder of damaged files ends the step).
+    struct Step
+    {
+        juce::String loaded;      // empty when none could be loaded; then nothing changed
+        juce::StringArray passed; // those passed over, in the order they were tried
+    };
+    Step loadNextPreset();
+    Step loadPreviousPreset();
     // Every parameter to its default; the current name becomes "Init".
     void resetToInit();
 
@@ -93,6 +100,7 @@ private:
     // True when the file loads as a preset and carries this bank's factory version or a later one.
     bool holdsFactoryPreset (const juce::File& file, const juce::Identifier& stateType) const;
     void writeFactoryPresets (const std::vector<FactoryPreset>& bank, bool keepCurrentFiles);
+    Step loadNeighbour (int direction);
 
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& valueTreeState;

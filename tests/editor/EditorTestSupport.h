@@ -3,6 +3,8 @@
 #include "editor/SectionPanel.h"
 #include "editor/panels/HeaderPanel.h"
 
+#include "common/MessagePump.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -94,12 +96,7 @@ inline juce::Label* findLabelByText (juce::Component& root, const juce::String& 
 }
 } // namespace brelvanix::test
 
-namespace juce
-{
-// JUCE's own message pump step (declared inside juce_events). With true it returns at once when
-// nothing is pending.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+// juce::dispatchNextMessageOnSystemQueue is declared in common/MessagePump.h.
 
 namespace brelvanix::test
 {
@@ -117,28 +114,6 @@ inline void pumpMessages (int ms)
 // effect) before it gives up: far longer than anything takes on a loaded two-core machine under a
 // sanitizer. The wait ends as soon as the event is there.
 constexpr int onScreenBoundMs = 30000;
-
-// Delivers messages until done() holds or boundMs have passed; says whether it held. betweenTries
-// runs every 100 ms meanwhile (to repeat what the test needs, a hover say).
-template <typename Condition, typename Retry = void (*)()>
-bool pumpUntil (Condition&& done, int boundMs = onScreenBoundMs, Retry&& betweenTries = [] {})
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    auto nextTry = start + 100;
-    while (! done())
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-        if (now - start > (juce::uint32) boundMs)
-            return false;
-        if (now >= nextTry)
-        {
-            betweenTries();
-            nextTry = now + 100;
-        }
-        pumpMessages (5);
-    }
-    return true;
-}
 
 // The alert window in front once there is one, or nullptr when none came within boundMs.
 inline juce::AlertWindow* awaitDialog (int boundMs = onScreenBoundMs)
