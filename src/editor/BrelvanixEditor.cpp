@@ -104,6 +104,9 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     if (p.sequencerPageShown.load())
         showSequencerPage (true);
 
+    // What could not be written while no editor was open is told once this one is on screen.
+    writeProblemNote = std::make_unique<brelvanix::ui::WriteProblemNote> (p.writeProblems, *this);
+
     // The first tick sets dimming, meter and LEDs before the first paint.
     timerCallback();
     startTimer (timerIntervalMs);
@@ -354,7 +357,8 @@ void BrelvanixEditor::chooseZoom (int percent)
 
     shownProjectZoom = percent;
     processorRef.editorZoomPercent.store (percent);
-    brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent);
+    processorRef.writeProblems.record (brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent),
+                                       WriteProblems::Kind::setting, processorRef.getUserSettingsFile(), "the editor's zoom");
 
     if (percent != zoomPercent)
         applyZoom (percent);
@@ -381,7 +385,9 @@ juce::PopupMenu BrelvanixEditor::createZoomMenu()
 void BrelvanixEditor::chooseQuality (OscillatorQuality quality)
 {
     processorRef.setOscillatorQuality (quality);
-    brelvanix::QualityPreference (processorRef.presetManager).save (quality);
+    processorRef.writeProblems.record (brelvanix::QualityPreference (processorRef.presetManager).save (quality),
+                                       WriteProblems::Kind::setting, processorRef.getUserSettingsFile(),
+                                       "the default oscillator quality");
     shownQuality = quality;
     header.setQualityText (qualityText (quality));
     processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
@@ -529,6 +535,9 @@ void BrelvanixEditor::timerCallback()
         shownQuality = quality;
         header.setQualityText (qualityText (quality));
     }
+
+    if (writeProblemNote != nullptr)
+        writeProblemNote->check();
 }
 
 //==============================================================================

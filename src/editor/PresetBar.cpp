@@ -344,6 +344,8 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createNote (const juce::String& ti
                                                        juce::MessageBoxIconType icon)
 {
     auto window = std::make_unique<brelvanix::ui::KeyboardDialog> (title, message, icon, getTopLevelComponent());
+    // For screen readers, which read no alert window's text otherwise.
+    window->setDescription (message);
     window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     return window;
 }
@@ -470,8 +472,22 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createRestoreDialog()
 
 void PresetBar::restoreFactoryPresets()
 {
-    manager.restoreFactoryPresets (getFactoryPresets());
+    const auto& bank = getFactoryPresets();
+    const int unwritten = manager.restoreFactoryPresets (bank);
     refresh();
+    if (unwritten > 0)
+        showNote (createNote (restoreFailedTitle, restoreFailureMessage (unwritten, (int) bank.size(), manager.getPresetFolder()),
+                              juce::MessageBoxIconType::WarningIcon));
+}
+
+juce::String PresetBar::restoreFailureMessage (int unwritten, int total, const juce::File& presetFolder)
+{
+    const auto folder = presetFolder.getChildFile (PresetManager::factoryFolder).getFullPathName();
+    const auto what = unwritten == total ? "None of the " + juce::String (total) + " factory presets"
+                                         : juce::String (unwritten) + " of the " + juce::String (total) + " factory presets";
+    return what + " could be written to \"" + folder + "\": the folder may be read-only or the disk full. "
+           + (unwritten == total ? juce::String ("The preset files stay as they were.")
+                                 : juce::String ("The others were restored; the rest stay as they were."));
 }
 
 void PresetBar::showRestoreDialog()

@@ -45,7 +45,10 @@ public:
     // The question before the factory presets are written back; Restore writes them.
     std::unique_ptr<juce::AlertWindow> createRestoreDialog();
     void showRestoreDialog();
+    // A restore that could not write every preset writes the others and says so in a note.
     void restoreFactoryPresets();
+    static juce::String restoreFailureMessage (int unwritten, int total, const juce::File& presetFolder);
+    static constexpr const char* restoreFailedTitle = "Factory Presets Not Restored";
     static constexpr const char* restoreItemText = "Restore factory presets...";
     // What Save in the save dialog does with the folder and name the user left there. When a preset
     // of that name exists, the replace question comes first; a factory preset's name is refused with

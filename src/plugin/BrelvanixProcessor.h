@@ -17,6 +17,7 @@
 #include "plugin/SequencerLink.h"
 #include "plugin/TailLength.h"
 #include "plugin/TailReport.h"
+#include "plugin/WriteProblems.h"
 #include "presets/PresetManager.h"
 #include "sequencer/SequencerEngine.h"
 
@@ -116,6 +117,11 @@ public:
     // Pickup (soft takeover) of bound controllers: a choice of the user's, kept in their settings.
     void setControllerPickup (bool on);
 
+    // The user's files that could not be written, until an editor shows them.
+    WriteProblems writeProblems;
+    // The settings file beside the preset folder, where the user's choices are kept.
+    juce::File getUserSettingsFile() const;
+
     double getTempoBpm() const noexcept { return tempoBpm; }
 
     // What the tail length follows: the amp release, the delay's settings and the tempo of the last
@@ -124,7 +130,7 @@ public:
 
     // The tempo used where the host gives none (see OwnTempo); message thread.
     double getOwnTempo() const noexcept { return ownTempo.get(); }
-    bool setOwnTempo (double bpm, bool remember) { return ownTempo.set (bpm, remember); }
+    bool setOwnTempo (double bpm, bool remember);
     // Whether the last block had a tempo from the host (a DAW's transport); until a block runs, no.
     bool hostGivesTempo() const noexcept { return hostTempoGiven.load (std::memory_order_relaxed); }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }

@@ -494,9 +494,9 @@ void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& ban
     writeFactoryPresets (bank, true);
 }
 
-void PresetManager::restoreFactoryPresets (const std::vector<FactoryPreset>& bank)
+int PresetManager::restoreFactoryPresets (const std::vector<FactoryPreset>& bank)
 {
-    writeFactoryPresets (bank, false);
+    return writeFactoryPresets (bank, false);
 }
 
 bool PresetManager::isFactoryPreset (const juce::String& name)
@@ -511,7 +511,7 @@ bool PresetManager::isFactoryPreset (const juce::String& name)
     return std::any_of (bank.begin(), bank.end(), [&inBank] (const FactoryPreset& p) { return inBank == p.name; });
 }
 
-void PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank, bool keepCurrentFiles)
+int PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank, bool keepCurrentFiles)
 {
     // Every factory file starts from all defaults, whatever the instrument is set to right now.
     const auto templateTree = valueTreeState.copyState();
@@ -524,16 +524,20 @@ void PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank,
     const auto folder = getPresetFolder();
 
     if (folder.getFullPathName().isEmpty())
-        return;
+        return (int) bank.size();
 
     folder.getChildFile (factoryFolder).createDirectory();
+    int unwritten = 0;
 
     for (const auto& entry : bank)
     {
         const auto file = getFileForName (juce::String (factoryFolder) + "/" + entry.name);
 
         if (file == juce::File())
+        {
+            ++unwritten;
             continue;
+        }
 
         // A file of this bank's version (or a later one) is kept, even if the user changed it, as
         // long as it still loads as a preset; a restore writes it all the same.
@@ -550,7 +554,10 @@ void PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank,
 
         file.getParentDirectory().createDirectory();
 
-        if (const auto xml = tree.createXml())
-            writeXmlFileSafely (*xml, file); // a preset that cannot be written is skipped
+        // A preset that cannot be written is skipped: the others are still written.
+        const auto xml = tree.createXml();
+        if (xml == nullptr || ! writeXmlFileSafely (*xml, file))
+            ++unwritten;
     }
+    return unwritten;
 }

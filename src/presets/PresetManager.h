@@ -59,7 +59,8 @@ public:
     void installFactoryPresets (const std::vector<FactoryPreset>& bank);
     // Writes every factory preset of the bank back as the install writes it, over whatever file is
     // there; nothing else in the preset folder is touched.
-    void restoreFactoryPresets (const std::vector<FactoryPreset>& bank);
+    // Returns how many of the bank's presets could not be written (those written are back).
+    int restoreFactoryPresets (const std::vector<FactoryPreset>& bank);
 
     // True for the name of one of the instrument's own presets ("Factory/" and a name of the bank).
     static bool isFactoryPreset (const juce::String& name);
@@ -99,7 +100,8 @@ private:
 
     // True when the file loads as a preset and carries this bank's factory version or a later one.
     bool holdsFactoryPreset (const juce::File& file, const juce::Identifier& stateType) const;
-    void writeFactoryPresets (const std::vector<FactoryPreset>& bank, bool keepCurrentFiles);
+    // The number of presets it should have written and could not.
+    int writeFactoryPresets (const std::vector<FactoryPreset>& bank, bool keepCurrentFiles);
     Step loadNeighbour (int direction);
 
     juce::AudioProcessor& processor;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace brelvanix::test;
 
 namespace
@@ -559,6 +561,59 @@ TEST_F (PresetBarDialogTest, ASaveThatWritesNothingTellsTheUserWhy)
     EXPECT_TRUE (presetFile ("Fine").existsAsFile());
 }
 
+TEST_F (PresetBarDialogTest, ARestoreThatCannotWriteSaysSoAndWritesWhatItCan)
+{
+    // A regular file where a folder of the bank must go stops those writes for every user, root
+    // included (a chmod would not stop root, and the tests may run as root).
+    const auto& bank = getFactoryPresets();
+    const auto total = (int) bank.size();
+    const auto inBass = (int) std::count_if (bank.begin(), bank.end(), [] (const FactoryPreset& p) { return p.name.startsWith ("Bass/"); });
+    ASSERT_GT (inBass, 0);
+    ASSERT_LT (inBass, total);
+    const auto factory = manager().getPresetFolder().getChildFile (PresetManager::factoryFolder);
+
+    const struct
+    {
+        const char* blocked; // made a regular file, inside the factory folder or as it
+        int unwritten;
+        const char* says;
+    } cases[] = {
+        { "Bass", inBass, "The others were restored" },
+        { "", total, "None of the" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.blocked);
+        ASSERT_TRUE (factory.deleteRecursively());
+        const auto blocker = juce::String (c.blocked).isEmpty() ? factory : factory.getChildFile (c.blocked);
+        ASSERT_TRUE (blocker.getParentDirectory().createDirectory());
+        ASSERT_TRUE (blocker.replaceWithText ("in the way"));
+
+        bar.restoreFactoryPresets();
+        auto* note = openDialog();
+        ASSERT_NE (note, nullptr);
+        EXPECT_EQ (note->getName(), PresetBar::restoreFailedTitle);
+        const auto message = note->getDescription();
+        close (*note, 0);
+
+        EXPECT_EQ (message, PresetBar::restoreFailureMessage (c.unwritten, total, manager().getPresetFolder()));
+        EXPECT_TRUE (message.contains (c.says)) << message;
+        EXPECT_TRUE (message.contains (factory.getFullPathName())) << message;
+        int written = 0;
+        for (const auto& entry : bank)
+            written += presetFile (juce::String (PresetManager::factoryFolder) + "/" + entry.name).existsAsFile() ? 1 : 0;
+        EXPECT_EQ (written, total - c.unwritten) << "what could be written was";
+        EXPECT_EQ (blocker.loadFileAsString(), "in the way");
+    }
+
+    // Nothing in the way: no note.
+    ASSERT_TRUE (factory.deleteFile());
+    bar.restoreFactoryPresets();
+    ASSERT_TRUE (deliverPending());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE (presetFile ("Factory/Bass/Down Slider").existsAsFile());
+}
+
 TEST_F (PresetBarDialogTest, ArrowsPassOverPresetsThatCannotBeLoadedAndSaySoOnce)
 {
     // Sorted first: two damaged files, then one that loads, then the factory bank.
@@ -578,6 +633,7 @@ TEST_F (PresetBarDialogTest, ArrowsPassOverPresetsThatCannotBeLoadedAndSaySoOnce
     EXPECT_EQ (note->getName(), PresetBar::notLoadedTitle);
     EXPECT_EQ (note->getNumButtons(), 1);
     EXPECT_EQ (&note->getLookAndFeel(), &lnf);
+    EXPECT_EQ (note->getDescription(), PresetBar::passedOverMessage ({ "Bass/Broken A", "Bass/Broken B" }, true));
 
     // Pressing on while the note is open opens no second one.
     button ("<").onClick();
@@ -613,6 +669,7 @@ TEST_F (PresetBarDialogTest, ArrowsPassOverPresetsThatCannotBeLoadedAndSaySoOnce
         note = openDialog();
         ASSERT_NE (note, nullptr);
         EXPECT_EQ (note->getName(), PresetBar::notLoadedTitle);
+        EXPECT_EQ (note->getDescription(), PresetBar::notLoadedMessage ("Bass/Broken B"));
         close (*note, 0);
         EXPECT_EQ (nameButton().getButtonText(), all[all.size() - 1]) << "the sound and its name stay";
     }
@@ -628,6 +685,7 @@ TEST_F (PresetBarDialogTest, ArrowsOverAFolderWhereNothingLoadsSayItOnceAndKeepT
     button (">").onClick();
     auto* note = openDialog();
     ASSERT_NE (note, nullptr);
+    EXPECT_EQ (note->getDescription(), PresetBar::passedOverMessage ({ "Broken" }, false));
     close (*note, 0);
     button (">").onClick();
     ASSERT_TRUE (deliverPending());
