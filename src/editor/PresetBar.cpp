@@ -483,9 +483,10 @@ void PresetBar::restoreFactoryPresets()
 juce::String PresetBar::restoreFailureMessage (int unwritten, int total, const juce::File& presetFolder)
 {
     const auto folder = presetFolder.getChildFile (PresetManager::factoryFolder).getFullPathName();
-    const auto what = unwritten == total ? "None of the " + juce::String (total) + " factory presets"
-                                         : juce::String (unwritten) + " of the " + juce::String (total) + " factory presets";
-    return what + " could be written to \"" + folder + "\": the folder may be read-only or the disk full. "
+    const auto what = unwritten == total ? "None of the " + juce::String (total) + " factory presets could be written"
+                                         : juce::String (unwritten) + " of the " + juce::String (total)
+                                               + " factory presets could not be written";
+    return what + " to \"" + folder + "\": the folder may be read-only or the disk full. "
            + (unwritten == total ? juce::String ("The preset files stay as they were.")
                                  : juce::String ("The others were restored; the rest stay as they were."));
 }

@@ -578,8 +578,8 @@ TEST_F (PresetBarDialogTest, ARestoreThatCannotWriteSaysSoAndWritesWhatItCan)
         int unwritten;
         const char* says;
     } cases[] = {
-        { "Bass", inBass, "The others were restored" },
-        { "", total, "None of the" },
+        { "Bass", inBass, " factory presets could not be written to " },
+        { "", total, "None of the " },
     };
     for (const auto& c : cases)
     {
