@@ -12,13 +12,9 @@ TailReport::TailReport (juce::AudioProcessor& p, std::function<TailLength::Setti
     startTimer (pollMilliseconds);
 }
 
-TailReport::~TailReport()
-{
-    // The host may destroy the instrument on a thread of its own while JUCE's message thread is
-    // inside the timer callback: hold that thread still while the timer stops.
-    const juce::MessageManagerLock lock;
-    stopTimer();
-}
+// As the controller link's timer: stopped without taking the message manager's lock, which may
+// never come (an instrument destroyed at exit, after the message loop ended, waited for ever).
+TailReport::~TailReport() { stopTimer(); }
 
 bool TailReport::differs (double a, double b) noexcept
 {
