@@ -183,6 +183,7 @@ brelvanix_add_plain_tests(controllers)
 brelvanix_test_in_host_locale(controllers)
 brelvanix_add_juce_tests(settings)
 brelvanix_test_in_host_locale(settings)
+brelvanix_add_juce_tests(standalone)
 # The fuzz corpus replayed through the fuzz targets' own checks (fuzz/HostileInputChecks.cpp).
 brelvanix_add_juce_tests(fuzz)
 target_sources(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz/HostileInputChecks.cpp"

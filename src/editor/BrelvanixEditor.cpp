@@ -102,13 +102,17 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     if (p.sequencerPageShown.load())
         showSequencerPage (true);
 
-    // The undo buttons follow the history's change messages. A host's thread sends them too, under
-    // the tree lock (a state restore clears the history): the listener comes and goes under it.
+    // The undo buttons follow the history's change messages. They are sent on the message thread;
+    // the listener still comes and goes under the tree lock, which every change of the history
+    // is made under.
     {
         const juce::ScopedLock hold (EditHistory::treeWriteLock());
         processorRef.undoManager.addChangeListener (this);
     }
     updateUndoButtons();
+
+    // What could not be written while no editor was open is told once this one is on screen.
+    writeProblemNote = std::make_unique<brelvanix::ui::WriteProblemNote> (p.writeProblems, *this);
 
     // The first tick sets dimming, meter and LEDs before the first paint.
     timerCallback();
@@ -419,7 +423,8 @@ void BrelvanixEditor::chooseZoom (int percent)
 
     shownProjectZoom = percent;
     processorRef.editorZoomPercent.store (percent);
-    brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent);
+    processorRef.writeProblems.record (brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent),
+                                       WriteProblems::Kind::setting, processorRef.getUserSettingsFile(), "the editor's zoom");
 
     if (percent != zoomPercent)
         applyZoom (percent);
@@ -446,7 +451,9 @@ juce::PopupMenu BrelvanixEditor::createZoomMenu()
 void BrelvanixEditor::chooseQuality (OscillatorQuality quality)
 {
     processorRef.setOscillatorQuality (quality);
-    brelvanix::QualityPreference (processorRef.presetManager).save (quality);
+    processorRef.writeProblems.record (brelvanix::QualityPreference (processorRef.presetManager).save (quality),
+                                       WriteProblems::Kind::setting, processorRef.getUserSettingsFile(),
+                                       "the default oscillator quality");
     shownQuality = quality;
     header.setQualityText (qualityText (quality));
     processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
@@ -602,6 +609,9 @@ void BrelvanixEditor::timerCallback()
         shownQuality = quality;
         header.setQualityText (qualityText (quality));
     }
+
+    if (writeProblemNote != nullptr)
+        writeProblemNote->check();
 }
 
 //==============================================================================

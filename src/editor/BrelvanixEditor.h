@@ -11,6 +11,7 @@
 #include "editor/ControllerLearning.h"
 #include "editor/ControllerPanel.h"
 #include "editor/Tooltips.h"
+#include "editor/WriteProblemNote.h"
 #include "editor/panels/DelayPanel.h"
 #include "editor/panels/DistortionPanel.h"
 #include "editor/panels/EnvelopePanels.h"
@@ -204,6 +205,8 @@ private:
     WindowKeys windowKeys { *this };
     juce::Component::SafePointer<juce::Component> keyWindow;
     juce::Component::SafePointer<juce::AlertWindow> typeValueDialog;
+    // Files of the user's that could not be written, told as the timer finds them.
+    std::unique_ptr<brelvanix::ui::WriteProblemNote> writeProblemNote;
     std::unique_ptr<brelvanix::ui::ControllerLearnView> controllerLearnView;
     std::unique_ptr<brelvanix::ui::ControllerPanel> controllerPanel;
     // Closes the panel on a press beside it.

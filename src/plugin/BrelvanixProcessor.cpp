@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr double tailSeconds = 6.0;
 constexpr double smootherSeconds = 0.02;
 
 bool isOn (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed) >= 0.5f; }
@@ -108,6 +107,7 @@ BrelvanixProcessor::BrelvanixProcessor()
         standaloneSignals = std::make_unique<StandaloneSignals>();
     if (wrapperType == wrapperType_LV2)
         lv2ValueReport = std::make_unique<Lv2ValueReport> (*this);
+    tailReport = std::make_unique<TailReport> (*this, [this] { return getTailSettings(); });
     // Last, so that the random sequence starts the same in every instance.
     lfo.randomState = 335015;
 }
@@ -535,7 +535,33 @@ void BrelvanixProcessor::releaseSustainedNotes() noexcept
         release (sounding);
 }
 
-double BrelvanixProcessor::getTailLengthSeconds() const { return tailSeconds; }
+BrelvanixProcessor::TailSources::TailSources (juce::AudioProcessorValueTreeState& state)
+    : aRelease (state.getRawParameterValue (ParamIDs::aRelease)),
+      delaySync (state.getRawParameterValue (ParamIDs::delaySync)),
+      delayDivision (state.getRawParameterValue (ParamIDs::delayDivision)),
+      delayTime (state.getRawParameterValue (ParamIDs::delayTime)),
+      delayFeedback (state.getRawParameterValue (ParamIDs::delayFeedback)),
+      delayMix (state.getRawParameterValue (ParamIDs::delayMix)),
+      output (state.getRawParameterValue (ParamIDs::output))
+{
+}
+
+TailLength::Settings BrelvanixProcessor::getTailSettings() const noexcept
+{
+    const auto& t = tailSources;
+    TailLength::Settings s;
+    s.ampReleaseSeconds = valueOf (t.aRelease);
+    s.delay.sync = isOn (t.delaySync);
+    s.delay.division = (int) std::nearbyint (valueOf (t.delayDivision));
+    s.delay.timeMs = valueOf (t.delayTime);
+    s.delay.feedback = valueOf (t.delayFeedback);
+    s.delay.mix = valueOf (t.delayMix);
+    s.delay.tempoBpm = getTempoBpm();
+    s.outputDb = valueOf (t.output);
+    return s;
+}
+
+double BrelvanixProcessor::getTailLengthSeconds() const { return TailLength::secondsAfterLastNote (getTailSettings()); }
 bool BrelvanixProcessor::acceptsMidi() const { return true; }
 bool BrelvanixProcessor::producesMidi() const { return false; }
 bool BrelvanixProcessor::isMidiEffect() const { return false; }

@@ -16,6 +16,9 @@
 #include "plugin/OwnTempo.h"
 #include "plugin/SequencerLink.h"
 #include "presets/EditHistory.h"
+#include "plugin/TailLength.h"
+#include "plugin/TailReport.h"
+#include "plugin/WriteProblems.h"
 #include "presets/PresetManager.h"
 #include "sequencer/SequencerEngine.h"
 
@@ -126,9 +129,18 @@ public:
         return last > 0.0 ? last : juce::jlimit (20.0, 400.0, ownTempo.get());
     }
 
+    // The user's files that could not be written, until an editor shows them.
+    WriteProblems writeProblems;
+    // The settings file beside the preset folder, where the user's choices are kept.
+    juce::File getUserSettingsFile() const;
+
+    // What the tail length follows: the amp release, the delay's settings and the tempo of the last
+    // block (the instrument's own tempo before the first). Any thread; reads atomics only.
+    TailLength::Settings getTailSettings() const noexcept;
+
     // The tempo used where the host gives none (see OwnTempo); message thread.
     double getOwnTempo() const noexcept { return ownTempo.get(); }
-    bool setOwnTempo (double bpm, bool remember) { return ownTempo.set (bpm, remember); }
+    bool setOwnTempo (double bpm, bool remember);
     // Whether the last block had a tempo from the host (a DAW's transport); until a block runs, no.
     bool hostGivesTempo() const noexcept { return hostTempoGiven.load (std::memory_order_relaxed); }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
@@ -249,7 +261,8 @@ private:
     bool hostPlaying = false;
     OwnTempo ownTempo { brelvanix::UserSettings::fileBeside (presetManager.getPresetFolder()) };
     std::atomic<bool> hostTempoGiven { false };
-    // The tempo of the last block, published whole for the message thread; 0 until a block runs.
+    // The tempo of the last block, published whole for the message thread and the tail length;
+    // 0 until a block runs.
     std::atomic<double> blockTempo { 0.0 };
     static_assert (std::atomic<double>::is_always_lock_free);
 
@@ -264,6 +277,16 @@ private:
     std::unique_ptr<StandaloneSignals> standaloneSignals;
     // Tells an LV2 host every parameter's value; only made in the LV2 plug-in.
     std::unique_ptr<Lv2ValueReport> lv2ValueReport;
+
+    // The parameters the tail follows, as the host and the editor set them (the audio thread's
+    // copies only move while blocks run).
+    struct TailSources
+    {
+        explicit TailSources (juce::AudioProcessorValueTreeState& state);
+        const std::atomic<float> *aRelease, *delaySync, *delayDivision, *delayTime, *delayFeedback, *delayMix, *output;
+    } tailSources { apvts };
+    // Last, so that it stops before anything it reads is destroyed.
+    std::unique_ptr<TailReport> tailReport;
 
     bool skipsSilence = true;
     std::array<float, 8> lastEnvelopeSettings {};

@@ -5,6 +5,8 @@
 #include "presets/ControllerState.h"
 #include "settings/UserSettings.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::String pickupKey ("controllerPickup");
@@ -25,13 +27,32 @@ void BrelvanixProcessor::startControllers()
 
     // What the user changes here is theirs, for every project and instance that follows.
     const auto file = ControllerState::userFileBeside (presetManager.getPresetFolder());
-    controllerLink.onUserChange = [file] (const ControllerMap& map) { ControllerState::writeUserFile (map, file); };
+    // A write that fails leaves the bindings working in this session and in the project's state;
+    // the user hears of it through the editor.
+    controllerLink.onUserChange = [this, file] (const ControllerMap& map)
+    { writeProblems.record (ControllerState::writeUserFile (map, file), WriteProblems::Kind::controllerBindings, file); };
 }
 
 void BrelvanixProcessor::setControllerPickup (bool on)
 {
     controllerLink.setPickup (on);
-    settingsOf (presetManager).set (pickupKey, on ? "on" : "off");
+    const auto settings = settingsOf (presetManager);
+    writeProblems.record (settings.set (pickupKey, on ? "on" : "off"), WriteProblems::Kind::setting, settings.getFile(),
+                          "controller pickup");
+}
+
+juce::File BrelvanixProcessor::getUserSettingsFile() const
+{
+    return brelvanix::UserSettings::fileBeside (presetManager.getPresetFolder());
+}
+
+bool BrelvanixProcessor::setOwnTempo (double bpm, bool remember)
+{
+    const bool done = ownTempo.set (bpm, remember);
+    // Only a tempo that was kept can have failed to be written.
+    if (remember && std::isfinite (bpm))
+        writeProblems.record (done, WriteProblems::Kind::setting, getUserSettingsFile(), "the instrument's own tempo");
+    return done;
 }
 
 // A project that brings bindings of its own plays with those this build reads; one without keeps

@@ -308,26 +308,37 @@ bool PresetManager::deletePreset (const juce::String& name)
     return file.deleteFile();
 }
 
-void PresetManager::loadNextPreset()
+PresetManager::Step PresetManager::loadNextPreset() { return loadNeighbour (1); }
+
+PresetManager::Step PresetManager::loadPreviousPreset() { return loadNeighbour (-1); }
+
+PresetManager::Step PresetManager::loadNeighbour (int direction)
 {
+    Step step;
     const auto names = getAllPresets();
+    const int count = names.size();
 
-    if (names.isEmpty())
-        return;
+    if (count == 0)
+        return step;
 
-    const auto index = names.indexOf (getCurrentPresetName());
-    loadPreset (names[index >= 0 ? (index + 1) % names.size() : 0]);
-}
+    // From a name outside the list (Init, a deleted preset), '>' starts at the first and '<' at
+    // the last.
+    const int current = names.indexOf (getCurrentPresetName());
+    int index = current >= 0 ? current : (direction > 0 ? -1 : count);
 
-void PresetManager::loadPreviousPreset()
-{
-    const auto names = getAllPresets();
-
-    if (names.isEmpty())
-        return;
-
-    const auto index = names.indexOf (getCurrentPresetName());
-    loadPreset (names[index > 0 ? index - 1 : names.size() - 1]);
+    for (int tried = 0; tried < count; ++tried)
+    {
+        // Round the list once: the current preset itself comes last (alone in the list, it is
+        // loaded again, as the arrows always did).
+        index = ((index + direction) % count + count) % count;
+        if (loadPreset (names[index]))
+        {
+            step.loaded = names[index];
+            return step;
+        }
+        step.passed.add (names[index]);
+    }
+    return step;
 }
 
 void PresetManager::resetToInit()
@@ -527,15 +538,15 @@ bool PresetManager::holdsFactoryPreset (const juce::File& file) const
 
 bool PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& bank)
 {
-    return writeFactoryPresets (bank, FactoryFiles::missingOrOutdated, false);
+    return writeFactoryPresets (bank, FactoryFiles::missingOrOutdated, false) == 0;
 }
 
 bool PresetManager::installFactoryPresetsOnce (const std::vector<FactoryPreset>& bank)
 {
-    return writeFactoryPresets (bank, FactoryFiles::missingOrOutdated, true);
+    return writeFactoryPresets (bank, FactoryFiles::missingOrOutdated, true) == 0;
 }
 
-bool PresetManager::restoreFactoryPresets (const std::vector<FactoryPreset>& bank)
+int PresetManager::restoreFactoryPresets (const std::vector<FactoryPreset>& bank)
 {
     return writeFactoryPresets (bank, FactoryFiles::all, false);
 }
@@ -594,14 +605,14 @@ juce::ValueTree PresetManager::factoryPresetTree (const FactoryPreset& entry) co
     return tree;
 }
 
-bool PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank, FactoryFiles which, bool onceForTheFolder)
+int PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank, FactoryFiles which, bool onceForTheFolder)
 {
     auto& record = factoryBankRecord();
     const std::scoped_lock hold (record.lock);
     const auto folder = getPresetFolder();
 
     if (folder.getFullPathName().isEmpty())
-        return false;
+        return (int) bank.size();
 
     // The files' content was checked by an earlier instance; one that went missing since (the user
     // removed it, or the whole folder) is put back all the same. A changed file is found at the
@@ -610,7 +621,7 @@ bool PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank,
         which = FactoryFiles::missing;
 
     folder.getChildFile (factoryFolder).createDirectory();
-    bool complete = true;
+    int unwritten = 0;
 
     for (const auto& entry : bank)
     {
@@ -618,12 +629,13 @@ bool PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank,
 
         if (file == juce::File())
         {
-            complete = false;
+            ++unwritten;
             continue;
         }
 
         if (which == FactoryFiles::missing && file.existsAsFile())
             continue;
+        }
 
         // A file of this bank's version (or a later one) is kept, even if the user changed it, as
         // long as it still loads as a preset; a restore writes it all the same.
@@ -636,12 +648,12 @@ bool PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank,
 
         // A preset that cannot be written is skipped; the others are still written.
         if (xml == nullptr || ! writeXmlFileSafely (*xml, file))
-            complete = false;
+            ++unwritten;
     }
 
     // A bank that is not whole is looked at again by the next instance.
-    if (complete)
+    if (unwritten == 0)
         record.checkedFolders.insert (folder.getFullPathName());
 
-    return complete;
+    return unwritten;
 }

@@ -46,8 +46,15 @@ public:
     // True when a preset file was deleted. The current name is left as it is.
     bool deletePreset (const juce::String& name);
 
-    void loadNextPreset();
-    void loadPreviousPreset();
+    // The arrows: the next (or previous) preset in the sorted list, round the end, passing over any
+    // that cannot be loaded (each is tried once at most, so a folder of damaged files ends the step).
+    struct Step
+    {
+        juce::String loaded;      // empty when none could be loaded; then nothing changed
+        juce::StringArray passed; // those passed over, in the order they were tried
+    };
+    Step loadNextPreset();
+    Step loadPreviousPreset();
     // Every parameter to its default; the current name becomes "Init".
     void resetToInit();
 
@@ -64,9 +71,9 @@ public:
     // waits while another writes the bank.
     bool installFactoryPresetsOnce (const std::vector<FactoryPreset>& bank);
     // Writes every factory preset of the bank back as the install writes it, over whatever file is
-    // there; nothing else in the preset folder is touched. False when a file could not be written
-    // (the others are still written; a file not written keeps what it held).
-    bool restoreFactoryPresets (const std::vector<FactoryPreset>& bank);
+    // there; nothing else in the preset folder is touched. Returns how many of the bank's presets
+    // could not be written (those written are back; a file not written keeps what it held).
+    int restoreFactoryPresets (const std::vector<FactoryPreset>& bank);
 
     // How many factory files this process has opened, to read or to write, since it started.
     static int factoryFilesOpened() noexcept;
@@ -130,9 +137,11 @@ private:
         missingOrOutdated,  // also files that do not hold a preset of this bank's version
         all,
     };
-    // True when every file of the bank is in place afterwards. With onceForTheFolder, a folder this
-    // process has already found complete only gets its missing files back.
-    bool writeFactoryPresets (const std::vector<FactoryPreset>& bank, FactoryFiles which, bool onceForTheFolder);
+    // The number of the bank's presets it should have written and could not. With
+    // onceForTheFolder, a folder this process has already found complete only gets its missing
+    // files back.
+    int writeFactoryPresets (const std::vector<FactoryPreset>& bank, FactoryFiles which, bool onceForTheFolder);
+    Step loadNeighbour (int direction);
 
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& valueTreeState;

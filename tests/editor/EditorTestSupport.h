@@ -4,6 +4,8 @@
 #include "editor/SectionPanel.h"
 #include "editor/panels/HeaderPanel.h"
 
+#include "common/MessagePump.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 

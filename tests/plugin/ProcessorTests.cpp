@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -180,7 +181,9 @@ TEST (Processor, AnswersTheHostsQuestions)
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_FALSE (processor.supportsMPE());
-    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 6.0);
+    // The default sound's release (25 ms, ending the note at −80 dB after twice that) and no echo,
+    // with the tail's safety margin (TailLengthTests covers the rest).
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 0.025 * std::log (1.0e4) / 4.6 + 0.25, 1.0e-6);
     EXPECT_EQ (processor.getBypassParameter(), nullptr);
     EXPECT_EQ (processor.getNumPrograms(), 1);
     processor.setCurrentProgram (5);

@@ -142,7 +142,7 @@ TEST_F (FactoryInstallTest, RestoreWritesTheBankByteForByteAsAFreshInstallWhatev
         ASSERT_TRUE (changed.replaceWithText (changed.loadFileAsString().replace ("value=\"500", "value=\"900")));
         ASSERT_TRUE (factoryFile (presetFolder, "Leads/Screamer").deleteFile());
 
-        ASSERT_TRUE (p.presetManager.restoreFactoryPresets (getFactoryPresets()));
+        ASSERT_EQ (p.presetManager.restoreFactoryPresets (getFactoryPresets()), 0);
         EXPECT_TRUE (p.getSequencerSettings().enabled) << "the restore leaves the live sound alone";
         restored = filesIn (presetFolder.getChildFile ("Factory"));
     }
@@ -178,7 +178,7 @@ TEST_F (FactoryInstallTest, EveryRestoredFactoryPresetLoadsWithTheSequencerOff)
 {
     BrelvanixProcessor p;
     fillTheLiveState (p);
-    ASSERT_TRUE (p.presetManager.restoreFactoryPresets (getFactoryPresets()));
+    ASSERT_EQ (p.presetManager.restoreFactoryPresets (getFactoryPresets()), 0);
 
     for (const auto& preset : getFactoryPresets())
     {
@@ -236,7 +236,7 @@ TEST_F (FactoryInstallTest, ASecondInstanceOpensNoFactoryFile)
 
     // The user's own restore puts it right.
     BrelvanixProcessor four;
-    ASSERT_TRUE (four.presetManager.restoreFactoryPresets (getFactoryPresets()));
+    ASSERT_EQ (four.presetManager.restoreFactoryPresets (getFactoryPresets()), 0);
     EXPECT_TRUE (four.presetManager.loadPreset ("Factory/FX/Crushed Acid"));
 }
 

@@ -371,6 +371,48 @@ INSTANTIATE_TEST_SUITE_P (Cases,
                                              StepCase { "A", false, "C" },
                                              StepCase { "Init", false, "C" }));
 
+TEST_F (PresetLibraryTest, StepsPassOverPresetsThatCannotBeLoadedAndNameThem)
+{
+    TestProcessor p;
+    writeFile ("A.bxpreset", presetText ({ { ParamIDs::cutoff, 100.0 } }));
+    writeFile ("B1.bxpreset", "not a preset");
+    writeFile ("B2.bxpreset", "<Other/>");
+    writeFile ("C.bxpreset", presetText ({ { ParamIDs::cutoff, 300.0 } }));
+
+    const struct
+    {
+        const char* from;
+        bool next;
+        const char* loaded;
+        juce::StringArray passed;
+    } cases[] = {
+        { "A", true, "C", { "B1", "B2" } },
+        { "C", false, "A", { "B2", "B1" } },
+        { "C", true, "A", {} },
+        { "Init", true, "A", {} },
+        { "B1", true, "C", { "B2" } }, // a name whose file went bad since
+    };
+    for (const auto& c : cases)
+    {
+        p.presets.setCurrentPresetName (c.from);
+        const auto step = c.next ? p.presets.loadNextPreset() : p.presets.loadPreviousPreset();
+        EXPECT_EQ (step.loaded, c.loaded) << c.from << (c.next ? " >" : " <");
+        EXPECT_EQ (step.passed, c.passed) << c.from << (c.next ? " >" : " <");
+        EXPECT_EQ (p.presets.getCurrentPresetName(), c.loaded);
+    }
+
+    // Nothing that loads: each file is tried once, and the name and the sound stay.
+    ASSERT_TRUE (presetFolder.getChildFile ("A.bxpreset").replaceWithText ("damaged"));
+    ASSERT_TRUE (presetFolder.getChildFile ("C.bxpreset").replaceWithText ("damaged"));
+    p.presets.setCurrentPresetName ("Kept");
+    p.setPlain (ParamIDs::cutoff, 555.0f);
+    const auto step = p.presets.loadNextPreset();
+    EXPECT_TRUE (step.loaded.isEmpty());
+    EXPECT_EQ (step.passed, juce::StringArray ({ "A", "B1", "B2", "C" }));
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Kept");
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 555.0f, 0.01f);
+}
+
 //==============================================================================
 TEST_F (PresetLibraryTest, LoadingSetsUnnamedParametersToTheirDefaults)
 {

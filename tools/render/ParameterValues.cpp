@@ -63,6 +63,11 @@ OverrideValue resolveOverride (juce::AudioProcessorValueTreeState& state, const 
     auto* parameter = state.getParameter (id);
     if (parameter == nullptr)
     {
+        if (const auto refusal = refusalOfLongName (id, "parameter name"); refusal.isNotEmpty())
+        {
+            result.error = refusal + " (brelvanix-render --list-parameters shows every parameter)";
+            return result;
+        }
         juce::StringArray ids;
         for (auto* p : state.processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))

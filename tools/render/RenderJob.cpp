@@ -121,6 +121,8 @@ juce::String configure (BrelvanixProcessor& processor, const juce::String& prese
         const auto all = library.getAllPresets();
         if (! all.contains (presetName))
         {
+            if (const auto refusal = refusalOfLongName (presetName, "preset name"); refusal.isNotEmpty())
+                return refusal + " (brelvanix-render --list-presets shows every preset)";
             const auto nearest = nearestNames (presetName, all);
             return "unknown preset \"" + printableName (presetName) + "\""
                    + (nearest.isEmpty() ? juce::String() : "; nearest: \"" + nearest.joinIntoString ("\", \"") + "\"")
@@ -517,6 +519,8 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
                 const auto names = listPatternNames();
                 if (! names.contains (v))
                 {
+                    if (const auto refusal = refusalOfLongName (v, "pattern name"); refusal.isNotEmpty())
+                        return fail (refusal + " (brelvanix-render --list-patterns shows every pattern)");
                     const auto nearest = nearestNames (v, names);
                     const auto hint = nearest.isEmpty() ? juce::String()
                                                         : "; nearest: \"" + nearest.joinIntoString ("\", \"") + "\"";
