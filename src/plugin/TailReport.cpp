@@ -12,9 +12,23 @@ TailReport::TailReport (juce::AudioProcessor& p, std::function<TailLength::Setti
     startTimer (pollMilliseconds);
 }
 
-// As the controller link's timer: stopped without taking the message manager's lock, which may
-// never come (an instrument destroyed at exit, after the message loop ended, waited for ever).
-TailReport::~TailReport() { stopTimer(); }
+TailReport::~TailReport()
+{
+    // A host may delete the instrument on a thread of its own while the message thread is inside
+    // the timer's callback (stopTimer does not wait for it): that thread is held still meanwhile,
+    // as the controller link does. On the message thread, or with no message manager left (an
+    // instrument destroyed at exit), there is nothing to wait for, and asking for the lock there
+    // would wait for ever.
+    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+    {
+        stopTimer();
+        return;
+    }
+
+    const juce::MessageManagerLock hold;
+    stopTimer();
+}
 
 bool TailReport::differs (double a, double b) noexcept
 {

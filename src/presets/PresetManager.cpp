@@ -635,7 +635,6 @@ int PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank, 
 
         if (which == FactoryFiles::missing && file.existsAsFile())
             continue;
-        }
 
         // A file of this bank's version (or a later one) is kept, even if the user changed it, as
         // long as it still loads as a preset; a restore writes it all the same.

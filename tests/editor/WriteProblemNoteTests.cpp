@@ -83,7 +83,7 @@ TEST_F (WriteProblemNoteTest, AFailureWithNoEditorOpenIsToldWhenOneOpensAndLater
     ASSERT_TRUE (processor.writeProblems.hasPending());
 
     openEditor();
-    auto* note = awaitDialog (eventBoundMs);
+    auto* note = awaitDialog();
     ASSERT_NE (note, nullptr) << "the failure before the editor opened was never told";
     EXPECT_EQ (note->getName(), brelvanix::ui::WriteProblemNote::title);
     EXPECT_EQ (note->getNumButtons(), 1);
@@ -98,7 +98,7 @@ TEST_F (WriteProblemNoteTest, AFailureWithNoEditorOpenIsToldWhenOneOpensAndLater
     close (*note);
 
     // ... but one note for both once it is closed.
-    note = awaitDialog (eventBoundMs);
+    note = awaitDialog();
     ASSERT_NE (note, nullptr);
     EXPECT_TRUE (note->getDescription().contains ("controller pickup")) << note->getDescription();
     EXPECT_TRUE (note->getDescription().contains ("own tempo")) << note->getDescription();
@@ -125,7 +125,7 @@ TEST_F (WriteProblemNoteTest, AZoomTheSettingsCannotKeepIsToldAndStillApplies)
     const auto zoom = processor.editorZoomPercent.load();
     EXPECT_NE (zoom, EditorZoom::none) << "the project keeps the zoom";
 
-    auto* note = awaitDialog (eventBoundMs);
+    auto* note = awaitDialog();
     ASSERT_NE (note, nullptr);
     EXPECT_TRUE (note->getDescription().startsWith ("The choice of the editor's zoom could not be saved")) << note->getDescription();
     EXPECT_TRUE (note->getDescription().contains (processor.getUserSettingsFile().getFullPathName()));
