@@ -3,37 +3,15 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/WriteProblemNote.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "plugin/WriteProblemFixtures.h"
 #include "presets/ControllerState.h"
 
 #include <gtest/gtest.h>
 
 using namespace brelvanix::test;
 
-// A non-empty folder at a file's path stops its write for every user, root included (a chmod would
-// not stop root, and the tests may run as root).
 namespace
 {
-struct Blocked
-{
-    juce::File path;
-    explicit Blocked (juce::File p) : path (std::move (p))
-    {
-        path.deleteRecursively();
-        EXPECT_TRUE (path.getChildFile ("in the way").create());
-    }
-    ~Blocked() { path.deleteRecursively(); }
-};
-
-ControllerMap oneBinding (int controller)
-{
-    ControllerMap map;
-    ControllerBinding binding;
-    binding.controller = controller;
-    binding.parameter = 3;
-    EXPECT_TRUE (map.bind (binding, ParamIDs::count));
-    return map;
-}
-
 class WriteProblemNoteTest : public ::testing::Test
 {
 protected:
@@ -77,8 +55,8 @@ protected:
 
 TEST_F (WriteProblemNoteTest, AFailureWithNoEditorOpenIsToldWhenOneOpensAndLaterOnesOneNoteAtATime)
 {
-    Blocked bindings (ControllerState::userFileBeside (processor.presetManager.getPresetFolder()));
-    Blocked settings (processor.getUserSettingsFile());
+    BlockedWrite bindings (ControllerState::userFileBeside (processor.presetManager.getPresetFolder()));
+    BlockedWrite settings (processor.getUserSettingsFile());
     processor.getControllers().setMapByUser (oneBinding (21));
     ASSERT_TRUE (processor.writeProblems.hasPending());
 
@@ -112,7 +90,7 @@ TEST_F (WriteProblemNoteTest, AFailureWithNoEditorOpenIsToldWhenOneOpensAndLater
 TEST_F (WriteProblemNoteTest, AZoomTheSettingsCannotKeepIsToldAndStillApplies)
 {
     openEditor();
-    Blocked settings (processor.getUserSettingsFile());
+    BlockedWrite settings (processor.getUserSettingsFile());
     auto menu = editor->createZoomMenu();
     bool chosen = false;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)

@@ -1,4 +1,5 @@
 #include "plugin/BrelvanixProcessor.h"
+#include "plugin/WriteProblemFixtures.h"
 #include "plugin/WriteProblems.h"
 #include "presets/ControllerState.h"
 
@@ -6,32 +7,10 @@
 
 #include <functional>
 
-// The user's files are made unwritable by a non-empty folder standing at the file's path: the
-// writer's rename of its temporary file onto it fails for every user, root included (a chmod
-// would not stop root, and the tests may run as root).
+using namespace brelvanix::test;
+
 namespace
 {
-struct Blocked
-{
-    juce::File path;
-    explicit Blocked (juce::File p) : path (std::move (p))
-    {
-        path.deleteRecursively();
-        EXPECT_TRUE (path.getChildFile ("in the way").create());
-    }
-    ~Blocked() { path.deleteRecursively(); }
-};
-
-ControllerMap oneBinding (int controller)
-{
-    ControllerMap map;
-    ControllerBinding binding;
-    binding.controller = controller;
-    binding.parameter = 3;
-    EXPECT_TRUE (map.bind (binding, ParamIDs::count));
-    return map;
-}
-
 juce::File settingsFileOf (BrelvanixProcessor& p) { return p.getUserSettingsFile(); }
 juce::File bindingsFileOf (BrelvanixProcessor& p) { return ControllerState::userFileBeside (p.presetManager.getPresetFolder()); }
 } // namespace
@@ -60,7 +39,7 @@ TEST (WriteProblems, EachFailedWriteOfTheUsersFilesWaitsForTheEditorAndAWorkingO
         ASSERT_FALSE (processor.writeProblems.hasPending());
         const auto file = c.fileOf (processor);
         {
-            Blocked blocked (file);
+            BlockedWrite blocked (file);
             c.write (processor, 0);
             c.write (processor, 1); // the same thing failing again is one message
             ASSERT_TRUE (processor.writeProblems.hasPending());
@@ -83,7 +62,7 @@ TEST (WriteProblems, EachFailedWriteOfTheUsersFilesWaitsForTheEditorAndAWorkingO
 TEST (WriteProblems, BindingsThatCannotBeSavedStillWorkAndTravelWithTheProject)
 {
     BrelvanixProcessor processor;
-    Blocked blocked (bindingsFileOf (processor));
+    BlockedWrite blocked (bindingsFileOf (processor));
     const auto learned = oneBinding (74);
     processor.getControllers().setMapByUser (learned);
     EXPECT_TRUE (processor.writeProblems.hasPending());
