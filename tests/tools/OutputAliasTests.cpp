@@ -1,0 +1,68 @@
+// The two qualities measured at the instrument's output, through the render tool's own job and
+// block loop: a held saw or square with the filter wide open and nothing else colouring it.
+#include "OutputSpectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+
+namespace
+{
+struct OpenCase
+{
+    double rate;
+    int note;
+    bool square;
+    int filterMode;
+};
+
+void PrintTo (const OpenCase& c, std::ostream* os)
+{
+    static const char* modes[] = { "LP24", "LP18", "LP12", "BP", "HP" };
+    *os << (c.square ? "square" : "saw") << " note " << c.note << " at " << (int) c.rate << " Hz "
+        << modes[c.filterMode];
+}
+
+std::vector<OpenCase> openCases()
+{
+    std::vector<OpenCase> all;
+    for (double rate : { 44100.0, 48000.0 })
+        for (bool square : { false, true })
+            for (int note : { 24, 49, 60, 72, 84, 96 })
+                all.push_back ({ rate, note, square, 0 });
+    for (int mode = 1; mode <= 4; ++mode)
+        for (int note : { 24, 60, 96 })
+            all.push_back ({ 44100.0, note, false, mode });
+    return all;
+}
+
+struct OutputAlias : ::testing::TestWithParam<OpenCase>
+{
+    juce::TemporaryFile folderHolder;
+    juce::File folder;
+
+    void SetUp() override
+    {
+        folder = folderHolder.getFile();
+        ASSERT_TRUE (folder.createDirectory());
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+};
+} // namespace
+
+TEST_P (OutputAlias, HighIsCleanAtTheOutputWithTheFilterOpen)
+{
+    using namespace output_spectrum;
+    const auto c = GetParam();
+    const auto standard = measure (openFilterJob (c.rate, c.square, OscillatorQuality::standard, c.filterMode), folder, c.note);
+    const auto high = measure (openFilterJob (c.rate, c.square, OscillatorQuality::high, c.filterMode), folder, c.note);
+    std::printf ("[ output   ] %5.0f Hz %-6s mode %d note %2d  Standard %6.1f / %6.1f dB  High %6.1f / %6.1f dB\n",
+                 c.rate, c.square ? "square" : "saw", c.filterMode, c.note, standard.aliasDb, standard.loudestDb,
+                 high.aliasDb, high.loudestDb);
+    ASSERT_FALSE (high.harmonicsDb.empty());
+    // The measurement sees Standard's aliases (what High removes).
+    EXPECT_LT (high.aliasDb, standard.aliasDb);
+}
+
+INSTANTIATE_TEST_SUITE_P (OpenFilter, OutputAlias, ::testing::ValuesIn (openCases()));
