@@ -2,6 +2,8 @@
 // block loop: a held saw or square with the filter wide open and nothing else colouring it.
 #include "OutputSpectrum.h"
 
+#include "fx/VoiceFilter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,9 +31,12 @@ std::vector<OpenCase> openCases()
     std::vector<OpenCase> all;
     for (double rate : { 44100.0, 48000.0 })
         for (bool square : { false, true })
-            for (int note : { 24, 49, 60, 72, 84, 96 })
-                all.push_back ({ rate, note, square, 0 });
-    for (int mode = 1; mode <= 4; ++mode)
+            for (int note : { 24, 36, 49, 60, 72, 84, 96 })
+                all.push_back ({ rate, note, square, filterLp24 });
+    for (bool square : { false, true })
+        for (int note : { 24, 60, 96 })
+            all.push_back ({ 96000.0, note, square, filterLp24 });
+    for (int mode = filterLp18; mode <= filterHp; ++mode)
         for (int note : { 24, 60, 96 })
             all.push_back ({ 44100.0, note, false, mode });
     return all;
@@ -57,12 +62,25 @@ TEST_P (OutputAlias, HighIsCleanAtTheOutputWithTheFilterOpen)
     const auto c = GetParam();
     const auto standard = measure (openFilterJob (c.rate, c.square, OscillatorQuality::standard, c.filterMode), folder, c.note);
     const auto high = measure (openFilterJob (c.rate, c.square, OscillatorQuality::high, c.filterMode), folder, c.note);
-    std::printf ("[ output   ] %5.0f Hz %-6s mode %d note %2d  Standard %6.1f / %6.1f dB  High %6.1f / %6.1f dB\n",
+    std::printf ("[ output   ] %5.0f Hz %-6s mode %d note %2d  Standard %6.1f / %6.1f dB  High %6.1f / %6.1f dB (%5.0f Hz)\n",
                  c.rate, c.square ? "square" : "saw", c.filterMode, c.note, standard.aliasDb, standard.loudestDb,
-                 high.aliasDb, high.loudestDb);
+                 high.aliasDb, high.loudestDb, high.loudestHz);
     ASSERT_FALSE (high.harmonicsDb.empty());
+    ASSERT_EQ (high.harmonicsDb.size(), standard.harmonicsDb.size());
     // The measurement sees Standard's aliases (what High removes).
-    EXPECT_LT (high.aliasDb, standard.aliasDb);
+    EXPECT_GT (standard.aliasDb, high.aliasDb + 30.0);
+    EXPECT_LE (high.aliasDb, -90.0);
+    EXPECT_LE (high.loudestDb, -95.0);
+
+    // Below 5 kHz High keeps Standard's harmonics (a harmonic too weak to hear in either is not
+    // held to it: Standard's aliases sit at its level).
+    for (size_t k = 0; c.filterMode == filterLp24 && k < high.harmonicsDb.size(); ++k)
+    {
+        if (standard.harmonicsDb[k] > standard.harmonicsDb[0] - 40.0)
+        {
+            EXPECT_NEAR (high.harmonicsDb[k], standard.harmonicsDb[k], 0.1) << "harmonic " << k + 1;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (OpenFilter, OutputAlias, ::testing::ValuesIn (openCases()));

@@ -19,6 +19,7 @@ struct Figures
 {
     double aliasDb = 0.0;   // alias energy against the total
     double loudestDb = 0.0; // loudest alias bin against the fundamental's peak
+    double loudestHz = 0.0; // where it is
     std::vector<double> harmonicsDb; // each harmonic below 5 kHz, absolute
     double dcDb = -400.0;   // mean over whole periods, dBFS
 };
@@ -53,6 +54,7 @@ inline Figures analyse (const float* signal, double f0, double rate)
     for (int b = 0; b <= lobe; ++b)
         owner[static_cast<size_t> (b)] = -1;
 
+    Figures f;
     double total = 0.0, alias = 0.0, loudest = 0.0, fundamental = 0.0;
     std::vector<double> harmonics (static_cast<size_t> (std::ceil (5000.0 / f0)) + 1, 0.0);
     for (int b = 0; b <= size / 2; ++b)
@@ -63,14 +65,17 @@ inline Figures analyse (const float* signal, double f0, double rate)
         if (k == 0)
         {
             alias += power;
-            loudest = std::max (loudest, power);
+            if (power > loudest)
+            {
+                loudest = power;
+                f.loudestHz = b * bin;
+            }
         }
         if (k == 1)
             fundamental = std::max (fundamental, power);
         if (k > 0 && k * f0 < 5000.0)
             harmonics[static_cast<size_t> (k)] += power;
     }
-    Figures f;
     f.aliasDb = 10.0 * std::log10 (std::max (alias, 1e-30) / total);
     f.loudestDb = 10.0 * std::log10 (std::max (loudest, 1e-30) / std::max (fundamental, 1e-30));
     for (int k = 1; k * f0 < 5000.0; ++k)
@@ -116,7 +121,7 @@ inline Figures measure (RenderJob job, const juce::File& folder, int note, doubl
     const auto rendered = renderToMemory (job);
     const auto from = static_cast<int> (std::lround (startSeconds * job.sampleRate));
     if (! rendered.result.ok || rendered.audio.getNumSamples() < from + size)
-        return { 0.0, 0.0, {}, 0.0 };
+        return { 0.0, 0.0, 0.0, {}, 0.0 };
     return analyse (rendered.audio.getReadPointer (0) + from, noteHz (note), job.sampleRate);
 }
 
@@ -137,6 +142,10 @@ inline RenderJob openFilterJob (double rate, bool square, OscillatorQuality qual
     job.overrides.set ("distMode", "Off");
     job.overrides.set ("delayMix", "0");
     job.overrides.set ("tilt", "0");
+    // The high-pass at the bottom turns a low saw into peaks that reach the output's limiter;
+    // 12 dB less keeps the output stage out of what the filter is measured for.
+    if (filterMode == 4)
+        job.overrides.set ("output", "-12");
     return job;
 }
 } // namespace output_spectrum
