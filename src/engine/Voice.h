@@ -507,6 +507,7 @@ struct Voice
         h.s1[lane] = s.s1;
         h.s2[lane] = s.s2;
         h.dc[lane] = s.dc;
+        h.dc2[lane] = s.dc2;
     }
 
     void highStateFromLane (const VoiceLanes& l, int lane) noexcept
@@ -526,6 +527,7 @@ struct Voice
         s.s1 = h.s1[lane];
         s.s2 = h.s2[lane];
         s.dc = h.dc[lane];
+        s.dc2 = h.dc2[lane];
     }
 
     // Velocity's share of the level.

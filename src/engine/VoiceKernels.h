@@ -380,6 +380,7 @@ struct Lanes
             s.s1 = Batch::load_aligned (h.s1 + o);
             s.s2 = Batch::load_aligned (h.s2 + o);
             s.dc = Batch::load_aligned (h.dc + o);
+            s.dc2 = Batch::load_aligned (h.dc2 + o);
         }
 
         const auto tanh = [] (Batch v) { return xsimd::tanh (v); };
@@ -417,6 +418,7 @@ struct Lanes
             s.s1.store_aligned (h.s1 + o);
             s.s2.store_aligned (h.s2 + o);
             s.dc.store_aligned (h.dc + o);
+            s.dc2.store_aligned (h.dc2 + o);
         }
     }
 };

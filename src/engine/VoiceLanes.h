@@ -40,7 +40,7 @@ struct VoiceLanes
         alignas (32) float delay[maxLanes] {};
         alignas (32) float z1[maxLanes] {}, z2[maxLanes] {}, z3[maxLanes] {}, z4[maxLanes] {};
         alignas (32) float s1[maxLanes] {}, s2[maxLanes] {};
-        alignas (32) float dc[maxLanes] {};
+        alignas (32) float dc[maxLanes] {}, dc2[maxLanes] {};
     } high;
 
     // The voices' control state, for the control pass over lanes (Poly): envelopes (stage as

@@ -43,7 +43,7 @@ struct State
     T delay;
     T z1, z2, z3, z4; // the ladder at twice the rate
     T s1, s2;         // the state-variable filter at twice the rate
-    T dc;             // the DC blocker's estimate of the filter's offset
+    T dc, dc2;        // the DC blocker's two stages' estimates of the offset
 };
 
 template <class T>
@@ -120,8 +120,12 @@ inline T process (State<T>& s, T x, T plainG, float res, int32_t mode, float dcS
     const T y = T (0.5f) * (a + s.delay);
     s.delay = b;
 
+    // Two first-order stages: the second takes off what the first leaves while the offset drifts
+    // (a sweeping cutoff or resonance moves it), so a moving sound carries no DC either.
     s.dc = s.dc + T (dcShare) * (y - s.dc);
-    return y - s.dc;
+    const T once = y - s.dc;
+    s.dc2 = s.dc2 + T (dcShare) * (once - s.dc2);
+    return once - s.dc2;
 }
 
 // The allpass sections' states as they stand after a long constant input: each section passes

@@ -84,3 +84,33 @@ TEST_P (OutputAlias, HighIsCleanAtTheOutputWithTheFilterOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P (OpenFilter, OutputAlias, ::testing::ValuesIn (openCases()));
+
+// Whole factory sounds, each as it is: the filter's own resonance is the sound, and everything that
+// is not a harmonic of the note counts.
+TEST (WholeSounds, HighTakesTheAliasOutOfTheFactorySounds)
+{
+    juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    for (const char* name : { "", "Factory/Bass/Driven Acid", "Factory/Bass/Fuzz Box", "Factory/Leads/Screamer",
+                              "Factory/Bass/Classic Squelch" })
+    {
+        for (int note : { 36, 60, 84 })
+        {
+            output_spectrum::Figures f[2];
+            for (auto quality : { OscillatorQuality::standard, OscillatorQuality::high })
+            {
+                RenderJob job;
+                job.sampleRate = 44100.0;
+                job.quality = quality;
+                job.presetName = name;
+                f[quality == OscillatorQuality::high] = output_spectrum::measure (job, folder, note, 1.0);
+            }
+            std::printf ("[ sound    ] %-28s note %d  Standard %6.1f / %6.1f dB  High %6.1f / %6.1f dB (%5.0f Hz)\n",
+                         *name == 0 ? "the default patch" : name, note, f[0].aliasDb, f[0].loudestDb, f[1].aliasDb,
+                         f[1].loudestDb, f[1].loudestHz);
+            EXPECT_LT (f[1].aliasDb, f[0].aliasDb);
+        }
+    }
+    folder.deleteRecursively();
+}

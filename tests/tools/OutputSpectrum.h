@@ -6,6 +6,7 @@
 // not a harmonic of the note (nor DC) counts as alias.
 
 #include "RenderJob.h"
+#include "plugin/BrelvanixProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -118,11 +119,19 @@ inline Figures measure (RenderJob job, const juce::File& folder, int note, doubl
     job.midiFile = writeHeldNote (folder, note, held);
     job.lengthSeconds = held;
     job.quiet = true;
-    const auto rendered = renderToMemory (job);
+    // The note sounds where the sound's octave, tune and fine put it.
+    double offset = 0.0;
+    const auto rendered = renderToMemory (job, [&] (const BrelvanixProcessor& processor, juce::int64 first, int) {
+        if (first != 0)
+            return;
+        auto value = [&] (const char* id) { return static_cast<double> (processor.apvts.getRawParameterValue (id)->load()); };
+        offset = 12.0 * (value ("octave") - 2.0) + value ("tune") + value ("fine") / 100.0;
+    });
     const auto from = static_cast<int> (std::lround (startSeconds * job.sampleRate));
     if (! rendered.result.ok || rendered.audio.getNumSamples() < from + size)
         return { 0.0, 0.0, 0.0, {}, 0.0 };
-    return analyse (rendered.audio.getReadPointer (0) + from, noteHz (note), job.sampleRate);
+    return analyse (rendered.audio.getReadPointer (0) + from, noteHz (note) * std::pow (2.0, offset / 12.0),
+                    job.sampleRate);
 }
 
 // The filter wide open (the low-passes at the top, the high-pass at the bottom, the band-pass
