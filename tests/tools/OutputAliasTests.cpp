@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <utility>
 
 namespace
 {
@@ -92,8 +93,15 @@ TEST (WholeSounds, HighTakesTheAliasOutOfTheFactorySounds)
     juce::TemporaryFile folderHolder;
     const auto folder = folderHolder.getFile();
     ASSERT_TRUE (folder.createDirectory());
-    for (const char* name : { "", "Factory/Bass/Driven Acid", "Factory/Bass/Fuzz Box", "Factory/Leads/Screamer",
-                              "Factory/Bass/Classic Squelch" })
+    // What High reaches with the filter oversampled: the default patch and the driven ladder are
+    // clean; what remains in the others comes after the voices (the fuzz's and the hard clip's 2×
+    // oversampling, the delay repeating the attack), where High must still not add to Standard.
+    const std::pair<const char*, double> sounds[] = { { "", -100.0 },
+                                                      { "Factory/Bass/Driven Acid", -95.0 },
+                                                      { "Factory/Bass/Classic Squelch", -85.0 },
+                                                      { "Factory/Bass/Fuzz Box", 0.0 },
+                                                      { "Factory/Leads/Screamer", 0.0 } };
+    for (const auto& [name, goal] : sounds)
     {
         for (int note : { 36, 60, 84 })
         {
@@ -109,7 +117,11 @@ TEST (WholeSounds, HighTakesTheAliasOutOfTheFactorySounds)
             std::printf ("[ sound    ] %-28s note %d  Standard %6.1f / %6.1f dB  High %6.1f / %6.1f dB (%5.0f Hz)\n",
                          *name == 0 ? "the default patch" : name, note, f[0].aliasDb, f[0].loudestDb, f[1].aliasDb,
                          f[1].loudestDb, f[1].loudestHz);
-            EXPECT_LT (f[1].aliasDb, f[0].aliasDb);
+            EXPECT_LT (f[1].aliasDb, f[0].aliasDb) << name << " note " << note;
+            if (goal < 0.0)
+            {
+                EXPECT_LE (f[1].aliasDb, goal) << name << " note " << note;
+            }
         }
     }
     folder.deleteRecursively();
