@@ -63,15 +63,18 @@ TEST_P (OutputAlias, HighIsCleanAtTheOutputWithTheFilterOpen)
     const auto c = GetParam();
     const auto standard = measure (openFilterJob (c.rate, c.square, OscillatorQuality::standard, c.filterMode), folder, c.note);
     const auto high = measure (openFilterJob (c.rate, c.square, OscillatorQuality::high, c.filterMode), folder, c.note);
-    std::printf ("[ output   ] %5.0f Hz %-6s mode %d note %2d  Standard %6.1f / %6.1f dB  High %6.1f / %6.1f dB (%5.0f Hz)\n",
+    std::printf ("[ output   ] %5.0f Hz %-6s mode %d note %2d  Standard %6.1f / %6.1f dB  High %6.1f / %6.1f dB (%5.0f Hz), peak %+5.2f dB\n",
                  c.rate, c.square ? "square" : "saw", c.filterMode, c.note, standard.aliasDb, standard.loudestDb,
-                 high.aliasDb, high.loudestDb, high.loudestHz);
+                 high.aliasDb, high.loudestDb, high.loudestHz, high.peakDb - standard.peakDb);
     ASSERT_FALSE (high.harmonicsDb.empty());
     ASSERT_EQ (high.harmonicsDb.size(), standard.harmonicsDb.size());
     // The measurement sees Standard's aliases (what High removes).
     EXPECT_GT (standard.aliasDb, high.aliasDb + 30.0);
     EXPECT_LE (high.aliasDb, -90.0);
     EXPECT_LE (high.loudestDb, -95.0);
+    // The band-limited edges overshoot more than Standard's two-point ones (about 0.9 dB), and the
+    // half-bands' phase near the top of the band adds up to 1.6 dB more at low notes.
+    EXPECT_LT (high.peakDb - standard.peakDb, 3.0);
 
     // Below 5 kHz High keeps Standard's harmonics (a harmonic too weak to hear in either is not
     // held to it: Standard's aliases sit at its level).

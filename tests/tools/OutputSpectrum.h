@@ -23,6 +23,7 @@ struct Figures
     double loudestHz = 0.0; // where it is
     std::vector<double> harmonicsDb; // each harmonic below 5 kHz, absolute
     double dcDb = -400.0;   // mean over whole periods, dBFS
+    double peakDb = -400.0; // the stretch's largest sample, dBFS
 };
 
 inline double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
@@ -36,6 +37,9 @@ inline Figures analyse (const float* signal, double f0, double rate)
     const int size = 1 << order;
     std::vector<float> data (static_cast<size_t> (2 * size), 0.0f);
     std::copy (signal, signal + size, data.begin());
+    float peak = 0.0f;
+    for (int i = 0; i < size; ++i)
+        peak = std::max (peak, std::abs (signal[i]));
     juce::dsp::WindowingFunction<float> window (static_cast<size_t> (size), juce::dsp::WindowingFunction<float>::kaiser,
                                                 false, 20.0f);
     window.multiplyWithWindowingTable (data.data(), static_cast<size_t> (size));
@@ -89,6 +93,7 @@ inline Figures analyse (const float* signal, double f0, double rate)
     for (int i = 0; i < span; ++i)
         mean += signal[i];
     mean /= span;
+    f.peakDb = 20.0 * std::log10 (std::max (static_cast<double> (peak), 1e-20));
     f.dcDb = 20.0 * std::log10 (std::max (std::abs (mean), 1e-20));
     return f;
 }
