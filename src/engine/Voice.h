@@ -6,6 +6,7 @@
 #include "engine/Oscillators.h"
 #include "engine/VoiceLanes.h"
 #include "engine/VoiceParams.h"
+#include "fx/OversampledVoiceFilter.h"
 #include "fx/VoiceFilter.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@ struct Voice
     OscillatorQuality quality = OscillatorQuality::standard;
     BandLimitedOscillators highOsc; // the steps the High quality owes; the phases are the oscillators'
     VoiceFilter filter;
+    OversampledVoiceFilter highFilter; // the High quality's filter, with the voice's DC blocker
+    float dcShare = oversampled_filter::dcShareFor (48000.0);
     Envelope filterEnv;
     Envelope ampEnv; // the voice sounds while this is not Idle
 
@@ -49,6 +52,11 @@ struct Voice
     float exponentSeen = NAN;
     float cutoffCoefficient = 0.0f; // g at exponentSeen
 
+    // A quality change while the voice sounds hands the filter over with a short crossfade: both
+    // filters run, the old one fading out over handoverLength samples.
+    int handoverLeft = 0;
+    int handoverLength = 480;
+
     // The glide's remaining distance, and the pitch and target it belongs to (anything else
     // means note handling has moved them).
     float glideDistance = 0.0f;
@@ -68,6 +76,8 @@ struct Voice
         ampEnv.sampleRate = newSampleRate;
         sweepRiseCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.06 * newSampleRate)));
         sweepFallCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.3 * newSampleRate)));
+        dcShare = oversampled_filter::dcShareFor (newSampleRate);
+        handoverLength = std::max (1, static_cast<int> (std::lround (handoverSeconds * newSampleRate)));
 
         // Voices start spread over the cycle so that chords do not begin phase-aligned.
         const double startPhase = 0.29 * voiceIndex;
@@ -91,6 +101,8 @@ struct Voice
         filterEnv.reset();
         ampEnv.reset();
         filter.reset();
+        highFilter.reset();
+        handoverLeft = 0;
         accentLevel = 0.0f;
         accentSweep = 0.0f;
     }
@@ -157,8 +169,9 @@ struct Voice
         return oscillatorMix (mainOsc, subOsc, increment, fenv, p);
     }
 
-    // Changes the band-limiting. Meant for a silent voice (the next note starts clean): the High
-    // form starts with nothing owed, the Standard one with the naive value at the current phase.
+    // Changes the band-limiting: the High oscillators start with nothing owed, the Standard ones
+    // with the naive value at the current phase. A sounding voice crossfades from the old filter
+    // to the new one over handoverSeconds; a silent one starts its next note clean.
     void setQuality (OscillatorQuality newQuality) noexcept
     {
         if (newQuality == quality)
@@ -166,7 +179,11 @@ struct Voice
         quality = newQuality;
         highOsc.clear();
         mainOsc.pending = 2.0f * static_cast<float> (mainOsc.phase) - 1.0f;
+        exponentSeen = NAN;
+        handoverLeft = isSounding() ? handoverLength : 0;
     }
+
+    static constexpr double handoverSeconds = 0.01;
 
     // Exponential glide with time constant glideSeconds / 4, snapping home within 0.001.
     void advanceGlide (const VoiceParams& p) noexcept
@@ -208,7 +225,11 @@ struct Voice
 
     float finishSample (const VoiceParams& p) noexcept
     {
-        const float y = filter.process (sampleInput, sampleCoefficient, sampleResonance, p.filterModeIndex);
+        const float y = handoverLeft > 0 ? handoverSample (p.filterModeIndex)
+                        : quality == OscillatorQuality::high
+                            ? highFilter.process (sampleInput, sampleCoefficient, sampleResonance, p.filterModeIndex,
+                                                  dcShare)
+                            : filter.process (sampleInput, sampleCoefficient, sampleResonance, p.filterModeIndex);
         return (p.velocityToLevel * velocity + 1.0f - p.velocityToLevel) * y * sampleAmp * (1.0f + 0.6f * accentLevel);
     }
 
@@ -427,6 +448,86 @@ struct Voice
         }
         mainOsc.phase = ph.mainPhase[lane];
         subOsc.phase = ph.subPhase[lane];
+    }
+
+    // Both filters during a hand-over, the new one fading in. At its first sample the new filter
+    // takes the old one's states (the same structures at the other rate) and its half-bands start
+    // settled at the old filter's input and output, so that it starts close to where the old one is.
+    float handoverSample (int32_t mode) noexcept
+    {
+        auto& s = highFilter.state;
+        const bool toHigh = quality == OscillatorQuality::high;
+        if (handoverLeft == handoverLength)
+        {
+            if (toHigh)
+            {
+                s = {};
+                s.z1 = filter.ladder.z1;
+                s.z2 = filter.ladder.z2;
+                s.z3 = filter.ladder.z3;
+                s.z4 = filter.ladder.z4;
+                s.s1 = filter.svf.s1;
+                s.s2 = filter.svf.s2;
+                VoiceFilter probe = filter;
+                oversampled_filter::settle (s, sampleInput,
+                                            probe.process (sampleInput, sampleCoefficient, sampleResonance, mode));
+            }
+            else
+            {
+                filter.ladder.z1 = s.z1;
+                filter.ladder.z2 = s.z2;
+                filter.ladder.z3 = s.z3;
+                filter.ladder.z4 = s.z4;
+                filter.svf.s1 = s.s1;
+                filter.svf.s2 = s.s2;
+            }
+        }
+        const float plain = filter.process (sampleInput, sampleCoefficient, sampleResonance, mode);
+        const float twice = highFilter.process (sampleInput, sampleCoefficient, sampleResonance, mode, dcShare);
+        const float old = static_cast<float> (handoverLeft) / static_cast<float> (handoverLength);
+        --handoverLeft;
+        return toHigh ? old * plain + (1.0f - old) * twice : old * twice + (1.0f - old) * plain;
+    }
+
+    // The High filter's states into its lane and back.
+    void highStateToLane (VoiceLanes& l, int lane) const noexcept
+    {
+        const auto& s = highFilter.state;
+        auto& h = l.high;
+        for (int i = 0; i < oversampled_filter::sections; ++i)
+        {
+            h.up[i][lane] = s.up[i];
+            h.down[i][lane] = s.down[i];
+        }
+        h.delay[lane] = s.delay;
+        h.z1[lane] = s.z1;
+        h.z2[lane] = s.z2;
+        h.z3[lane] = s.z3;
+        h.z4[lane] = s.z4;
+        h.s1[lane] = s.s1;
+        h.s2[lane] = s.s2;
+        h.dc[lane] = s.dc;
+        h.dc2[lane] = s.dc2;
+    }
+
+    void highStateFromLane (const VoiceLanes& l, int lane) noexcept
+    {
+        auto& s = highFilter.state;
+        const auto& h = l.high;
+        for (int i = 0; i < oversampled_filter::sections; ++i)
+        {
+            s.up[i] = h.up[i][lane];
+            s.down[i] = h.down[i][lane];
+        }
+        s.delay = h.delay[lane];
+        s.z1 = h.z1[lane];
+        s.z2 = h.z2[lane];
+        s.z3 = h.z3[lane];
+        s.z4 = h.z4[lane];
+        s.s1 = h.s1[lane];
+        s.s2 = h.s2[lane];
+        s.dc = h.dc[lane];
+        s.dc2 = h.dc2[lane];
     }
 
     // Velocity's share of the level.

@@ -8,6 +8,7 @@
 // header.
 
 #include "engine/VoiceLanes.h"
+#include "fx/OversampledVoiceFilter.h"
 
 #include <xsimd/xsimd.hpp>
 
@@ -339,6 +340,87 @@ struct Lanes
             }
         }
     }
+
+    // The High quality's filters (OversampledVoiceFilter) over the lanes, each lane's states in
+    // registers for the chunk, then the amplitude and the sum. A lane that stops sounding within
+    // the chunk adds nothing from then on; its states are cleared when its voice next starts
+    // from silence.
+    static void filterAndSumHigh (VoiceLanes& l, int laneCount, int numSamples, int32_t mode, const float* resonance,
+                                  float dcShare, float* out) noexcept
+    {
+        if (mode < 0 || mode > 4)
+        {
+            for (int j = 0; j < numSamples; ++j)
+                out[j] = 0.0f;
+            return;
+        }
+
+        using State = oversampled_filter::State<Batch>;
+        constexpr int sections = oversampled_filter::sections;
+        const int groups = laneCount < width ? 1 : laneCount / width;
+        auto& h = l.high;
+        State st[maxGroups];
+        Batch until[maxGroups], level[maxGroups];
+        for (int g = 0; g < groups; ++g)
+        {
+            const int o = g * width;
+            until[g] = Batch::load_aligned (l.activeUntil + o);
+            level[g] = Batch::load_aligned (l.level + o);
+            auto& s = st[g];
+            for (int i = 0; i < sections; ++i)
+            {
+                s.up[i] = Batch::load_aligned (h.up[i] + o);
+                s.down[i] = Batch::load_aligned (h.down[i] + o);
+            }
+            s.delay = Batch::load_aligned (h.delay + o);
+            s.z1 = Batch::load_aligned (h.z1 + o);
+            s.z2 = Batch::load_aligned (h.z2 + o);
+            s.z3 = Batch::load_aligned (h.z3 + o);
+            s.z4 = Batch::load_aligned (h.z4 + o);
+            s.s1 = Batch::load_aligned (h.s1 + o);
+            s.s2 = Batch::load_aligned (h.s2 + o);
+            s.dc = Batch::load_aligned (h.dc + o);
+            s.dc2 = Batch::load_aligned (h.dc2 + o);
+        }
+
+        const auto tanh = [] (Batch v) { return xsimd::tanh (v); };
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const float r = resonance[j];
+            const float res = r < 0.0f ? 0.0f : (1.0f < r ? 1.0f : r); // as std::clamp
+            const Batch sample (static_cast<float> (j));
+            Batch sum (0.0f);
+            for (int g = 0; g < groups; ++g)
+            {
+                const int e = j * laneCount + g * width;
+                const Batch y = oversampled_filter::process (st[g], loadU (l.input + e), loadU (l.coefficient + e), res,
+                                                             mode, dcShare, tanh);
+                const Batch amp = level[g] * y * loadU (l.envelope + e) * loadU (l.accentGain + e);
+                sum += xsimd::select (sample < until[g], amp, Batch (0.0f));
+            }
+            out[j] = xsimd::hadd (sum);
+        }
+
+        for (int g = 0; g < groups; ++g)
+        {
+            const int o = g * width;
+            const auto& s = st[g];
+            for (int i = 0; i < sections; ++i)
+            {
+                s.up[i].store_aligned (h.up[i] + o);
+                s.down[i].store_aligned (h.down[i] + o);
+            }
+            s.delay.store_aligned (h.delay + o);
+            s.z1.store_aligned (h.z1 + o);
+            s.z2.store_aligned (h.z2 + o);
+            s.z3.store_aligned (h.z3 + o);
+            s.z4.store_aligned (h.z4 + o);
+            s.s1.store_aligned (h.s1 + o);
+            s.s2.store_aligned (h.s2 + o);
+            s.dc.store_aligned (h.dc + o);
+            s.dc2.store_aligned (h.dc2 + o);
+        }
+    }
 };
 
 // The kernels for one instruction set. Narrow is a second, half-width set used for four lanes or
@@ -353,6 +435,15 @@ struct KernelSet
             Lanes<Narrow>::filterAndSum (l, laneCount, numSamples, mode, resonance, out);
         else
             Lanes<Arch>::filterAndSum (l, laneCount, numSamples, mode, resonance, out);
+    }
+
+    static void filterAndSumHigh (VoiceLanes& l, int laneCount, int numSamples, int32_t mode, const float* resonance,
+                                  float dcShare, float* out) noexcept
+    {
+        if (laneCount <= Lanes<Narrow>::width)
+            Lanes<Narrow>::filterAndSumHigh (l, laneCount, numSamples, mode, resonance, dcShare, out);
+        else
+            Lanes<Arch>::filterAndSumHigh (l, laneCount, numSamples, mode, resonance, dcShare, out);
     }
 
     // Only in the files built without multiply-add contraction (VoiceControlKernels*.cpp): the
@@ -385,7 +476,7 @@ struct KernelSet
                                decltype (VoiceKernels::phaseLanes) phases,
                                decltype (VoiceKernels::addStep) steps) noexcept
     {
-        return { &Lanes<Arch>::cutoffCoefficients, control, phases, &filterAndSum, steps };
+        return { &Lanes<Arch>::cutoffCoefficients, control, phases, &filterAndSum, steps, &filterAndSumHigh };
     }
 };
 } // namespace voice_kernels

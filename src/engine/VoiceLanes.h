@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/StepKernel.h"
+#include "fx/OversampledVoiceFilter.h"
 
 #include <cstdint>
 
@@ -30,6 +31,17 @@ struct VoiceLanes
     alignas (32) float activeUntil[maxLanes] {}; // the lane sounds for samples j < activeUntil
     alignas (32) float z1[maxLanes] {}, z2[maxLanes] {}, z3[maxLanes] {}, z4[maxLanes] {}; // ladder
     alignas (32) float s1[maxLanes] {}, s2[maxLanes] {}; // state-variable filter
+
+    // The High quality's filter states (OversampledVoiceFilter), per lane.
+    struct HighFilter
+    {
+        alignas (32) float up[oversampled_filter::sections][maxLanes] {};
+        alignas (32) float down[oversampled_filter::sections][maxLanes] {};
+        alignas (32) float delay[maxLanes] {};
+        alignas (32) float z1[maxLanes] {}, z2[maxLanes] {}, z3[maxLanes] {}, z4[maxLanes] {};
+        alignas (32) float s1[maxLanes] {}, s2[maxLanes] {};
+        alignas (32) float dc[maxLanes] {}, dc2[maxLanes] {};
+    } high;
 
     // The voices' control state, for the control pass over lanes (Poly): envelopes (stage as
     // 0..3), glide, accent and its sweep, the key-tracking share of the cutoff and the last pitch.
@@ -90,6 +102,12 @@ struct VoiceKernels
     // Adds height x the band-limited step's residual for a jump f (0..1) of a sample period before
     // into[0] to into[0 .. StepKernel::taps) (the High quality oscillators).
     void (*addStep) (float* into, float f, float height, const StepKernel& kernel) noexcept;
+
+    // filterAndSum for the High quality: the filters at twice the rate (OversampledVoiceFilter),
+    // each lane's DC blocker with the given share, the states in VoiceLanes::high; the
+    // coefficients are the plain rate's, as for filterAndSum.
+    void (*filterAndSumHigh) (VoiceLanes&, int laneCount, int numSamples, int32_t mode, const float* resonance,
+                              float dcShare, float* out) noexcept;
 
     static const VoiceKernels& forThisCpu() noexcept;
     static const VoiceKernels& baseline() noexcept;

@@ -223,11 +223,22 @@ struct VoiceManager
     {
         const int count = voiceModeIndex == poly ? numVoices : 1;
         uint32_t mask = 0;
+        bool handingOver = false;
         for (int i = 0; i < count; ++i)
-            mask |= voices[static_cast<size_t> (i)].ampEnv.isIdle() ? 0u : 1u << i;
+        {
+            const auto& v = voices[static_cast<size_t> (i)];
+            mask |= v.ampEnv.isIdle() ? 0u : 1u << i;
+            handingOver = handingOver || (! v.ampEnv.isIdle() && v.handoverLeft > 0);
+        }
         if (mask == 0)
         {
             std::fill (out, out + n, 0.0f);
+            return;
+        }
+        if (handingOver)
+        {
+            // The few milliseconds of a quality change's crossfade go through the plain form.
+            renderPlainChunk (params, cutoffLog2, resonance, out, n);
             return;
         }
 
@@ -287,17 +298,48 @@ struct VoiceManager
                     voices[static_cast<size_t> (i)].oscillatorChunk (p, lanes, i, laneCount,
                                                                      static_cast<int> (lanes.activeUntil[i]));
         }
+        const float sampleRate = static_cast<float> (voices[0].sampleRate);
+        kernels->cutoffCoefficients (lanes.exponent, lanes.coefficient, entries, sampleRate);
+        if (quality == OscillatorQuality::high)
+        {
+            for (int i = 0; i < laneCount; ++i)
+                if ((mask >> i) & 1u)
+                    voices[static_cast<size_t> (i)].highStateToLane (lanes, i);
+            kernels->filterAndSumHigh (lanes, laneCount, n, mode, resonance, voices[0].dcShare, out);
+
+            for (int i = 0; i < laneCount; ++i)
+                if ((mask >> i) & 1u)
+                    voices[static_cast<size_t> (i)].highStateFromLane (lanes, i);
+            return;
+        }
+
         for (int i = 0; i < laneCount; ++i)
             if ((mask >> i) & 1u)
                 voices[static_cast<size_t> (i)].filterStateToLane (mode, lanes, i);
 
-        kernels->cutoffCoefficients (lanes.exponent, lanes.coefficient, entries,
-                                     static_cast<float> (voices[0].sampleRate));
         kernels->filterAndSum (lanes, laneCount, n, mode, resonance, out);
 
         for (int i = 0; i < laneCount; ++i)
             if ((mask >> i) & 1u)
                 voices[static_cast<size_t> (i)].filterStateFromLane (mode, lanes, i);
+    }
+
+    // A chunk in the plain form inside the fast one; the work the forms keep differently is
+    // forgotten on the way in and out.
+    void renderPlainChunk (const VoiceParams& params, const float* cutoffLog2, const float* resonance, float* out,
+                           int n) noexcept
+    {
+        VoiceParams p = params;
+        for (auto& v : voices)
+            v.forgetKeptWork();
+        for (int j = 0; j < n; ++j)
+        {
+            p.cutoffLog2 = cutoffLog2[j];
+            p.filterResonance = resonance[j];
+            out[j] = renderPlain (p);
+        }
+        for (auto& v : voices)
+            v.forgetKeptWork();
     }
 
     // false (the default): render in the fast form; true: in the plain form.
@@ -311,15 +353,14 @@ struct VoiceManager
         chooseStepAdder();
     }
 
-    // The oscillators' band-limiting. A voice changes only while it is silent, so a change while
-    // playing reaches each voice at its next note that starts from silence and never cuts into a
-    // sounding one.
+    // The oscillators' band-limiting and the filters' rate, for every voice at once: a sounding
+    // voice crossfades to the new filter within a few milliseconds (Voice::setQuality), so a
+    // change reaches a held or legato note too.
     void setQuality (OscillatorQuality newQuality) noexcept
     {
         quality = newQuality;
         for (auto& v : voices)
-            if (v.ampEnv.isIdle())
-                v.setQuality (quality);
+            v.setQuality (quality);
     }
 
     OscillatorQuality getQuality() const noexcept { return quality; }
@@ -409,6 +450,8 @@ private:
         {
             v.subOsc.lockPhase = true;
             v.setQuality (quality);
+            v.highFilter.reset(); // a note from silence starts its filter and DC blocker at rest
+            v.handoverLeft = 0;
         }
         startVoice (v);
     }

@@ -121,7 +121,6 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     controllerLink.beginBlock();
     sampleRate = newSampleRate;
     voiceManager.prepare (sampleRate);
-    dcBlocker.prepare (sampleRate);
     // The voices are silent now: the sequencer forgets its note without sending it anywhere.
     struct NoNotes
     {
@@ -233,7 +232,6 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const auto quality = getOscillatorQuality();
     if (quality != voiceManager.getQuality())
         voiceManager.setQuality (quality);
-    dcBlocker.setActive (quality == OscillatorQuality::high);
 
     const int mode = choiceOf (raw.voiceMode, 1);
     if (mode != voiceManager.voiceModeIndex)
@@ -330,13 +328,6 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     for (; event != end; ++event)
         handleMidiMessage ((*event).data, (*event).numBytes);
 
-    if (left != nullptr && ! dcBlocker.atRest())
-    {
-        dcBlocker.process (left, numSamples);
-        if (right != nullptr)
-            std::copy (left, left + numSamples, right);
-    }
-
     activeVoiceCount.exchange (voiceManager.countSounding());
     lfoDisplayValue.exchange (lfo.lfoOut);
 
@@ -423,7 +414,6 @@ void BrelvanixProcessor::setSkipsSilence (bool skip) noexcept
 void BrelvanixProcessor::resetEngineAfterNonFiniteOutput() noexcept
 {
     voiceManager.reset();
-    dcBlocker.prepare (sampleRate);
     distortion.reset();
     tiltEqualiser.clear();
     delay.clear();

@@ -3,7 +3,6 @@
 #include "engine/OscillatorQuality.h"
 #include "engine/VoiceManager.h"
 #include "engine/VoiceParams.h"
-#include "fx/DcBlocker.h"
 #include "fx/DistortionStage.h"
 #include "fx/LfoState.h"
 #include "fx/OutputStage.h"
@@ -87,9 +86,8 @@ public:
 
     // The oscillators' quality: not a parameter (the host never automates it), kept with the
     // project in its state; a fresh instance starts with the user's default (QualityPreference).
-    // Any thread. The audio thread takes it at its next block: the DC blocker fades in or out, and
-    // each voice changes at its next note that starts from silence, so a change while playing
-    // never cuts into a sounding note.
+    // Any thread. The audio thread takes it at its next block: a sounding voice crossfades to the
+    // new quality within 10 ms, so a change reaches a held or legato note without a click.
     void setOscillatorQuality (OscillatorQuality quality) noexcept { oscillatorQuality.store ((int32_t) quality); }
     OscillatorQuality getOscillatorQuality() const noexcept { return (OscillatorQuality) oscillatorQuality.load(); }
 
@@ -267,7 +265,6 @@ private:
     static_assert (std::atomic<double>::is_always_lock_free);
 
     std::atomic<int32_t> oscillatorQuality { (int32_t) OscillatorQuality::standard };
-    DcBlocker dcBlocker; // High quality: after the voices, before the effects
 
     DistortionStage distortion;
     TiltEqualiser tiltEqualiser;

@@ -1,5 +1,5 @@
 // The oscillator quality in the whole instrument: High takes the DC off the output without moving
-// the level of low notes, a change while a note holds neither clicks nor touches the sounding note,
+// the level of low notes, a change while a note holds reaches it without a click,
 // the project's state keeps the quality (a state without it is Standard), and a new instance
 // starts with the user's default.
 #include "plugin/BrelvanixProcessor.h"
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -80,34 +81,49 @@ TEST (QualityInTheInstrument, ALowNoteKeepsItsLevel)
     EXPECT_NEAR (b, a, 0.1);
 }
 
-TEST (QualityInTheInstrument, AChangeWhileANoteHoldsNeitherClicksNorTouchesTheNote)
+TEST (QualityInTheInstrument, AChangeWhileANoteHoldsReachesItWithoutAClick)
 {
     for (auto to : { OscillatorQuality::high, OscillatorQuality::standard })
     {
         const auto from = to == OscillatorQuality::high ? OscillatorQuality::standard : OscillatorQuality::high;
-        BrelvanixProcessor switched, kept;
+        BrelvanixProcessor switched, keptFrom, keptTo;
         switched.setOscillatorQuality (from);
-        kept.setOscillatorQuality (from);
+        keptFrom.setOscillatorQuality (from);
+        keptTo.setOscillatorQuality (to);
+        const int switchBlock = 200;
         const auto a = holdNote (switched, 45, 2.0, [&] (int b) {
-            if (b == 200)
+            if (b == switchBlock)
                 switched.setOscillatorQuality (to);
         });
-        const auto b = holdNote (kept, 45, 2.0);
-        ASSERT_EQ (a.size(), b.size());
-        // The voice keeps its quality; only the DC blocker fades in or out, smoothly. What it
-        // removes is the DC and a phase shift of the lowest partials: a click would show as a
-        // jump in the difference's second difference, which for those slow parts is tiny.
-        double biggestBend = 0.0, biggest = 0.0;
-        for (size_t i = 2; i < a.size(); ++i)
+        const auto before = holdNote (keptFrom, 45, 2.0);
+        const auto after = holdNote (keptTo, 45, 2.0);
+        ASSERT_EQ (a.size(), before.size());
+        ASSERT_EQ (a.size(), after.size());
+        EXPECT_EQ (switched.getVoiceManager().voices[0].quality, to) << "the held note changed";
+
+        // The voice crossfades from one filter to the other in 10 ms: its curvature (a click
+        // would show as a spike in the second difference) stays what either quality has alone.
+        auto bend = [] (const std::vector<float>& x, size_t first, size_t last) {
+            double worst = 0.0;
+            for (size_t i = first; i < last; ++i)
+                worst = std::max (worst, std::abs (static_cast<double> (x[i + 1]) - 2.0 * x[i] + x[i - 1]));
+            return worst;
+        };
+        const size_t at = static_cast<size_t> (switchBlock * block);
+        const size_t span = static_cast<size_t> (0.03 * rate);
+        const double own = std::max (bend (before, at - 50, at + span), bend (after, at - 50, at + span));
+        EXPECT_GT (own, 0.0);
+        EXPECT_LT (bend (a, at - 50, at + span), 1.5 * own);
+
+        // Half a second later the note is the new quality's (within the DC that High's blocker
+        // takes off at its own pace).
+        double difference = 0.0, peak = 0.0;
+        for (size_t i = at + static_cast<size_t> (0.5 * rate); i < a.size(); ++i)
         {
-            auto d = [&] (size_t k) { return static_cast<double> (a[k]) - b[k]; };
-            biggestBend = std::max (biggestBend, std::abs (d (i) - 2.0 * d (i - 1) + d (i - 2)));
-            biggest = std::max (biggest, std::abs (d (i)));
+            difference = std::max (difference, static_cast<double> (std::abs (a[i] - after[i])));
+            peak = std::max (peak, static_cast<double> (std::abs (after[i])));
         }
-        EXPECT_GT (biggest, 1e-3) << "the DC blocker changed";
-        EXPECT_LT (biggestBend, 1e-5);
-        EXPECT_EQ (switched.getVoiceManager().voices[0].quality, from) << "the held note is untouched";
-        EXPECT_EQ (switched.getVoiceManager().getQuality(), to);
+        EXPECT_LT (difference, 0.05 * peak);
     }
 }
 
