@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 
 // Tells the host when the instrument's tail length changes, from the message thread: the settings
 // are read on a timer, never on the audio thread (telling the host takes the processor's listener
@@ -17,14 +18,16 @@
 // notification; a change that comes from the tempo alone (a synced delay under a tempo ramp) is
 // sent with no flag, so that it never marks a project changed. JUCE hosts and the Standalone
 // hear both through AudioProcessorListener::audioProcessorChanged.
-class TailReport : private juce::Timer
+//
+// A host may delete the instrument on any thread, even while its message thread waits for that
+// thread, so the teardown never waits for the message thread: the report is cut loose from the
+// processor under a lock of its own (which a check in flight holds, and which is taken after no
+// other lock of ours), and its timer is deleted later on the message thread.
+class TailReport
 {
 public:
     TailReport (juce::AudioProcessor& processor, std::function<TailLength::Settings()> readSettings);
-    ~TailReport() override;
-
-    // The tail as last told (or as it was at construction): message thread.
-    double toldSeconds() const noexcept { return told; }
+    ~TailReport();
 
     // Changes smaller than this are not worth a host's attention.
     static bool differs (double a, double b) noexcept;
@@ -32,12 +35,8 @@ public:
     static constexpr int pollMilliseconds = 250;
 
 private:
-    void timerCallback() override;
-
-    juce::AudioProcessor& processor;
-    std::function<TailLength::Settings()> read;
-    double told = 0.0;
-    double toldTempo = 120.0;
+    struct Watch;
+    std::unique_ptr<Watch> watch;
 
     JUCE_DECLARE_NON_COPYABLE (TailReport)
 };
