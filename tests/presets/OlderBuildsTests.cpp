@@ -168,6 +168,23 @@ class OlderBuildFilesTest : public FreshHomeTest, public ::testing::WithParamInt
 protected:
     juce::File fixture (const char* name) const { return fixtureRoot.getChildFile (GetParam().commit).getChildFile (name); }
 
+    // High's sound has changed on purpose since those builds (its filter runs oversampled now), and
+    // Standard's stays bit for bit: a state in High is heard in Standard beside that build's render
+    // of the same state in Standard, once its quality has been read as High.
+    void expectSameSoundAsThatBuild (BrelvanixProcessor& processor, const juce::AudioBuffer<float>& expected)
+    {
+        if (processor.getOscillatorQuality() != OscillatorQuality::high)
+        {
+            expectSameSound (render (processor), expected);
+            return;
+        }
+
+        const auto inStandard = readRender (fixture ("state.standard.f32"));
+        ASSERT_TRUE (inStandard.has_value()) << "no Standard render of that build's state in High";
+        processor.setOscillatorQuality (OscillatorQuality::standard);
+        expectSameSound (render (processor), *inStandard);
+    }
+
     void expectEveryParameterAsListed (BrelvanixProcessor& processor)
     {
         const auto listed = valuesListedIn (fixture ("parameters.txt"));
@@ -235,7 +252,7 @@ TEST_P (OlderBuildFilesTest, AStateLoadsWithEveryParameterAndSoundsAsThatBuildRe
         EXPECT_EQ (cutoff->controller, 74);
     }
 
-    expectSameSound (render (processor), *expected);
+    expectSameSoundAsThatBuild (processor, *expected);
 }
 
 TEST_P (OlderBuildFilesTest, APresetLoadsWithEveryParameterAndSoundsAsThatBuildRenderedIt)
@@ -276,7 +293,8 @@ TEST_P (OlderBuildFilesTest, AStateSavedAgainNamesThisBuildsVersionAndKeepsTheSo
     BrelvanixProcessor second;
     second.setStateInformation (again.getData(), (int) again.getSize());
     expectEveryParameterAsListed (second);
-    expectSameSound (render (second), *expected);
+    EXPECT_EQ (second.getOscillatorQuality(), GetParam().hadControllers ? OscillatorQuality::high : OscillatorQuality::standard);
+    expectSameSoundAsThatBuild (second, *expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (Builds, OlderBuildFilesTest, ::testing::ValuesIn (olderBuilds),
