@@ -20,9 +20,11 @@ namespace
 constexpr auto noNumber = std::nullopt;
 
 // The C library's text in the "C" locale, for this thread only, whatever the process's locale:
-// what the value texts and files held before they were written without the C library.
+// what the value texts and files held before they were written without the C library. (On
+// Windows the suite never runs under a host's locale, and a program starts in "C".)
 class CLocaleOnThisThread
 {
+#ifndef _WIN32
 public:
     CLocaleOnThisThread() : c (newlocale (LC_ALL_MASK, "C", nullptr)), previous (uselocale (c)) {}
     ~CLocaleOnThisThread()
@@ -34,6 +36,7 @@ public:
 private:
     locale_t c;
     locale_t previous;
+#endif
 };
 
 std::string printed (const char* format, int precision, double value)
