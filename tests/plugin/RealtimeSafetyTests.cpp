@@ -8,6 +8,8 @@
 // - Under AddressSanitizer or ThreadSanitizer the sanitizer owns the allocator (defining malloc
 //   here would pull its allocations out of the sanitizer's bookkeeping): its allocation hook
 //   counts instead, and it sees every allocation, glibc's internal ones included.
+// - On Windows the C runtime's allocator cannot be taken over from the program: operator new is
+//   counted where the program defines it, as the only way the instrument's code allocates.
 #include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,9 @@
 #include <functional>
 #include <malloc.h>
 #include <new>
-#include <unistd.h>
+#ifndef _WIN32
+ #include <unistd.h>
+#endif
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -57,6 +61,11 @@ namespace
 const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, std::size_t) { noteAllocation(); },
                                                                        [] (const volatile void*) {})
                             != 0;
+} // namespace
+#elif defined(_WIN32)
+namespace
+{
+const bool hooksInstalled = true;
 } // namespace
 #else
 extern "C"
@@ -134,13 +143,16 @@ namespace
 {
 void* allocate (std::size_t size)
 {
+#if defined(_WIN32) && ! BRELVANIX_SANITIZER_ALLOCATOR
+    noteAllocation();
+#endif
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
 } // namespace
 
-// Every operator new goes through malloc, where it is counted.
+// Every operator new goes through malloc, where it is counted (on Windows, here).
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -188,6 +200,7 @@ TEST (RealtimeSafety, CountingHookSeesEveryKindOfAllocation)
     const Case cases[] = {
         { "operator new", [] { int* p; { CountAllocationsHere c; p = new int (3); } keep (p); delete p; } },
         { "operator new[]", [] { char* p; { CountAllocationsHere c; p = new char[100]; } keep (p); delete[] p; } },
+#ifndef _WIN32
         { "aligned operator new", [] {
               void* p;
               { CountAllocationsHere c; p = ::operator new (256, std::align_val_t (64)); }
@@ -213,6 +226,7 @@ TEST (RealtimeSafety, CountingHookSeesEveryKindOfAllocation)
               std::free (p);
           } },
         { "memalign", [] { void* p; { CountAllocationsHere c; p = memalign (64, 128); } keep (p); std::free (p); } },
+#endif
     };
 
     for (const auto& c : cases)
