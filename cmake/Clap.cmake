@@ -21,8 +21,11 @@ set_target_properties(Brelvanix_CLAP PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON)
 if(NOT WIN32)
     # Only clap_entry leaves the module: the JUCE inside it never meets a host's own JUCE.
-    target_link_options(Brelvanix_CLAP PRIVATE
-        "-Wl,--version-script=${CMAKE_SOURCE_DIR}/src/clap/exports.map" -Wl,--no-undefined)
+    target_link_options(Brelvanix_CLAP PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/src/clap/exports.map")
+    # Everything the module needs is linked into it (a sanitizer's runtime comes from the host).
+    if(NOT BRELVANIX_SANITIZE AND NOT BRELVANIX_BUILD_FUZZ)
+        target_link_options(Brelvanix_CLAP PRIVATE -Wl,--no-undefined)
+    endif()
 endif()
 
 if(BRELVANIX_BUILD_TESTS AND NOT WIN32)

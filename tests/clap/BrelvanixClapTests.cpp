@@ -252,6 +252,12 @@ struct OnsetCase
     Dialect dialect;
     uint32_t frame;
 };
+
+std::string nameOf (const OnsetCase& c)
+{
+    return std::string (c.dialect == Dialect::clap ? "Clap" : "Midi") + "AtFrame" + std::to_string (c.frame);
+}
+[[maybe_unused]] void PrintTo (const OnsetCase& c, std::ostream* os) { *os << nameOf (c); }
 } // namespace
 
 class BrelvanixClapOnset : public BrelvanixClap, public ::testing::WithParamInterface<OnsetCase>
@@ -290,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P (AtFrames, BrelvanixClapOnset,
                           ::testing::Values (OnsetCase { Dialect::clap, 0 }, OnsetCase { Dialect::clap, 300 },
                                              OnsetCase { Dialect::clap, 511 }, OnsetCase { Dialect::clap, 1700 },
                                              OnsetCase { Dialect::midi, 0 }, OnsetCase { Dialect::midi, 300 },
-                                             OnsetCase { Dialect::midi, 511 }, OnsetCase { Dialect::midi, 1700 }));
+                                             OnsetCase { Dialect::midi, 511 }, OnsetCase { Dialect::midi, 1700 }),
+                          [] (const auto& test) { return nameOf (test.param); });
 
 TEST_F (BrelvanixClap, BothDialectsPlayTheSameNoteAlike)
 {
@@ -426,6 +433,7 @@ struct EndCase
     const char* name;
     std::function<void (clap_test::EventList&, uint32_t time)> end;
 };
+[[maybe_unused]] void PrintTo (const EndCase& c, std::ostream* os) { *os << c.name; }
 } // namespace
 
 class BrelvanixClapNoteEnd : public BrelvanixClap, public ::testing::WithParamInterface<EndCase>
@@ -529,6 +537,7 @@ struct JunkCase
     std::function<std::vector<uint8_t> (const std::vector<uint8_t>& good)> bytes;
     bool streamFails = false;
 };
+[[maybe_unused]] void PrintTo (const JunkCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<uint8_t> juceBlockOf (const juce::XmlElement& xml)
 {
