@@ -2,6 +2,12 @@
 # LV2 use, built as a loadable module named Brelvanix.clap. The CLAP headers are Debian's copy
 # (package dpf-source, installed by scripts/setup-debian.sh); what that copy lacks is declared in
 # src/clap/ClapExtraExtensions.h.
+# Linux only for now: the Windows module (clap_entry exported unmangled, the runtime linked
+# statically) is not built yet.
+if(WIN32)
+    return()
+endif()
+
 include(cmake/SharedCode.cmake)
 
 find_path(BRELVANIX_CLAP_INCLUDE_DIR NAMES clap/entry.h clap/ext/params.h
