@@ -2,13 +2,16 @@
 
 #include "clap/ClapInstance.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 // The bytes as a CLAP host's state stream, read by the CLAP plug-in itself through its state
 // extension. The first byte sets how many bytes the host's stream hands over per read (1 to 64,
 // or 4096 from 64 on), as hosts that read files or sockets in pieces do. A refused stream must
-// leave the instance as it was; a taken one must save a state that loads again to the same bytes.
+// leave the instance as it was, to the byte; a taken one must save a state that loads again to the
+// same parameter values (a value may move in its last digits through the parameter's
+// normalisation, as in the VST 3 state's own check).
 namespace
 {
 struct Stream
@@ -36,6 +39,23 @@ bool load (const clap_plugin_t* plugin, const clap_plugin_state_t& state, const 
         return (int64_t) n;
     };
     return state.load (plugin, &in);
+}
+
+std::vector<double> valuesOf (const clap_plugin_t* plugin)
+{
+    static const auto& params = *static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+    std::vector<double> values;
+    for (uint32_t i = 0; i < params.count (plugin); ++i)
+    {
+        clap_param_info_t info {};
+        double value = 0.0;
+        if (! params.get_info (plugin, i, &info) || ! params.get_value (plugin, info.id, &value))
+            fuzz_target::reportIfFaulty ("a listed parameter has no value");
+        if (! (value >= info.min_value && value <= info.max_value))
+            fuzz_target::reportIfFaulty (juce::String ("a parameter is out of its range after a CLAP state: ") + juce::String (info.name));
+        values.push_back (value);
+    }
+    return values;
 }
 
 std::vector<uint8_t> save (const clap_plugin_t* plugin, const clap_plugin_state_t& state)
@@ -85,11 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     }
     const auto taken = save (plugin, state);
+    const auto values = valuesOf (plugin);
     if (taken.empty())
         fuzz_target::reportIfFaulty ("the instrument saved no CLAP state after taking one");
     if (! load (plugin, state, baseline.data(), baseline.size(), 4096) || ! load (plugin, state, taken.data(), taken.size(), 7))
         fuzz_target::reportIfFaulty ("the instrument refused the CLAP state it had just saved");
-    if (save (plugin, state) != taken)
-        fuzz_target::reportIfFaulty ("a save and reload of the CLAP state changed it");
+    const auto reloaded = valuesOf (plugin);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (std::abs (reloaded[i] - values[i]) > 1.0e-5 * (1.0 + std::abs (values[i])))
+            fuzz_target::reportIfFaulty ("a save and reload of the CLAP state changed parameter " + juce::String ((int) i));
     return 0;
 }

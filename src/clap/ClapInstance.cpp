@@ -94,6 +94,7 @@ ClapInstance::ClapInstance (const clap_host_t* h) : host (h)
 
 ClapInstance::~ClapInstance()
 {
+    window.reset();
     if (hostTimers != nullptr && messageTimer != CLAP_INVALID_ID)
         hostTimers->unregister_timer (host, messageTimer);
     if (processor != nullptr)
@@ -155,6 +156,19 @@ bool ClapInstance::init()
     {
         messageTimer = CLAP_INVALID_ID;
         log (CLAP_LOG_WARNING, "the host offers no timer: bound controllers reach the parameters only when the host calls back");
+    }
+    return true;
+}
+
+bool ClapInstance::createWindow (const char* api, bool isFloating)
+{
+    if (window != nullptr || ! ClapEditorWindow::isSupported (api, isFloating))
+        return false;
+    window = std::make_unique<ClapEditorWindow> (*processor, host);
+    if (! window->isValid())
+    {
+        window.reset();
+        return false;
     }
     return true;
 }
@@ -264,6 +278,55 @@ const void* ClapInstance::getExtension (const char* extensionId) const
                 of (p).runMessageLoop();
         },
     };
+    static const clap_plugin_gui_t gui = {
+        [] (const clap_plugin_t*, const char* api, bool isFloating) { return ClapEditorWindow::isSupported (api, isFloating); },
+        [] (const clap_plugin_t*, const char** api, bool* isFloating) {
+            if (api == nullptr || isFloating == nullptr)
+                return false;
+#if JUCE_WINDOWS
+            *api = CLAP_WINDOW_API_WIN32;
+#else
+            *api = CLAP_WINDOW_API_X11;
+#endif
+            *isFloating = false;
+            return true;
+        },
+        [] (const clap_plugin_t* p, const char* api, bool isFloating) { return of (p).createWindow (api, isFloating); },
+        [] (const clap_plugin_t* p) { of (p).window.reset(); },
+        [] (const clap_plugin_t* p, double scale) { return of (p).window != nullptr && of (p).window->setScale (scale); },
+        [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
+            return of (p).window != nullptr && of (p).window->getSize (width, height);
+        },
+        [] (const clap_plugin_t* p) { return of (p).window != nullptr; },
+        [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints) {
+            if (of (p).window == nullptr || hints == nullptr)
+                return false;
+            // The zoom steps keep the design's proportions.
+            hints->can_resize_horizontally = true;
+            hints->can_resize_vertically = true;
+            hints->preserve_aspect_ratio = true;
+            hints->aspect_ratio_width = 1180;
+            hints->aspect_ratio_height = 742;
+            return true;
+        },
+        [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
+            return of (p).window != nullptr && of (p).window->adjustSize (width, height);
+        },
+        [] (const clap_plugin_t* p, uint32_t width, uint32_t height) {
+            return of (p).window != nullptr && of (p).window->setSize (width, height);
+        },
+        [] (const clap_plugin_t* p, const clap_window_t* parent) { return of (p).window != nullptr && of (p).window->setParent (parent); },
+        [] (const clap_plugin_t*, const clap_window_t*) { return false; },
+        [] (const clap_plugin_t*, const char*) {},
+        [] (const clap_plugin_t* p) { return of (p).window != nullptr && of (p).window->show(); },
+        [] (const clap_plugin_t* p) { return of (p).window != nullptr && of (p).window->hide(); },
+    };
+    static const clap_plugin_posix_fd_support_t descriptors = {
+        [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) {
+            if (of (p).window != nullptr)
+                of (p).window->descriptorReady (fd);
+        },
+    };
     static const clap_plugin_render_t render = {
         [] (const clap_plugin_t*) { return false; },
         [] (const clap_plugin_t* p, clap_plugin_render_mode mode) {
@@ -293,6 +356,10 @@ const void* ClapInstance::getExtension (const char* extensionId) const
         return &render;
     if (name == CLAP_EXT_TIMER_SUPPORT)
         return &timers;
+    if (name == CLAP_EXT_GUI)
+        return &gui;
+    if (name == CLAP_EXT_POSIX_FD_SUPPORT)
+        return &descriptors;
     return nullptr;
 }
 
@@ -637,6 +704,9 @@ void ClapInstance::audioProcessorChanged (juce::AudioProcessor*, const ChangeDet
     // The latency the host compensates is learnt at activation; a change after it needs a restart.
     if (details.latencyChanged && active && host->request_restart != nullptr)
         host->request_restart (host);
+    // Something the project keeps that is no parameter (the editor's zoom, the quality, a pattern).
+    if (details.nonParameterStateChanged && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (host);
 }
 
 void ClapInstance::log (clap_log_severity severity, const char* message) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clap/ClapAbi.h"
+#include "clap/ClapEditorWindow.h"
 #include "clap/ClapParameterEvents.h"
 #include "clap/ClapPlayHead.h"
 
@@ -90,6 +91,10 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::vector<Parameter> parameters; // in the processor's order
+
+    // The editor while the host shows it (gui extension).
+    std::unique_ptr<ClapEditorWindow> window;
+    bool createWindow (const char* api, bool isFloating);
 
     ClapPlayHead playHead;
     juce::MidiBuffer pieceMidi;
