@@ -28,3 +28,14 @@ target_compile_definitions(brelvanix_clap_tests PRIVATE
 add_dependencies(brelvanix_clap_tests Brelvanix_CLAP)
 gtest_discover_tests(brelvanix_clap_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap."
     PROPERTIES TIMEOUT 300)
+
+# The editor in a host's window: on the shared (virtual) display, one on-screen test at a time.
+find_package(X11 REQUIRED)
+add_executable(brelvanix_clap_editor_tests "${CMAKE_SOURCE_DIR}/tests/clap/ClapEditorTests.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp")
+target_link_libraries(brelvanix_clap_editor_tests PRIVATE brelvanix_clap_test_host GTest::gtest X11::X11)
+target_compile_options(brelvanix_clap_editor_tests PRIVATE -Wall -Wextra -Wshadow)
+target_compile_definitions(brelvanix_clap_editor_tests PRIVATE "BRELVANIX_CLAP_MODULE=\"$<TARGET_FILE:Brelvanix_CLAP>\"")
+add_dependencies(brelvanix_clap_editor_tests Brelvanix_CLAP)
+gtest_discover_tests(brelvanix_clap_editor_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.editor."
+    PROPERTIES TIMEOUT 120 RESOURCE_LOCK display)

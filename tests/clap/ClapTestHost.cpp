@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 
 namespace clap_test
 {
@@ -165,6 +166,43 @@ const clap_host_timer_support_t hostTimers = {
         return true;
     },
 };
+const clap_host_posix_fd_support_t hostDescriptors = {
+    [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+        auto& all = hostOf (h).descriptors;
+        for (const auto& d : all)
+            if (d.first == fd)
+                return false;
+        all.emplace_back (fd, flags);
+        return true;
+    },
+    [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+        for (auto& d : hostOf (h).descriptors)
+            if (d.first == fd)
+            {
+                d.second = flags;
+                return true;
+            }
+        return false;
+    },
+    [] (const clap_host_t* h, int fd) {
+        auto& all = hostOf (h).descriptors;
+        const auto found = std::find_if (all.begin(), all.end(), [fd] (const auto& d) { return d.first == fd; });
+        if (found == all.end())
+            return false;
+        all.erase (found);
+        return true;
+    },
+};
+const clap_host_gui_t hostGui = {
+    [] (const clap_host_t*) {},
+    [] (const clap_host_t* h, uint32_t width, uint32_t height) {
+        hostOf (h).resizeRequests.emplace_back (width, height);
+        return true;
+    },
+    [] (const clap_host_t*) { return false; },
+    [] (const clap_host_t*) { return false; },
+    [] (const clap_host_t*, bool) {},
+};
 const clap_host_tail_t hostTail = { [] (const clap_host_t*) {} };
 } // namespace
 
@@ -196,6 +234,10 @@ Host::Host()
             return &hostTail;
         if (name == CLAP_EXT_TIMER_SUPPORT)
             return &hostTimers;
+        if (name == CLAP_EXT_POSIX_FD_SUPPORT)
+            return &hostDescriptors;
+        if (name == CLAP_EXT_GUI)
+            return &hostGui;
         return nullptr;
     };
     host.request_restart = [] (const clap_host_t* h) { ++hostOf (h).restartRequests; };
@@ -421,6 +463,19 @@ void Instance::runTimers() const
         return;
     for (const auto id : std::vector<clap_id> (host.timers))
         timers->on_timer (plugin, id);
+}
+
+void Instance::runDescriptors() const
+{
+    const auto* descriptors = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
+    if (descriptors == nullptr)
+        return;
+    for (const auto& [fd, flags] : std::vector<std::pair<int, clap_posix_fd_flags_t>> (host.descriptors))
+    {
+        pollfd p { fd, (short) (((flags & CLAP_POSIX_FD_READ) != 0 ? POLLIN : 0) | ((flags & CLAP_POSIX_FD_WRITE) != 0 ? POLLOUT : 0)), 0 };
+        if (poll (&p, 1, 0) > 0)
+            descriptors->on_fd (plugin, fd, (p.revents & POLLIN) != 0 ? CLAP_POSIX_FD_READ : CLAP_POSIX_FD_ERROR);
+    }
 }
 
 double Instance::parameterValue (clap_id id) const

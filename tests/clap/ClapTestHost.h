@@ -77,6 +77,10 @@ public:
     std::vector<std::string> logMessages;
     int flushRequests = 0, rescans = 0, restartRequests = 0, processRequests = 0, latencyChanges = 0;
     bool insideAudioThread = false;
+    // Descriptors the plug-ins registered (posix-fd-support), with their flags.
+    std::vector<std::pair<int, clap_posix_fd_flags_t>> descriptors;
+    // Sizes the plug-in asked its window to take (gui).
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     // Timers the plug-ins registered (timer-support); Instance::runTimers calls them.
     std::vector<clap_id> timers;
     clap_id nextTimer = 1;
@@ -128,6 +132,8 @@ public:
 
     // Calls the plug-in's on_timer once for every timer the host holds, as a host's main loop does.
     void runTimers() const;
+    // Calls on_fd for every registered descriptor that is ready now.
+    void runDescriptors() const;
 
 private:
     Host& host;
