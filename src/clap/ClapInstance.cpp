@@ -124,9 +124,11 @@ bool ClapInstance::init()
         log (CLAP_LOG_HOST_MISBEHAVING, "init called outside the main thread");
 
     juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    auto instrument = std::make_unique<BrelvanixProcessor>();
-    stateType = instrument->apvts.state.getType();
-    processor = std::move (instrument);
+    auto made = std::make_unique<BrelvanixProcessor>();
+    stateType = made->apvts.state.getType();
+    instrument = made.get();
+    processor = std::move (made);
+    static_assert (std::tuple_size<decltype (voicesSeen)>::value == VoiceManager::numVoices);
     processor->setPlayHead (&playHead);
 
     const auto& all = processor->getParameters();
@@ -142,6 +144,8 @@ bool ClapInstance::init()
         }
         entry.id = clap_ids::parameterId (entry.parameter->getParameterID().toStdString());
         entry.isChoice = dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr;
+        if (entry.parameter->getParameterID() == "voiceMode")
+            voiceMode = entry.parameter;
         for (const auto& other : parameters)
             if (other.id == entry.id)
             {
@@ -187,6 +191,7 @@ void ClapInstance::runMessageLoop()
 
 bool ClapInstance::activate (double rate, uint32_t, uint32_t maxFrames)
 {
+    voicesSeen = {};
     if (processor == nullptr || active || rate <= 0.0 || maxFrames == 0 || maxFrames > (uint32_t) std::numeric_limits<int>::max())
         return false;
     sampleRate = rate;
@@ -327,6 +332,9 @@ const void* ClapInstance::getExtension (const char* extensionId) const
                 of (p).window->descriptorReady (fd);
         },
     };
+    static const clap_plugin_voice_info_t voices = {
+        [] (const clap_plugin_t* p, clap_voice_info_t* info) { return of (p).voiceInfo (info); },
+    };
     static const clap_plugin_render_t render = {
         [] (const clap_plugin_t*) { return false; },
         [] (const clap_plugin_t* p, clap_plugin_render_mode mode) {
@@ -358,6 +366,8 @@ const void* ClapInstance::getExtension (const char* extensionId) const
         return &timers;
     if (name == CLAP_EXT_GUI)
         return &gui;
+    if (name == CLAP_EXT_VOICE_INFO)
+        return &voices;
     if (name == CLAP_EXT_POSIX_FD_SUPPORT)
         return &descriptors;
     return nullptr;
@@ -574,6 +584,44 @@ void ClapInstance::renderPiece (float* const* channels, uint32_t start, uint32_t
         for (size_t i = 0; i < pieceNewsCount; ++i)
             sendNews (pieceNews[i], start, out);
     pieceNewsCount = 0;
+    sendNoteEnds (end > start ? end - 1 : start, out);
+}
+
+void ClapInstance::sendNoteEnds (uint32_t time, const clap_output_events_t* out) noexcept
+{
+    const auto& voices = instrument->getVoiceManager().voices;
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        auto& seen = voicesSeen[i];
+        const bool sounding = ! voices[i].ampEnv.isIdle();
+        const int key = voices[i].targetNote;
+        // A voice that falls silent, or that a mono line takes on to another key, ends its note.
+        if (seen.sounding && (! sounding || key != seen.key) && seen.key >= 0 && seen.key < 128 && out != nullptr
+            && out->try_push != nullptr)
+        {
+            clap_event_note_t event {};
+            event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_END, 0 };
+            event.note_id = -1;
+            event.port_index = 0;
+            event.channel = -1;
+            event.key = (int16_t) seen.key;
+            event.velocity = 0.0;
+            out->try_push (out, &event.header);
+        }
+        seen.sounding = sounding;
+        seen.key = key;
+    }
+}
+
+bool ClapInstance::voiceInfo (clap_voice_info_t* info) const
+{
+    if (info == nullptr)
+        return false;
+    const bool poly = voiceMode != nullptr && voiceMode->convertFrom0to1 (voiceMode->getValue()) >= 0.5f;
+    info->voice_capacity = (uint32_t) VoiceManager::numVoices;
+    info->voice_count = poly ? (uint32_t) VoiceManager::numVoices : 1u;
+    info->flags = poly ? (uint64_t) CLAP_VOICE_INFO_SUPPORTS_OVERLAPPING_NOTES : 0u;
+    return true;
 }
 
 void ClapInstance::sendNews (const ClapParameterNews& news, uint32_t time, const clap_output_events_t* out) noexcept

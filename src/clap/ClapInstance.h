@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -14,6 +15,8 @@
 // One instance of the instrument as a CLAP plug-in: the clap_plugin the host holds, around the
 // same processor the other formats use. The parameters are whatever the processor lists, read
 // through JUCE's parameter interface, so the CLAP list follows the processor by itself.
+class BrelvanixProcessor;
+
 class ClapInstance final : private juce::AudioProcessorListener
 {
 public:
@@ -63,6 +66,8 @@ private:
     void sendNews (const ClapParameterNews& news, uint32_t time, const clap_output_events_t* out) noexcept;
     void sendQueuedNews (const clap_output_events_t* out) noexcept;
     void renderPiece (float* const* channels, uint32_t start, uint32_t end, const clap_output_events_t* out) noexcept;
+    void sendNoteEnds (uint32_t time, const clap_output_events_t* out) noexcept;
+    bool voiceInfo (clap_voice_info_t* info) const;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
@@ -90,6 +95,16 @@ private:
     clap_plugin_t clapPlugin {};
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
     std::unique_ptr<juce::AudioProcessor> processor;
+    BrelvanixProcessor* instrument = nullptr;
+    // The voice mode, for voice-info: mono plays one voice, poly all of them.
+    juce::RangedAudioParameter* voiceMode = nullptr;
+    // What each voice played at the end of the last piece, so that the host hears when one ends.
+    struct VoiceSeen
+    {
+        bool sounding = false;
+        int key = -1;
+    };
+    std::array<VoiceSeen, 8> voicesSeen {};
     std::vector<Parameter> parameters; // in the processor's order
 
     // The editor while the host shows it (gui extension).

@@ -712,3 +712,88 @@ TEST_F (BrelvanixClap, OfflineRenderingIsSwitchedThroughTheRenderExtension)
     EXPECT_TRUE (render->set (instance->plugin, CLAP_RENDER_REALTIME));
     EXPECT_FALSE (render->set (instance->plugin, 7));
 }
+
+TEST_F (BrelvanixClap, TheHostHearsWhenEachVoiceEndsItsNote)
+{
+    auto instance = createActive();
+    // Poly: two notes, each released; each voice's end comes once, after its note's release.
+    clap_test::EventList poly;
+    poly.parameter (0, idOf ("voiceMode"), 1.0);
+    instance->flush (poly);
+    clap_voice_info_t info {};
+    ASSERT_TRUE (instance->extension<clap_plugin_voice_info_t> (CLAP_EXT_VOICE_INFO)->get (instance->plugin, &info));
+    EXPECT_EQ (info.voice_count, 8u);
+    EXPECT_EQ (info.voice_capacity, 8u);
+    EXPECT_NE (info.flags & CLAP_VOICE_INFO_SUPPORTS_OVERLAPPING_NOTES, 0u);
+
+    std::vector<std::pair<uint32_t, int>> ends; // absolute frame, key
+    clap_test::EventList events;
+    for (uint32_t done = 0; done < 96000; done += 512)
+    {
+        events.clear();
+        if (done == 0)
+        {
+            events.noteOn (0, 45, 1.0);
+            events.noteOn (10, 52, 1.0);
+        }
+        if (done == 4608)
+            events.noteOff (0, 45);
+        if (done == 9728)
+            events.noteOff (0, 52);
+        ASSERT_EQ (instance->process (512, events), CLAP_PROCESS_CONTINUE);
+        for (const auto& e : instance->outputEvents)
+            if (e.type == CLAP_EVENT_NOTE_END)
+                ends.emplace_back (done + e.time, e.key);
+    }
+    ASSERT_EQ (ends.size(), 2u) << "one end for each of the two notes";
+    EXPECT_EQ (ends[0].second, 45);
+    EXPECT_GT (ends[0].first, 4608u);
+    EXPECT_EQ (ends[1].second, 52);
+    EXPECT_GT (ends[1].first, 9728u);
+
+    // Mono: one voice, and a new key taking the voice over ends the note before it.
+    clap_test::EventList mono;
+    mono.parameter (0, idOf ("voiceMode"), 0.0);
+    instance->flush (mono);
+    ASSERT_TRUE (instance->extension<clap_plugin_voice_info_t> (CLAP_EXT_VOICE_INFO)->get (instance->plugin, &info));
+    EXPECT_EQ (info.voice_count, 1u);
+    EXPECT_EQ (info.flags & CLAP_VOICE_INFO_SUPPORTS_OVERLAPPING_NOTES, 0u);
+    ends.clear();
+    for (uint32_t done = 0; done < 4096; done += 512)
+    {
+        events.clear();
+        if (done == 0)
+            events.noteOn (0, 45, 1.0);
+        if (done == 2048)
+            events.noteOn (0, 50, 1.0); // played over the held 45: the line slides on
+        ASSERT_EQ (instance->process (512, events), CLAP_PROCESS_CONTINUE);
+        for (const auto& e : instance->outputEvents)
+            if (e.type == CLAP_EVENT_NOTE_END)
+                ends.emplace_back (done + e.time, e.key);
+    }
+    ASSERT_EQ (ends.size(), 1u);
+    EXPECT_EQ (ends[0].second, 45);
+    EXPECT_GE (ends[0].first, 2048u);
+    EXPECT_LT (ends[0].first, 2560u) << "the old key ends in the block the new one starts";
+}
+
+TEST_F (BrelvanixClap, AMainThreadCallFromTheAudioThreadIsLoggedAsTheHostsMistake)
+{
+    auto instance = create();
+    std::vector<uint8_t> state;
+    host.insideAudioThread = true;
+    EXPECT_TRUE (instance->save (state)) << "the call still does its work";
+    host.insideAudioThread = false;
+    ASSERT_FALSE (host.logMessages.empty());
+    EXPECT_EQ (host.logMessages.back().rfind (std::to_string (CLAP_LOG_HOST_MISBEHAVING) + ":", 0), 0u) << host.logMessages.back();
+
+    // A host without thread-check is trusted.
+    clap_test::Host trusting;
+    trusting.offersThreadCheck = false;
+    clap_test::Instance other (module, pluginId, trusting);
+    trusting.insideAudioThread = true;
+    EXPECT_TRUE (other.save (state));
+    trusting.insideAudioThread = false;
+    for (const auto& message : trusting.logMessages)
+        EXPECT_NE (message.rfind (std::to_string (CLAP_LOG_HOST_MISBEHAVING) + ":", 0), 0u) << message;
+}

@@ -353,6 +353,10 @@ clap_process_status Instance::process (uint32_t frames, const EventList& events,
         {
             copy.paramId = reinterpret_cast<const clap_event_param_gesture_t*> (event)->param_id;
         }
+        else if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_NOTE_END)
+        {
+            copy.key = reinterpret_cast<const clap_event_note_t*> (event)->key;
+        }
         self.outputEvents.push_back (copy);
         return true;
     };

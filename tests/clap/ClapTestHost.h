@@ -65,6 +65,7 @@ struct OutputEvent
     uint32_t time = 0;
     clap_id paramId = CLAP_INVALID_ID;
     double value = 0.0;
+    int key = -1; // of a note event
 };
 
 class Host
