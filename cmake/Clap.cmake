@@ -2,12 +2,6 @@
 # LV2 use, built as a loadable module named Brelvanix.clap. The CLAP headers are Debian's copy
 # (package dpf-source, installed by scripts/setup-debian.sh); what that copy lacks is declared in
 # src/clap/ClapExtraExtensions.h.
-# Linux only for now: the Windows module (clap_entry exported unmangled, the runtime linked
-# statically) is not built yet.
-if(WIN32)
-    return()
-endif()
-
 include(cmake/SharedCode.cmake)
 
 find_path(BRELVANIX_CLAP_INCLUDE_DIR NAMES clap/entry.h clap/ext/params.h
@@ -25,7 +19,11 @@ set_target_properties(Brelvanix_CLAP PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Brelvanix_artefacts/$<CONFIG>/CLAP"
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-if(NOT WIN32)
+if(WIN32)
+    # Its declaration in clap/entry.h exports clap_entry (unmangled: it is extern "C"), and a DLL that
+    # exports anything exports nothing else; the toolchain links the runtime statically.
+    target_sources(Brelvanix_CLAP PRIVATE "${CMAKE_SOURCE_DIR}/packaging/windows/Brelvanix.rc")
+else()
     # Only clap_entry leaves the module: the JUCE inside it never meets a host's own JUCE.
     target_link_options(Brelvanix_CLAP PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/src/clap/exports.map")
     # Everything the module needs is linked into it (a sanitizer's runtime comes from the host).
@@ -34,6 +32,6 @@ if(NOT WIN32)
     endif()
 endif()
 
-if(BRELVANIX_BUILD_TESTS AND NOT WIN32)
+if(BRELVANIX_BUILD_TESTS)
     include(cmake/ClapTests.cmake)
 endif()

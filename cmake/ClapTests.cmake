@@ -10,6 +10,21 @@ target_include_directories(brelvanix_clap_test_host SYSTEM PUBLIC "${BRELVANIX_C
 target_compile_options(brelvanix_clap_test_host PRIVATE -Wall -Wextra -Wshadow)
 target_link_libraries(brelvanix_clap_test_host PUBLIC ${CMAKE_DL_LIBS})
 
+if(WIN32)
+    # Under Wine: the instrument's own tests, the module named by its Windows path.
+    add_executable(brelvanix_clap_tests "${CMAKE_SOURCE_DIR}/tests/clap/BrelvanixClapTests.cpp"
+        "${CMAKE_SOURCE_DIR}/tests/common/JuceTestMain.cpp")
+    brelvanix_use_shared_code(brelvanix_clap_tests)
+    target_link_libraries(brelvanix_clap_tests PRIVATE brelvanix_clap_test_host GTest::gtest)
+    target_compile_definitions(brelvanix_clap_tests PRIVATE
+        "BRELVANIX_CLAP_MODULE=\"Z:$<TARGET_FILE:Brelvanix_CLAP>\""
+        "BRELVANIX_EXPECTED_VERSION=\"${PROJECT_VERSION}\"" BRELVANIX_TEST_FRESH_APPDATA=1)
+    add_dependencies(brelvanix_clap_tests Brelvanix_CLAP)
+    gtest_discover_tests(brelvanix_clap_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap."
+        PROPERTIES TIMEOUT 300 RESOURCE_LOCK appdata)
+    return()
+endif()
+
 add_executable(brelvanix_clap_zam_tests "${CMAKE_SOURCE_DIR}/tests/clap/ZamHostTests.cpp"
     "${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp")
 target_link_libraries(brelvanix_clap_zam_tests PRIVATE brelvanix_clap_test_host GTest::gtest)

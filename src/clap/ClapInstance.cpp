@@ -184,9 +184,12 @@ void ClapInstance::runMessageLoop()
         log (CLAP_LOG_HOST_MISBEHAVING, "a main-thread callback came on another thread");
         return;
     }
+#if JUCE_LINUX || JUCE_BSD
     for (int i = 0; i < messagesPerTurn; ++i)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             break;
+#endif
+    // Elsewhere the host's own message loop is the system's, which carries JUCE's messages.
 }
 
 bool ClapInstance::activate (double rate, uint32_t, uint32_t maxFrames)

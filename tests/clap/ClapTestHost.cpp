@@ -2,13 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <poll.h>
+#endif
 
 namespace clap_test
 {
 Module::Module (const std::string& path)
 {
+#ifdef _WIN32
+    handle = (void*) LoadLibraryA (path.c_str());
+    if (handle == nullptr)
+    {
+        problem = "LoadLibrary failed with error " + std::to_string (GetLastError());
+        return;
+    }
+    entry = reinterpret_cast<const clap_plugin_entry_t*> (GetProcAddress ((HMODULE) handle, "clap_entry"));
+#else
     handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
     {
@@ -17,6 +30,7 @@ Module::Module (const std::string& path)
         return;
     }
     entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
+#endif
     if (entry == nullptr)
     {
         problem = "no clap_entry";
@@ -42,8 +56,13 @@ Module::~Module()
 {
     if (initialised && entry->deinit != nullptr)
         entry->deinit();
+#ifdef _WIN32
+    if (handle != nullptr)
+        FreeLibrary ((HMODULE) handle);
+#else
     if (handle != nullptr)
         dlclose (handle);
+#endif
 }
 
 EventList::EventList()
@@ -462,6 +481,16 @@ bool Instance::load (const std::vector<uint8_t>& bytes, size_t readChunk, bool f
 
 void Instance::runTimers() const
 {
+#ifdef _WIN32
+    // A Windows host's main loop is the system's message loop, which carries a plug-in's own
+    // timers and window messages.
+    MSG message;
+    while (PeekMessageA (&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage (&message);
+        DispatchMessageA (&message);
+    }
+#endif
     const auto* timers = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
     if (timers == nullptr)
         return;
@@ -471,6 +500,9 @@ void Instance::runTimers() const
 
 void Instance::runDescriptors() const
 {
+#ifdef _WIN32
+    // Windows has no posix-fd-support: its own message loop carries a plug-in's window events.
+#else
     const auto* descriptors = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
     if (descriptors == nullptr)
         return;
@@ -480,6 +512,7 @@ void Instance::runDescriptors() const
         if (poll (&p, 1, 0) > 0)
             descriptors->on_fd (plugin, fd, (p.revents & POLLIN) != 0 ? CLAP_POSIX_FD_READ : CLAP_POSIX_FD_ERROR);
     }
+#endif
 }
 
 double Instance::parameterValue (clap_id id) const

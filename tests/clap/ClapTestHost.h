@@ -131,7 +131,8 @@ public:
 
     double parameterValue (clap_id id) const;
 
-    // Calls the plug-in's on_timer once for every timer the host holds, as a host's main loop does.
+    // Calls the plug-in's on_timer once for every timer the host holds, as a host's main loop does
+    // (on Windows after dispatching the thread's waiting messages).
     void runTimers() const;
     // Calls on_fd for every registered descriptor that is ready now.
     void runDescriptors() const;
