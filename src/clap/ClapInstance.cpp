@@ -547,8 +547,9 @@ clap_process_status ClapInstance::process (const clap_process_t* p)
         const auto* header = in->get (in, i);
         if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID)
             continue;
-        // Events come in time order; one that claims a frame before the current piece or beyond
-        // the block takes the nearest frame that is left.
+        // Events come in time order; one that claims a frame before the current piece takes the
+        // piece's first frame. A note beyond the block has no frame to sound at and is dropped; a
+        // value beyond it still takes effect, after the block's last frame.
         const uint32_t time = juce::jlimit (start, frames, header->time);
         if (header->type == CLAP_EVENT_PARAM_VALUE)
         {
@@ -559,9 +560,9 @@ clap_process_status ClapInstance::process (const clap_process_t* p)
             }
             applyParameterEvent (header);
         }
-        else
+        else if (time < frames)
         {
-            addNoteEvent (header, (int) (juce::jmin (time, frames > 0 ? frames - 1 : 0) - start));
+            addNoteEvent (header, (int) (time - start));
         }
     }
     if (start < frames)
@@ -769,9 +770,4 @@ void ClapInstance::log (clap_log_severity severity, const char* message) const
 bool ClapInstance::onMainThread() const
 {
     return hostThreadCheck == nullptr || hostThreadCheck->is_main_thread (host);
-}
-
-bool ClapInstance::onAudioThread() const
-{
-    return hostThreadCheck == nullptr || hostThreadCheck->is_audio_thread (host);
 }

@@ -81,7 +81,6 @@ private:
 
     void log (clap_log_severity severity, const char* message) const;
     bool onMainThread() const;
-    bool onAudioThread() const;
 
     const clap_host_t* host;
     const clap_host_log_t* hostLog = nullptr;

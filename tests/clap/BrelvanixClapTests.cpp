@@ -797,3 +797,53 @@ TEST_F (BrelvanixClap, AMainThreadCallFromTheAudioThreadIsLoggedAsTheHostsMistak
     for (const auto& message : trusting.logMessages)
         EXPECT_NE (message.rfind (std::to_string (CLAP_LOG_HOST_MISBEHAVING) + ":", 0), 0u) << message;
 }
+
+TEST_F (BrelvanixClap, AMoveWhileTheHostDoesNotProcessAsksForAFlushThatCarriesIt)
+{
+    auto instance = createActive();
+    const auto resonance = idOf ("resonance");
+    clap_test::EventList events;
+    events.midi (0, 0xb0, 71, 127); // timbre, bound to the resonance from the start
+    ASSERT_EQ (instance->process (256, events), CLAP_PROCESS_CONTINUE);
+    instance->deactivate();
+
+    // The move reaches the parameter on the main thread while nothing processes: the host is asked
+    // for a flush, and the flush brings the whole gesture.
+    std::vector<clap_test::OutputEvent> heard;
+    for (int turn = 0; turn < 1000; ++turn)
+    {
+        instance->runTimers();
+        if (host.flushRequests > 0)
+        {
+            instance->flush ({});
+            heard.insert (heard.end(), instance->outputEvents.begin(), instance->outputEvents.end());
+        }
+        if (std::any_of (heard.begin(), heard.end(), [] (const auto& e) { return e.type == CLAP_EVENT_PARAM_GESTURE_END; }))
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_GT (host.flushRequests, 0);
+    std::vector<uint16_t> kinds;
+    for (const auto& e : heard)
+        if (e.paramId == resonance && (kinds.empty() || kinds.back() != e.type))
+            kinds.push_back (e.type);
+    EXPECT_EQ (kinds, (std::vector<uint16_t> { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END }));
+    clap_param_info_t info {};
+    for (uint32_t i = 0; params (*instance).get_info (instance->plugin, i, &info) && info.id != resonance; ++i)
+    {
+    }
+    EXPECT_EQ (instance->parameterValue (resonance), info.max_value);
+}
+
+TEST_F (BrelvanixClap, ANoteBeyondTheBlockIsDroppedAndAValueThereStillTakesEffect)
+{
+    auto instance = createActive();
+    const auto output = idOf ("output");
+    clap_test::EventList events;
+    events.parameter (256, output, -6.0);
+    events.noteOn (256, 45, 1.0); // frame 256 of a 256-frame block does not exist
+    ASSERT_EQ (instance->process (256, events), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (instance->parameterValue (output), -6.0);
+    const auto after = render (*instance, 4096, 512);
+    EXPECT_EQ (peak (after, 0, after.size()), 0.0f) << "the dropped note sounded later";
+}
