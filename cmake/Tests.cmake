@@ -15,13 +15,50 @@ if(WIN32)
     set(BRELVANIX_APPDATA_LOCK RESOURCE_LOCK appdata)
 endif()
 
+# Hosts built on Qt or GTK call setlocale (LC_ALL, "") at start-up, so the instrument runs with the
+# user's locale, where the C library and the streams read and write "1,5". The suites that read
+# and write numbers (states, presets, patterns, settings, controllers, value texts, the render tool)
+# therefore run a second time, started as such a host starts, in German (tests/common/HostLocale.h).
+# The locale is generated into this build tree rather than into the system's locales; localedef
+# reads its sources from the package 'locales' (scripts/setup-debian.sh installs it). Without it
+# those runs fail, saying why.
+set(BRELVANIX_HOST_LOCALE de_DE.UTF-8)
+set(BRELVANIX_TEST_LOCALES "${CMAKE_BINARY_DIR}/locales")
+if(NOT WIN32 AND NOT EXISTS "${BRELVANIX_TEST_LOCALES}/${BRELVANIX_HOST_LOCALE}/LC_NUMERIC")
+    find_program(BRELVANIX_LOCALEDEF localedef)
+    if(BRELVANIX_LOCALEDEF)
+        file(MAKE_DIRECTORY "${BRELVANIX_TEST_LOCALES}")
+        execute_process(COMMAND "${BRELVANIX_LOCALEDEF}" -i de_DE -f UTF-8
+                                "${BRELVANIX_TEST_LOCALES}/${BRELVANIX_HOST_LOCALE}"
+                        OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(NOT EXISTS "${BRELVANIX_TEST_LOCALES}/${BRELVANIX_HOST_LOCALE}/LC_NUMERIC")
+        message(WARNING "Cannot generate the locale ${BRELVANIX_HOST_LOCALE} into ${BRELVANIX_TEST_LOCALES}: "
+                        "the tests that run in a host's locale will fail. Run scripts/setup-debian.sh (it installs "
+                        "the package 'locales') and configure again.")
+    endif()
+endif()
+set_source_files_properties("${BRELVANIX_TEST_ROOT}/common/TestMain.cpp" "${BRELVANIX_TEST_ROOT}/common/JuceTestMain.cpp"
+    PROPERTIES COMPILE_DEFINITIONS "BRELVANIX_TEST_LOCALES=\"${BRELVANIX_TEST_LOCALES}\"")
+
+# The second run of a suite: the same tests and expectations, names prefixed with the locale's.
+# The sanitizer trees and the Windows build run each suite once.
+function(brelvanix_test_in_host_locale name)
+    if(WIN32 OR BRELVANIX_SANITIZE OR NOT TARGET brelvanix_${name}_tests)
+        return()
+    endif()
+    gtest_discover_tests(brelvanix_${name}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "de_DE.${name}."
+        PROPERTIES TIMEOUT 300 ENVIRONMENT "BRELVANIX_TEST_HOST_LOCALE=${BRELVANIX_HOST_LOCALE}" ${ARGN})
+endfunction()
+
 # The voice engine is plain C++: its tests build without JUCE and start instantly.
 function(brelvanix_add_plain_tests name)
     file(GLOB sources CONFIGURE_DEPENDS "${BRELVANIX_TEST_ROOT}/${name}/*.cpp")
     if(NOT sources)
         return()
     endif()
-    add_executable(brelvanix_${name}_tests ${sources} "${BRELVANIX_TEST_ROOT}/common/TestMain.cpp")
+    add_executable(brelvanix_${name}_tests ${sources} "${BRELVANIX_TEST_ROOT}/common/TestMain.cpp"
+        "${BRELVANIX_TEST_ROOT}/common/HostLocaleTests.cpp")
     target_include_directories(brelvanix_${name}_tests PRIVATE "${CMAKE_SOURCE_DIR}/src" "${BRELVANIX_TEST_ROOT}")
     target_compile_options(brelvanix_${name}_tests PRIVATE -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion)
     target_link_libraries(brelvanix_${name}_tests PRIVATE GTest::gtest)
@@ -34,7 +71,8 @@ function(brelvanix_add_juce_tests name)
     if(NOT sources)
         return()
     endif()
-    add_executable(brelvanix_${name}_tests ${sources} "${BRELVANIX_TEST_ROOT}/common/JuceTestMain.cpp")
+    add_executable(brelvanix_${name}_tests ${sources} "${BRELVANIX_TEST_ROOT}/common/JuceTestMain.cpp"
+        "${BRELVANIX_TEST_ROOT}/common/HostLocaleTests.cpp")
     brelvanix_use_shared_code(brelvanix_${name}_tests)
     target_include_directories(brelvanix_${name}_tests PRIVATE "${BRELVANIX_TEST_ROOT}")
     target_link_libraries(brelvanix_${name}_tests PRIVATE GTest::gtest)
@@ -114,13 +152,22 @@ if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT MSVC)
     target_compile_options(brelvanix_engine_tests PRIVATE -ffp-contract=off) # as cmake/Simd.cmake says
 endif()
 brelvanix_add_plain_tests(sequencer)
+brelvanix_test_in_host_locale(sequencer)
+# Reading and writing numbers without the locale (src/io).
+brelvanix_add_plain_tests(io)
+target_sources(brelvanix_io_tests PRIVATE "${CMAKE_SOURCE_DIR}/src/io/NumberText.cpp")
+brelvanix_test_in_host_locale(io)
 brelvanix_add_juce_tests(fx)
 foreach(subsystem plugin presets)
     brelvanix_add_juce_tests(${subsystem} ${BRELVANIX_APPDATA_LOCK})
+    brelvanix_test_in_host_locale(${subsystem} ${BRELVANIX_APPDATA_LOCK})
     if(WIN32)
         target_compile_definitions(brelvanix_${subsystem}_tests PRIVATE BRELVANIX_TEST_FRESH_APPDATA=1)
     endif()
 endforeach()
+# States, presets and user files that earlier builds wrote, with what those builds rendered.
+target_compile_definitions(brelvanix_presets_tests PRIVATE
+    "BRELVANIX_OLDER_BUILD_FILES=\"${BRELVANIX_TEST_ROOT}/presets/fixtures\"")
 
 # The Windows build runs under Wine the tests of the code it shares with Linux, the VST 3 host test
 # and its own checks (cmake/WindowsTests.cmake); the editor, the tools' in-process tests and the
@@ -129,14 +176,21 @@ if(WIN32)
     include(cmake/WindowsTests.cmake)
     return()
 endif()
+# Nothing in src/ or tools/ goes back to the C library's or the streams' locale-bound conversions.
+add_test(NAME io.no-locale-bound-number-conversions
+    COMMAND bash "${BRELVANIX_TEST_ROOT}/io/no-locale-bound-numbers.sh" "${CMAKE_SOURCE_DIR}")
 brelvanix_add_plain_tests(controllers)
+brelvanix_test_in_host_locale(controllers)
 brelvanix_add_juce_tests(settings)
+brelvanix_test_in_host_locale(settings)
+brelvanix_add_juce_tests(standalone)
 # The fuzz corpus replayed through the fuzz targets' own checks (fuzz/HostileInputChecks.cpp).
 brelvanix_add_juce_tests(fuzz)
 target_sources(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz/HostileInputChecks.cpp"
     "${CMAKE_SOURCE_DIR}/fuzz/MidiInputChecks.cpp" "${CMAKE_SOURCE_DIR}/tools/render/MidiLoading.cpp")
 target_include_directories(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz" "${CMAKE_SOURCE_DIR}/tools/render")
 target_compile_definitions(brelvanix_fuzz_tests PRIVATE "BRELVANIX_FUZZ_CORPUS=\"${CMAKE_SOURCE_DIR}/fuzz/corpus\"")
+brelvanix_test_in_host_locale(fuzz)
 # The editor tests that open real windows share one (virtual) display: one at a time.
 brelvanix_add_juce_tests(editor RESOURCE_LOCK display)
 # The dialog tests once more under a window manager, on a display of their own (about 7 s). It
@@ -152,6 +206,7 @@ if(BRELVANIX_BUILD_TOOLS)
     target_compile_definitions(brelvanix_tools_tests PRIVATE
         "BRELVANIX_RENDER_BINARY=\"$<TARGET_FILE:brelvanix-render>\"")
     add_dependencies(brelvanix_tools_tests brelvanix-render)
+    brelvanix_test_in_host_locale(tools)
 endif()
 
 file(GLOB BRELVANIX_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${BRELVANIX_TEST_ROOT}/host/*.cpp")

@@ -1,6 +1,8 @@
 #include "HostileInputChecks.h"
 
 #include "presets/ControllerState.h"
+#include "presets/FactoryPresets.h"
+#include "presets/ParameterTree.h"
 #include "presets/PluginState.h"
 #include "presets/SafeXml.h"
 #include "presets/UserPatterns.h"
@@ -126,6 +128,15 @@ bool carriesCurrentFactoryVersion (const juce::File& file)
                             .initialSectionContainingOnly ("0123456789")
                             .trimCharactersAtStart ("0");
     return digits.length() > 1 || (digits.length() == 1 && digits[0] >= '0' + PresetManager::factoryVersion);
+}
+
+// A preset load skips a damaged parameter entry alone; a factory file with one is not the bank's
+// any more and is written again.
+bool everyParameterEntryReads (BrelvanixProcessor& processor, const juce::File& file)
+{
+    const auto xml = safe_xml::readFile (file);
+    auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    return tree.isValid() && takeParameterValues (processor.apvts, tree);
 }
 
 // Reads a session for checkRendering; past the end every byte reads as 0.
@@ -268,6 +279,10 @@ juce::String checkFactoryInstall (const uint8_t* data, size_t size)
     if (presetFileOf (processor, "Factory/" + factoryEntryName) != factoryFile)
         return "the factory file is not where the check expects it";
 
+    // An instance reads the bank's files only when it is the first of the process in this folder;
+    // every input gets the check that first instance makes.
+    processor.presetManager.installFactoryPresets (getFactoryPresets());
+
     if (processor.presetManager.getCurrentPresetName() != "Init")
         return "a new instance starts at \"" + processor.presetManager.getCurrentPresetName() + "\"";
 
@@ -287,7 +302,8 @@ juce::String checkFactoryInstall (const uint8_t* data, size_t size)
         return "could not write the probe file";
 
     const bool loadsAsFactoryPreset = processor.presetManager.loadPreset (probePresetName)
-                                      && carriesCurrentFactoryVersion (presetFileOf (processor, probePresetName));
+                                      && carriesCurrentFactoryVersion (presetFileOf (processor, probePresetName))
+                                      && everyParameterEntryReads (processor, presetFileOf (processor, probePresetName));
 
     if (auto fault = checkParametersInRange (processor); fault.isNotEmpty())
         return "after loading the factory file as a preset, " + fault;
@@ -373,7 +389,12 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
             case 1:
             {
                 PendingEvent event;
-                event.bytes.resize ((size_t) (1 + reader.next() % 12));
+                // Short messages mostly; at the longest, a SysEx or meta event's length follows,
+                // up to a few KiB (the instrument reads every event from the buffer's own bytes).
+                auto length = (size_t) (1 + reader.next() % 12);
+                if (length == 12)
+                    length += (size_t) (reader.next16() % 4096);
+                event.bytes.resize (length);
 
                 for (auto& byte : event.bytes)
                     byte = (uint8_t) reader.next();
@@ -447,6 +468,28 @@ juce::String checkUserSettings (const uint8_t* data, size_t size)
     for (size_t i = 0; i < std::size (keys); ++i)
         if (keys[i] != "editorZoom" && before[i] && settings.get (keys[i]) != before[i])
             return "the value " + keys[i] + " was lost by a change of another";
+
+    // Every entry of a file of ours, those this build does not take included, is still there
+    // after the changes of other keys.
+    const auto original = safe_xml::parseText (reinterpret_cast<const char*> (data), size);
+    const auto now = safe_xml::readFile (file);
+    if (original != nullptr && size <= (size_t) UserSettings::maxFileBytes && original->hasTagName ("BrelvanixSettings")
+        && original->getNumChildElements() <= UserSettings::maxEntries && now != nullptr
+        && now->hasTagName ("BrelvanixSettings") && ! now->isEquivalentTo (original.get(), false))
+    {
+        for (const auto* entry : original->getChildIterator())
+        {
+            const auto name = entry->getStringAttribute ("name");
+            // The file's version entry names what the last writer wrote: this build's own.
+            if (name == "editorZoom" || name == "fuzzProbe" || name == "formatVersion")
+                continue;
+            bool kept = false;
+            for (const auto* child : now->getChildIterator())
+                kept = kept || child->isEquivalentTo (entry, false);
+            if (! kept)
+                return "an entry of the file was lost by a change of another";
+        }
+    }
 
     return {};
 }
@@ -564,6 +607,27 @@ juce::String checkControllerBindings (BrelvanixProcessor& processor, const uint8
             return "the bindings could not be written";
         if (ControllerState::readUserFile (file) != read)
             return "the bindings did not read back as they were written";
+
+        // What this build does not take is written back, and only once: a second write of the
+        // same bindings leaves the file as it was.
+        const auto written = ControllerState::readUserElement (file);
+        for (const auto& child : element)
+        {
+            if (child.hasType ("BINDING"))
+                continue;
+            const auto named = child.getProperty ("parameter").toString();
+            const int parameter = named.length() <= 64 ? ParamIDs::indexOf (named.toStdString()) : -1;
+            if (parameter >= 0 && read.find (parameter) != nullptr)
+                continue;
+            bool kept = false;
+            for (const auto& w : written)
+                kept = kept || w.isEquivalentTo (child);
+            if (! kept)
+                return "an entry this build does not take was not written back";
+        }
+        const auto once = bytesOf (file);
+        if (! ControllerState::writeUserFile (read, file) || bytesOf (file) != once)
+            return "writing the same bindings again changed the file";
     }
 
     // The same element inside a state block from the baseline setting.
@@ -580,7 +644,9 @@ juce::String checkControllerBindings (BrelvanixProcessor& processor, const uint8
 
     juce::MemoryBlock block;
     processor.getStateInformation (block);
-    auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    // Through the instrument's own reader: the bindings element an earlier input left in force may
+    // keep names (non-ASCII letters, say) that JUCE's parser does not take.
+    auto state = safe_xml::readStateBlock (block.getData(), (int) block.getSize());
     if (state == nullptr)
         return "the baseline state did not read";
     state->deleteAllChildElementsWithTagName (ControllerState::elementType.toString());

@@ -23,7 +23,8 @@ juce::String checkStateRestore (BrelvanixProcessor& processor, const uint8_t* da
 juce::String checkPresetLoad (BrelvanixProcessor& processor, const uint8_t* data, size_t size);
 
 // The bytes as the factory file of "Bass/Classic Squelch" (the rest of the bank in place), then a
-// processor is constructed: it must keep the file only when it still loads as a factory preset, and
+// processor is constructed: it must keep the file only when it still loads as a factory preset with
+// every parameter entry read (a load skips a damaged one alone), and
 // otherwise write the bank's file again; the new instance starts at "Init" with every default.
 juce::String checkFactoryInstall (const uint8_t* data, size_t size);
 
@@ -35,7 +36,8 @@ juce::String checkRendering (BrelvanixProcessor& processor, const uint8_t* data,
 // The bytes as the user's settings file (beside a preset folder in a scratch folder): whatever it
 // holds, reading it must not hang or fault; a change must then either be refused with the file left
 // byte for byte as it was, or read back, keep every other value the file held, and leave a file no
-// larger than the reader takes.
+// larger than the reader takes; every entry of a file of ours, one this build does not take
+// included, stays.
 juce::String checkUserSettings (const uint8_t* data, size_t size);
 
 // The bytes as the Standalone app's settings file, vetted as the app vets it before JUCE reads it:
@@ -51,7 +53,8 @@ juce::String checkUserPattern (const uint8_t* data, size_t size);
 
 // The bytes as the user's controller bindings file, and as the bindings element of a state block:
 // a file that is refused reads as the default bindings, one that is taken holds only valid
-// bindings and reads back the same after it is written; in a state, a refused element leaves the
+// bindings and reads back the same after it is written, with every entry of another kind it held
+// (unless for a parameter it binds), and a second write leaves it as it was; in a state, a refused element leaves the
 // bindings as they were and a taken one replaces them, and either way every parameter and the
 // preset name come from the block.
 juce::String checkControllerBindings (BrelvanixProcessor& processor, const uint8_t* data, size_t size);

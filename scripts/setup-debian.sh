@@ -10,6 +10,9 @@ packages=(
     libxsimd-dev
     libpugixml-dev clang-14 libclang-rt-14-dev
     xvfb xauth fontconfig-config
+    # the locale sources from which the build generates de_DE.UTF-8 into its own tree, for the tests
+    # that run as a comma-decimal host starts them (cmake/Tests.cmake)
+    locales
     # the typefaces compiled into the editor
     fonts-dejavu-core fonts-dejavu-extra
     # xwininfo: the Standalone tests look for the app's windows

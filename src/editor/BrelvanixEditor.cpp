@@ -78,8 +78,6 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     design.setOpaque (true);
     addAndMakeVisible (design);
 
-    gestureRecorder = std::make_unique<EditHistory::GestureRecorder> (p.apvts);
-
     // The Standalone has no host to play it: a keyboard below the instrument auditions the sound.
     if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
     {
@@ -104,6 +102,18 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     if (p.sequencerPageShown.load())
         showSequencerPage (true);
 
+    // The undo buttons follow the history's change messages. They are sent on the message thread;
+    // the listener still comes and goes under the tree lock, which every change of the history
+    // is made under.
+    {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        processorRef.undoManager.addChangeListener (this);
+    }
+    updateUndoButtons();
+
+    // What could not be written while no editor was open is told once this one is on screen.
+    writeProblemNote = std::make_unique<brelvanix::ui::WriteProblemNote> (p.writeProblems, *this);
+
     // The first tick sets dimming, meter and LEDs before the first paint.
     timerCallback();
     startTimer (timerIntervalMs);
@@ -111,6 +121,11 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
 
 BrelvanixEditor::~BrelvanixEditor()
 {
+    {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        processorRef.undoManager.removeChangeListener (this);
+    }
+
     if (keyWindow != nullptr)
         keyWindow->removeKeyListener (&windowKeys);
 
@@ -202,6 +217,60 @@ void BrelvanixEditor::redo()
     EditHistory::redo (processorRef.apvts);
     header.getPresetBar().refresh();
     updateUndoButtons();
+}
+
+void BrelvanixEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    undoButtonsStale = true;
+    updateStaleUndoButtons();
+}
+
+// A host's thread may hold the tree lock for a while (a state restore): the buttons then wait for
+// a later tick, rather than the window for the lock.
+void BrelvanixEditor::updateStaleUndoButtons()
+{
+    if (! undoButtonsStale)
+        return;
+
+    const juce::ScopedTryLock attempt (EditHistory::treeWriteLock());
+    if (! attempt.isLocked())
+        return;
+
+    undoButtonsStale = false;
+    updateUndoButtons();
+}
+
+bool BrelvanixEditor::presetBarOutOfDate()
+{
+    auto& shown = presetBarShows;
+    bool changed = false;
+
+    const auto& parameters = processorRef.getParameters();
+    if (shown.values.size() != (size_t) parameters.size())
+    {
+        shown.values.assign ((size_t) parameters.size(), -1.0f);
+        changed = true;
+    }
+    for (size_t i = 0; i < shown.values.size(); ++i)
+    {
+        if (const auto value = parameters[(int) i]->getValue(); value != shown.values[i])
+        {
+            shown.values[i] = value;
+            changed = true;
+        }
+    }
+
+    if (const auto count = processorRef.getSequencerChangeCount(); count != shown.sequencerChanges)
+    {
+        shown.sequencerChanges = count;
+        changed = true;
+    }
+    if (const auto count = processorRef.presetManager.identityChangeCount(); count != shown.identityChanges)
+    {
+        shown.identityChanges = count;
+        changed = true;
+    }
+    return changed;
 }
 
 void BrelvanixEditor::updateUndoButtons()
@@ -354,7 +423,8 @@ void BrelvanixEditor::chooseZoom (int percent)
 
     shownProjectZoom = percent;
     processorRef.editorZoomPercent.store (percent);
-    brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent);
+    processorRef.writeProblems.record (brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent),
+                                       WriteProblems::Kind::setting, processorRef.getUserSettingsFile(), "the editor's zoom");
 
     if (percent != zoomPercent)
         applyZoom (percent);
@@ -381,7 +451,9 @@ juce::PopupMenu BrelvanixEditor::createZoomMenu()
 void BrelvanixEditor::chooseQuality (OscillatorQuality quality)
 {
     processorRef.setOscillatorQuality (quality);
-    brelvanix::QualityPreference (processorRef.presetManager).save (quality);
+    processorRef.writeProblems.record (brelvanix::QualityPreference (processorRef.presetManager).save (quality),
+                                       WriteProblems::Kind::setting, processorRef.getUserSettingsFile(),
+                                       "the default oscillator quality");
     shownQuality = quality;
     header.setQualityText (qualityText (quality));
     processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
@@ -442,8 +514,6 @@ void BrelvanixEditor::showSequencerPage (bool show)
 
 void BrelvanixEditor::exportPatternMidi (int bars)
 {
-    const auto pattern = processorRef.getSequencerSettings().pattern;
-    const auto tempo = processorRef.getTempoBpm();
     exportChooser = std::make_unique<juce::FileChooser> (
         "Export MIDI", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Brelvanix pattern.mid"),
         "*.mid");
@@ -451,19 +521,24 @@ void BrelvanixEditor::exportPatternMidi (int bars)
     juce::Component::SafePointer<BrelvanixEditor> self (this);
     exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                     | juce::FileBrowserComponent::warnAboutOverwriting,
-                                [self, pattern, bars, tempo] (const juce::FileChooser& chooser)
+                                [self, bars] (const juce::FileChooser& chooser)
                                 {
                                     auto file = chooser.getResult();
                                     if (self == nullptr || file == juce::File())
                                         return;
                                     if (! file.hasFileExtension ("mid"))
                                         file = file.withFileExtension ("mid");
-                                    if (! PatternMidiFile::write (pattern, bars, tempo, file))
+                                    if (! self->writePatternMidi (bars, file))
                                         juce::AlertWindow::showMessageBoxAsync (
                                             juce::MessageBoxIconType::WarningIcon, "Export MIDI",
                                             "The MIDI file could not be written to " + file.getFullPathName() + ".",
                                             {}, self.getComponent());
                                 });
+}
+
+bool BrelvanixEditor::writePatternMidi (int bars, const juce::File& target) const
+{
+    return PatternMidiFile::write (processorRef.getSequencerSettings().pattern, bars, processorRef.getTempoBpm(), target);
 }
 
 void BrelvanixEditor::showZoomMenu()
@@ -499,8 +574,13 @@ void BrelvanixEditor::timerCallback()
     for (auto& place : panelLayout())
         place.panel.refresh();
 
-    header.getPresetBar().refresh();
-    updateUndoButtons();
+    // Nothing here waits for the tree lock, so that a host restoring a state (which holds it) never
+    // stalls the window, and nothing takes a lock while nothing changes. A change message of the
+    // history that is still on its way is taken now (looking for one is an atomic exchange).
+    processorRef.undoManager.dispatchPendingMessages();
+    updateStaleUndoButtons();
+    if (presetBarOutOfDate())
+        header.getPresetBar().refresh();
 
     if (sequencerPage != nullptr)
     {
@@ -529,6 +609,9 @@ void BrelvanixEditor::timerCallback()
         shownQuality = quality;
         header.setQualityText (qualityText (quality));
     }
+
+    if (writeProblemNote != nullptr)
+        writeProblemNote->check();
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include "editor/ControllerLearning.h"
 #include "editor/ControllerPanel.h"
 #include "editor/Tooltips.h"
+#include "editor/WriteProblemNote.h"
 #include "editor/panels/DelayPanel.h"
 #include "editor/panels/DistortionPanel.h"
 #include "editor/panels/EnvelopePanels.h"
@@ -29,6 +30,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class BrelvanixProcessor;
 
@@ -44,7 +46,8 @@ class BrelvanixProcessor;
 // never resized by dragging; a scale factor from the host applies on top, to the whole editor.
 class BrelvanixEditor : public juce::AudioProcessorEditor,
                         private brelvanix::ui::ControlHost,
-                        private juce::Timer
+                        private juce::Timer,
+                        private juce::ChangeListener
 {
 public:
     using Segmented = brelvanix::ui::Segmented;
@@ -107,6 +110,9 @@ public:
     // sections as always. The page exists only while it is shown.
     void showSequencerPage (bool show);
     brelvanix::ui::SequencerPage* getSequencerPage() noexcept { return sequencerPage.get(); }
+    // What Export MIDI writes once the user has chosen the file: the pattern as it stands, at the
+    // tempo of the last block (the host's, or the instrument's own where the host gives none).
+    bool writePatternMidi (int bars, const juce::File& target) const;
 
 private:
     // The whole design at its own size; the editor shows it scaled by the zoom.
@@ -121,6 +127,13 @@ private:
     };
 
     void timerCallback() override;
+    // The undo history changed: the undo buttons follow, at once or on a later tick.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void updateStaleUndoButtons();
+    // Whether anything the preset bar shows may have changed since it was last refreshed: a
+    // parameter's value, the sequencer's settings, the preset's name or its sound. Reads only
+    // atomics, so that a tick takes no lock while nothing changes.
+    bool presetBarOutOfDate();
 
     juce::AudioProcessorValueTreeState& getParameterState() override;
     void showTypeValueDialog (const juce::String& paramID) override;
@@ -174,6 +187,13 @@ private:
     std::unique_ptr<brelvanix::ui::SequencerPage> sequencerPage;
     juce::Array<juce::Component::SafePointer<juce::Component>> hiddenBySequencerPage;
     uint32_t shownSequencerChanges = 0;
+    // What the preset bar was last refreshed from (see presetBarOutOfDate).
+    struct PresetBarSource
+    {
+        std::vector<float> values;
+        uint32_t sequencerChanges = 0, identityChanges = 0;
+    } presetBarShows;
+    bool undoButtonsStale = false;
     std::unique_ptr<juce::FileChooser> exportChooser;
     brelvanix::ui::Tooltips tooltipWindow;
     int zoomPercent = 100;
@@ -185,7 +205,8 @@ private:
     WindowKeys windowKeys { *this };
     juce::Component::SafePointer<juce::Component> keyWindow;
     juce::Component::SafePointer<juce::AlertWindow> typeValueDialog;
-    std::unique_ptr<EditHistory::GestureRecorder> gestureRecorder;
+    // Files of the user's that could not be written, told as the timer finds them.
+    std::unique_ptr<brelvanix::ui::WriteProblemNote> writeProblemNote;
     std::unique_ptr<brelvanix::ui::ControllerLearnView> controllerLearnView;
     std::unique_ptr<brelvanix::ui::ControllerPanel> controllerPanel;
     // Closes the panel on a press beside it.

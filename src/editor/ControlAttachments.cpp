@@ -1,7 +1,5 @@
 #include "editor/ControlAttachments.h"
 
-#include "presets/EditHistory.h"
-
 namespace brelvanix::ui
 {
 namespace
@@ -14,25 +12,27 @@ juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& sta
 }
 } // namespace
 
-// The framework's attachment gets no undo history: the knob begins the step itself, just before
-// the drag reaches the attachment.
+// The framework's attachment gets no undo history: the knob notes the value just before the drag
+// reaches the attachment, and records the step once the drag's last value is set.
 SliderAttachment::SliderAttachment (juce::AudioProcessorValueTreeState& state, const juce::String& paramID,
                                     ParameterKnob& k)
-    : knob (k), attachment (parameterOf (state, paramID), knob, nullptr)
+    : knob (k), gesture (state, parameterOf (state, paramID)), attachment (parameterOf (state, paramID), knob, nullptr)
 {
-    knob.onGestureStarting = [&state] { EditHistory::beginStep (state); };
+    knob.onGestureStarting = [this] { gesture.begin(); };
+    knob.onGestureEnding = [this] { gesture.end(); };
 }
 
 SliderAttachment::~SliderAttachment()
 {
     knob.onGestureStarting = nullptr;
+    knob.onGestureEnding = nullptr;
 }
 
 ComboBoxAttachment::ComboBoxAttachment (juce::AudioProcessorValueTreeState& s, const juce::String& paramID,
                                         juce::ComboBox& b)
-    : state (s),
-      parameter (parameterOf (s, paramID)),
+    : parameter (parameterOf (s, paramID)),
       box (b),
+      gesture (s, parameter),
       attachment (parameter, [this] (float value) { parameterChanged (value); }, nullptr)
 {
     attachment.sendInitialUpdate();
@@ -61,14 +61,13 @@ void ComboBoxAttachment::comboBoxChanged (juce::ComboBox*)
 
     const auto items = box.getNumItems();
     const auto proportion = items > 1 ? (float) box.getSelectedItemIndex() / (float) (items - 1) : 0.0f;
-    EditHistory::beginStep (state);
-    attachment.setValueAsCompleteGesture (parameter.convertFrom0to1 (proportion));
+    gesture.record ([this, proportion] { attachment.setValueAsCompleteGesture (parameter.convertFrom0to1 (proportion)); });
 }
 
 ButtonAttachment::ButtonAttachment (juce::AudioProcessorValueTreeState& s, const juce::String& paramID,
                                     juce::Button& b)
-    : state (s),
-      button (b),
+    : button (b),
+      gesture (s, parameterOf (s, paramID)),
       attachment (parameterOf (s, paramID), [this] (float value) { parameterChanged (value); }, nullptr)
 {
     attachment.sendInitialUpdate();
@@ -91,7 +90,6 @@ void ButtonAttachment::buttonClicked (juce::Button*)
     if (following)
         return;
 
-    EditHistory::beginStep (state);
-    attachment.setValueAsCompleteGesture (button.getToggleState() ? 1.0f : 0.0f);
+    gesture.record ([this] { attachment.setValueAsCompleteGesture (button.getToggleState() ? 1.0f : 0.0f); });
 }
 } // namespace brelvanix::ui

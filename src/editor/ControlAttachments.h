@@ -1,15 +1,16 @@
 #pragma once
 
 #include "editor/ParameterControls.h"
+#include "presets/EditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace brelvanix::ui
 {
-// The editor's knobs, choice boxes and switches tied to their parameters, each gesture one step of
-// the undo history. The framework's own attachments begin that step in the history without the
-// tree lock, racing a host that restores a state on its own thread; these begin it through
-// EditHistory::beginStep, under the lock, before the control's gesture begins the parameter's.
+// The editor's knobs, choice boxes and switches tied to their parameters, each gesture of the
+// user's one step of the undo history (EditHistory::UserGesture). The framework's own attachments
+// would leave the recording to the value-tree state, which records every change, the host's and
+// the controllers' as well; these record only what the user's gesture does to its parameter.
 
 // A knob: a drag, a wheel turn, a typed value or a double-click is one gesture. JUCE's slider
 // attachment does the rest (the range, the text, following the parameter).
@@ -21,6 +22,7 @@ public:
 
 private:
     ParameterKnob& knob;
+    EditHistory::UserGesture gesture;
     juce::SliderParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE (SliderAttachment)
@@ -37,9 +39,9 @@ private:
     void comboBoxChanged (juce::ComboBox*) override;
     void parameterChanged (float plainValue);
 
-    juce::AudioProcessorValueTreeState& state;
     juce::RangedAudioParameter& parameter;
     juce::ComboBox& box;
+    EditHistory::UserGesture gesture;
     juce::ParameterAttachment attachment;
     bool following = false;
 
@@ -57,8 +59,8 @@ private:
     void buttonClicked (juce::Button*) override;
     void parameterChanged (float plainValue);
 
-    juce::AudioProcessorValueTreeState& state;
     juce::Button& button;
+    EditHistory::UserGesture gesture;
     juce::ParameterAttachment attachment;
     bool following = false;
 

@@ -116,6 +116,12 @@ void ParameterKnob::startedDragging()
         onGestureStarting();
 }
 
+void ParameterKnob::stoppedDragging()
+{
+    if (onGestureEnding != nullptr)
+        onGestureEnding();
+}
+
 void ParameterKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     auto step = wheel;

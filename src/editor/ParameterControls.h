@@ -88,11 +88,12 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
     // Called as a gesture of the knob begins (a drag, a wheel turn, a typed value, a double-click),
-    // before the knob's listeners hear of it.
-    std::function<void()> onGestureStarting;
+    // before the knob's listeners hear of it, and as it ends, once its last value is set.
+    std::function<void()> onGestureStarting, onGestureEnding;
 
 private:
     void startedDragging() override;
+    void stoppedDragging() override;
 
     bool isBar() const { return getSliderStyle() == juce::Slider::LinearBar; }
 

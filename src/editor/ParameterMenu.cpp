@@ -39,10 +39,12 @@ void addValueItems (juce::PopupMenu& menu, std::function<void()> reset, std::fun
 
 void setAsOneStep (juce::RangedAudioParameter& parameter, juce::AudioProcessorValueTreeState& state, float plain)
 {
-    EditHistory::beginStep (state);
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plain));
-    parameter.endChangeGesture();
+    EditHistory::UserGesture (state, parameter).record ([&parameter, plain]
+    {
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (plain));
+        parameter.endChangeGesture();
+    });
 }
 
 std::unique_ptr<juce::AlertWindow> createTypeValueDialog (juce::RangedAudioParameter& parameter)

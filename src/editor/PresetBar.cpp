@@ -4,6 +4,8 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetManager.h"
 
+#include <algorithm>
+
 namespace
 {
 const juce::String initName { "Init" };
@@ -42,8 +44,8 @@ PresetBar::PresetBar (PresetManager& presetManager)
     refresh();
 
     nameButton.onClick = [this] { showPresetMenu(); };
-    prevButton.onClick = [this] { manager.loadPreviousPreset(); refresh(); };
-    nextButton.onClick = [this] { manager.loadNextPreset(); refresh(); };
+    prevButton.onClick = [this] { step (-1); };
+    nextButton.onClick = [this] { step (1); };
     initButton.onClick = [this] { manager.resetToInit(); refresh(); };
     saveButton.onClick = [this] { showSaveDialog(); };
     deleteButton.onClick = [this] { showDeleteDialog(); };
@@ -148,10 +150,7 @@ juce::PopupMenu PresetBar::createPresetMenu()
         item.action = [bar = juce::Component::SafePointer<PresetBar> (this), name]
         {
             if (bar != nullptr)
-            {
-                bar->manager.loadPreset (name);
-                bar->refresh();
-            }
+                bar->choose (name);
         };
 
         if (inCategory)
@@ -177,6 +176,59 @@ juce::PopupMenu PresetBar::createPresetMenu()
     closePending();
     addRestoreItem();
     return menu;
+}
+
+void PresetBar::choose (const juce::String& name)
+{
+    const bool loaded = manager.loadPreset (name);
+    refresh();
+    if (loaded)
+        return;
+
+    toldUnloadable.addIfNotAlreadyThere (name);
+    showNote (createNote (notLoadedTitle, notLoadedMessage (name), juce::MessageBoxIconType::WarningIcon));
+}
+
+void PresetBar::step (int direction)
+{
+    const auto result = direction > 0 ? manager.loadNextPreset() : manager.loadPreviousPreset();
+    refresh();
+
+    juce::StringArray untold;
+    for (const auto& name : result.passed)
+        if (! toldUnloadable.contains (name))
+            untold.add (name);
+
+    if (untold.isEmpty() || passedOverNote != nullptr)
+        return;
+
+    toldUnloadable.addArray (untold);
+    auto note = createNote (notLoadedTitle, passedOverMessage (untold, result.loaded.isNotEmpty()),
+                            juce::MessageBoxIconType::WarningIcon);
+    passedOverNote = note.get();
+    showNote (std::move (note));
+}
+
+juce::String PresetBar::notLoadedMessage (const juce::String& name)
+{
+    return "\"" + name + "\" could not be loaded: its file is missing, unreadable or not a preset of this "
+           "instrument. The sound stays as it was.";
+}
+
+juce::String PresetBar::passedOverMessage (const juce::StringArray& passed, bool anotherLoaded)
+{
+    constexpr int named = 5;
+    juce::StringArray shown;
+    for (int i = 0; i < std::min (passed.size(), named); ++i)
+        shown.add ("\"" + passed[i] + "\"");
+    auto list = shown.joinIntoString (", ");
+    if (passed.size() > named)
+        list << " and " << (passed.size() - named) << " more";
+
+    const auto what = passed.size() == 1 ? list + " could not be loaded and was passed over"
+                                         : list + " could not be loaded and were passed over";
+    const juce::String why (" (a file that is unreadable or not a preset of this instrument).");
+    return what + why + (anotherLoaded ? juce::String() : juce::String (" No other preset could be loaded: the sound stays as it was."));
 }
 
 void PresetBar::showPresetMenu()
@@ -292,6 +344,8 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createNote (const juce::String& ti
                                                        juce::MessageBoxIconType icon)
 {
     auto window = std::make_unique<brelvanix::ui::KeyboardDialog> (title, message, icon, getTopLevelComponent());
+    // For screen readers, which read no alert window's text otherwise.
+    window->setDescription (message);
     window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     return window;
 }
@@ -418,8 +472,23 @@ std::unique_ptr<juce::AlertWindow> PresetBar::createRestoreDialog()
 
 void PresetBar::restoreFactoryPresets()
 {
-    manager.restoreFactoryPresets (getFactoryPresets());
+    const auto& bank = getFactoryPresets();
+    const int unwritten = manager.restoreFactoryPresets (bank);
     refresh();
+    if (unwritten > 0)
+        showNote (createNote (restoreFailedTitle, restoreFailureMessage (unwritten, (int) bank.size(), manager.getPresetFolder()),
+                              juce::MessageBoxIconType::WarningIcon));
+}
+
+juce::String PresetBar::restoreFailureMessage (int unwritten, int total, const juce::File& presetFolder)
+{
+    const auto folder = presetFolder.getChildFile (PresetManager::factoryFolder).getFullPathName();
+    const auto what = unwritten == total ? "None of the " + juce::String (total) + " factory presets could be written"
+                                         : juce::String (unwritten) + " of the " + juce::String (total)
+                                               + " factory presets could not be written";
+    return what + " to \"" + folder + "\": the folder may be read-only or the disk full. "
+           + (unwritten == total ? juce::String ("The preset files stay as they were.")
+                                 : juce::String ("The others were restored; the rest stay as they were."));
 }
 
 void PresetBar::showRestoreDialog()

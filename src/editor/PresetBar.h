@@ -16,7 +16,8 @@ public:
     ~PresetBar() override;
 
     // Brings the name button in line with the library's current preset name. The editor calls this
-    // on every timer tick, which is how a name restored by the host reaches the screen.
+    // from its timer whenever a parameter, the sequencer or the preset's identity has changed, which
+    // is how a name restored by the host reaches the screen. Takes no tree lock.
     void refresh();
 
     void resized() override;
@@ -45,7 +46,10 @@ public:
     // The question before the factory presets are written back; Restore writes them.
     std::unique_ptr<juce::AlertWindow> createRestoreDialog();
     void showRestoreDialog();
+    // A restore that could not write every preset writes the others and says so in a note.
     void restoreFactoryPresets();
+    static juce::String restoreFailureMessage (int unwritten, int total, const juce::File& presetFolder);
+    static constexpr const char* restoreFailedTitle = "Factory Presets Not Restored";
     static constexpr const char* restoreItemText = "Restore factory presets...";
     // What Save in the save dialog does with the folder and name the user left there. When a preset
     // of that name exists, the replace question comes first; a factory preset's name is refused with
@@ -57,6 +61,16 @@ public:
     // false), or the file could not be written.
     std::unique_ptr<juce::AlertWindow> createSaveFailedDialog (const juce::String& fullName, bool nameIsUsable);
     static juce::String saveFailureMessage (const juce::String& fullName, bool nameIsUsable);
+
+    // What the arrows do: the neighbouring preset that loads. Presets passed over because they
+    // cannot be loaded are named in one note, once each while the bar lives (pressing on does not
+    // bring the note back for them); no note opens while the last one is still open.
+    void step (int direction);
+    // Picking a preset that cannot be loaded from the menu: the sound stays, and a note says so.
+    void choose (const juce::String& name);
+    static juce::String passedOverMessage (const juce::StringArray& passed, bool anotherLoaded);
+    static juce::String notLoadedMessage (const juce::String& name);
+    static constexpr const char* notLoadedTitle = "Preset Not Loaded";
 
     // Shown after the name while the sound differs from the loaded preset.
     static constexpr const char* editedMark = " *";
@@ -89,6 +103,9 @@ private:
     // A dialog still open when the bar goes away keeps running on its own; it only has to stop
     // drawing with the editor's look and feel, which goes away with the editor.
     juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
+    // The presets the user has been told cannot be loaded, and the arrows' note while it is open.
+    juce::StringArray toldUnloadable;
+    juce::Component::SafePointer<juce::AlertWindow> passedOverNote;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

@@ -1,7 +1,5 @@
 #include "editor/Segmented.h"
 
-#include "presets/EditHistory.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -10,8 +8,11 @@ namespace brelvanix::ui
 
 Segmented::Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& choices, juce::Colour colour,
                       juce::AudioProcessorValueTreeState* historyOf)
-    : attachment (parameter, [this] (float value) { parameterChanged (value); }, nullptr), history (historyOf)
+    : attachment (parameter, [this] (float value) { parameterChanged (value); }, nullptr)
 {
+    if (historyOf != nullptr)
+        gesture = std::make_unique<EditHistory::UserGesture> (*historyOf, parameter);
+
     const auto n = choices.size();
 
     for (int i = 0; i < n; ++i)
@@ -58,9 +59,10 @@ void Segmented::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelD
 
 void Segmented::select (int choice)
 {
-    if (history != nullptr)
-        EditHistory::beginStep (*history);
-    attachment.setValueAsCompleteGesture ((float) choice);
+    if (gesture != nullptr)
+        gesture->record ([this, choice] { attachment.setValueAsCompleteGesture ((float) choice); });
+    else
+        attachment.setValueAsCompleteGesture ((float) choice);
 }
 
 void Segmented::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ParameterControls.h"
+#include "presets/EditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,7 +35,7 @@ private:
     void parameterChanged (float value);
     void select (int choice);
 
-    juce::AudioProcessorValueTreeState* history;
+    std::unique_ptr<EditHistory::UserGesture> gesture; // with the parameter's state only
 
     WheelSteps wheelSteps;
 

@@ -1,5 +1,6 @@
 #include "editor/ZoomPreference.h"
 
+#include "io/NumberText.h"
 #include "plugin/EditorZoom.h"
 #include "presets/PresetManager.h"
 #include "settings/UserSettings.h"
@@ -15,7 +16,7 @@ int zoomFromText (const juce::String& text)
     if (text.isEmpty() || text.length() > 4 || ! text.containsOnly ("0123456789"))
         return EditorZoom::none;
 
-    const auto percent = text.getIntValue();
+    const auto percent = NumberText::toInt (text.toStdString()).value_or (EditorZoom::none);
     return EditorZoom::isStep (percent) ? percent : EditorZoom::none;
 }
 } // namespace

@@ -26,14 +26,19 @@ struct Envelope
     float decayCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
 
+    // Decay and release cover this many time constants in their set time (to about 1 %), and a
+    // release ends the note once the level is below endLevel (−80 dB).
+    static constexpr float fallTimeConstants = 4.6f;
+    static constexpr float endLevel = 0.0001f;
+
     // Times in seconds, floored at 0.2 ms; leaves stage and level alone so that sounding notes
     // follow the new settings.
     void setParameters (float attackSeconds, float decaySeconds, float sustainLevel, float releaseSeconds) noexcept
     {
         const float sr = static_cast<float> (sampleRate);
         attackCoefficient = std::exp (-1.47f / (sr * std::max (attackSeconds, 0.0002f)));
-        decayCoefficient = std::exp (-4.6f / (sr * std::max (decaySeconds, 0.0002f)));
-        releaseCoefficient = std::exp (-4.6f / (sr * std::max (releaseSeconds, 0.0002f)));
+        decayCoefficient = std::exp (-fallTimeConstants / (sr * std::max (decaySeconds, 0.0002f)));
+        releaseCoefficient = std::exp (-fallTimeConstants / (sr * std::max (releaseSeconds, 0.0002f)));
         sustain = sustainLevel;
     }
 
@@ -54,7 +59,7 @@ struct Envelope
                 break;
             case EnvelopeStage::Release:
                 level = level * releaseCoefficient;
-                if (level < 0.0001f) // -80 dB: the note is over
+                if (level < endLevel) // the note is over
                 {
                     stage = EnvelopeStage::Idle;
                     level = 0.0f;

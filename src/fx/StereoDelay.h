@@ -33,10 +33,13 @@ public:
         return beats[std::clamp (divisionIndex, 0, 11)];
     }
 
+    // The longest echo time: a longer request (a synced bar at a slow tempo) is held to it.
+    static constexpr double longestSeconds = 4.0;
+
     void prepare (double newSampleRate, int /*maximumBlockSize*/)
     {
         sampleRate = newSampleRate;
-        size = (int) std::ceil (4.0 * sampleRate) + 8;
+        size = (int) std::ceil (longestSeconds * sampleRate) + 8;
         bufL.assign ((size_t) size, 0.0f);
         bufR.assign ((size_t) size, 0.0f);
 

@@ -32,7 +32,7 @@ public:
         return true;
     }
 
-    // Audio thread: hands every waiting message to handle, oldest first.
+    // Audio thread: hands every waiting message's bytes and size to handle, oldest first.
     template <typename Handler>
     void drain (Handler&& handle) noexcept
     {
@@ -46,7 +46,7 @@ public:
             for (int i = start; i < start + count; ++i)
             {
                 const auto& e = events[(size_t) i];
-                handle (juce::MidiMessage (e.bytes.data(), e.size, 0.0));
+                handle (static_cast<const juce::uint8*> (e.bytes.data()), e.size);
             }
         };
         deliver (scope.startIndex1, scope.blockSize1);

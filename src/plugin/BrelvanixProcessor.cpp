@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr double tailSeconds = 6.0;
 constexpr double smootherSeconds = 0.02;
 
 bool isOn (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed) >= 0.5f; }
@@ -86,19 +85,29 @@ BrelvanixProcessor::RawParameters::RawParameters (ControllerLink& state)
 {
 }
 
+namespace
+{
+const juce::Identifier editorZoomId ("editorZoom");
+const juce::Identifier qualityId ("quality");
+} // namespace
+
 BrelvanixProcessor::BrelvanixProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "Brelvanix", createParameterLayout()),
+      apvts (*this, nullptr, "Brelvanix", createParameterLayout()),
       presetManager (*this, apvts, "Brelvanix", ".bxpreset"),
       controllerLink (apvts, ControllerState::readUserFile (ControllerState::userFileBeside (presetManager.getPresetFolder())))
 {
+    // The sound's sequencer part as the link keeps it, so that the editor's edited mark never
+    // needs the tree lock.
+    presetManager.readSequencerFrom ([this] { return sequencerLink.get(); });
     startControllers();
-    presetManager.installFactoryPresets (getFactoryPresets());
+    presetManager.installFactoryPresetsOnce (getFactoryPresets());
     setOscillatorQuality (brelvanix::QualityPreference (presetManager).load());
     if (wrapperType == wrapperType_Standalone)
         standaloneSignals = std::make_unique<StandaloneSignals>();
     if (wrapperType == wrapperType_LV2)
         lv2ValueReport = std::make_unique<Lv2ValueReport> (*this);
+    tailReport = std::make_unique<TailReport> (*this, [this] { return getTailSettings(); });
     // Last, so that the random sequence starts the same in every instance.
     lfo.randomState = 335015;
 }
@@ -182,8 +191,9 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (lv2ValueReport != nullptr)
         lv2ValueReport->blockRendered();
 
-    // Transport, read once per block.
-    tempoBpm = 120.0;
+    // Transport, read once per block. The tempo is worked out in full before it is published: the
+    // editor and Export MIDI read it on the message thread at any moment.
+    double hostBpm = 0.0;
     hostPositionBeats = 0.0;
     hostPlaying = false;
     bool hostHasPosition = false;
@@ -196,7 +206,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             // either would poison the LFO and the delay for good.
             if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
             {
-                tempoBpm = *bpm;
+                hostBpm = *bpm;
                 hostHasTempo = true;
             }
             if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
@@ -209,10 +219,9 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
     // Without a tempo from the host the instrument keeps its own, and everything that syncs (the
     // sequencer's own clock, the LFO, the delay) follows it.
-    if (! hostHasTempo)
-        tempoBpm = ownTempo.get();
+    tempoBpm = juce::jlimit (20.0, 400.0, hostHasTempo ? hostBpm : ownTempo.get());
+    blockTempo.store (tempoBpm, std::memory_order_relaxed);
     hostTempoGiven.store (hostHasTempo, std::memory_order_relaxed);
-    tempoBpm = juce::jlimit (20.0, 400.0, tempoBpm);
     // A piece of a split block starts later in the host's block.
     if (hostPlaying && hostHasPosition)
         hostPositionBeats += (double) pieceStart * tempoBpm / 60.0 / sampleRate;
@@ -271,7 +280,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    auditionNotes.drain ([this] (const juce::MidiMessage& message) { handleMidiMessage (message); });
+    auditionNotes.drain ([this] (const juce::uint8* data, int numBytes) { handleMidiMessage (data, numBytes); });
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
@@ -287,7 +296,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     for (int i = 0; ! silentBlock && i < numSamples;)
     {
         for (; event != end && (*event).samplePosition <= i; ++event)
-            handleMidiMessage ((*event).getMessage());
+            handleMidiMessage ((*event).data, (*event).numBytes);
         if (sequencerEngine.nextEventSample() <= i)
             sequencerEngine.advanceTo (i, sequencerNotes);
 
@@ -319,7 +328,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         i = runEnd;
     }
     for (; event != end; ++event)
-        handleMidiMessage ((*event).getMessage());
+        handleMidiMessage ((*event).data, (*event).numBytes);
 
     if (left != nullptr && ! dcBlocker.atRest())
     {
@@ -420,36 +429,46 @@ void BrelvanixProcessor::resetEngineAfterNonFiniteOutput() noexcept
     delay.clear();
 }
 
-void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
+// Reads the event's own bytes: a juce::MidiMessage of more than a few bytes (a host's SysEx, say)
+// would allocate on the audio thread. Only whole channel messages mean anything here; SysEx, meta
+// events, system messages, running status and truncated messages are passed over.
+void BrelvanixProcessor::handleMidiMessage (const juce::uint8* data, int numBytes)
 {
-    // Note numbers come from the raw data byte; a malformed event can carry 128 or more, which
-    // would index past the key tables.
-    if ((message.isNoteOn() || message.isNoteOff()) && (message.getNoteNumber() < 0 || message.getNoteNumber() > 127))
+    if (data == nullptr || numBytes < 3)
+        return;
+
+    const int kind = data[0] & 0xf0;
+    const int first = data[1], second = data[2];
+    const bool noteOn = kind == 0x90 && second != 0;
+    const bool noteOff = kind == 0x80 || (kind == 0x90 && second == 0);
+
+    // A malformed event can carry a note number of 128 or more, which would index past the key
+    // tables.
+    if ((noteOn || noteOff) && first > 127)
         return;
 
     // While the sequencer plays, keys transpose its line instead of sounding.
-    if (message.isNoteOn())
+    if (noteOn)
     {
-        if (! sequencerEngine.takeNoteOn (message.getNoteNumber()))
-            playNoteOn (message.getNoteNumber(), (float) message.getVelocity() / 127.0f);
+        if (! sequencerEngine.takeNoteOn (first))
+            playNoteOn (first, (float) second / 127.0f);
     }
-    else if (message.isNoteOff())
+    else if (noteOff)
     {
-        if (! sequencerEngine.takeNoteOff (message.getNoteNumber()))
-            playNoteOff (message.getNoteNumber());
+        if (! sequencerEngine.takeNoteOff (first))
+            playNoteOff (first);
     }
-    else if (message.isController())
+    else if (kind == 0xb0)
     {
         // A controller bound to a parameter means that alone (the pedal and the wheel too, when
         // the user bound them); one with data bytes out of range means nothing at all.
-        const auto* bytes = message.getRawData();
-        if (message.getRawDataSize() < 3 || bytes[1] > 127 || bytes[2] > 127)
+        if (first > 127 || second > 127)
             return;
-        if (const auto controller = ControllerMessage::read (bytes, 3); controller && controllerLink.moves (*controller))
+        if (const auto controller = ControllerMessage::read (data, 3); controller && controllerLink.moves (*controller))
             return;
 
-        const int number = message.getControllerNumber();
-        const int value = message.getControllerValue();
+        const int number = first;
+        const int value = second;
         if (number == 64)
         {
             const bool down = value >= 64;
@@ -471,10 +490,9 @@ void BrelvanixProcessor::handleMidiMessage (const juce::MidiMessage& message)
             voiceManager.reset();
         }
     }
-    else if (message.isPitchWheel())
+    else if (kind == 0xe0)
     {
-        const auto* data = message.getRawData();
-        const int combined = (int) data[2] * 128 + (int) data[1];
+        const int combined = second * 128 + first;
         voiceParams.bendPosition = juce::jlimit (-1.0f, 1.0f, (float) (combined - 8192) / 8192.0f);
         voiceParams.bendSemitones = valueOf (raw.bendRange) * voiceParams.bendPosition;
     }
@@ -517,7 +535,33 @@ void BrelvanixProcessor::releaseSustainedNotes() noexcept
         release (sounding);
 }
 
-double BrelvanixProcessor::getTailLengthSeconds() const { return tailSeconds; }
+BrelvanixProcessor::TailSources::TailSources (juce::AudioProcessorValueTreeState& state)
+    : aRelease (state.getRawParameterValue (ParamIDs::aRelease)),
+      delaySync (state.getRawParameterValue (ParamIDs::delaySync)),
+      delayDivision (state.getRawParameterValue (ParamIDs::delayDivision)),
+      delayTime (state.getRawParameterValue (ParamIDs::delayTime)),
+      delayFeedback (state.getRawParameterValue (ParamIDs::delayFeedback)),
+      delayMix (state.getRawParameterValue (ParamIDs::delayMix)),
+      output (state.getRawParameterValue (ParamIDs::output))
+{
+}
+
+TailLength::Settings BrelvanixProcessor::getTailSettings() const noexcept
+{
+    const auto& t = tailSources;
+    TailLength::Settings s;
+    s.ampReleaseSeconds = valueOf (t.aRelease);
+    s.delay.sync = isOn (t.delaySync);
+    s.delay.division = (int) std::nearbyint (valueOf (t.delayDivision));
+    s.delay.timeMs = valueOf (t.delayTime);
+    s.delay.feedback = valueOf (t.delayFeedback);
+    s.delay.mix = valueOf (t.delayMix);
+    s.delay.tempoBpm = getTempoBpm();
+    s.outputDb = valueOf (t.output);
+    return s;
+}
+
+double BrelvanixProcessor::getTailLengthSeconds() const { return TailLength::secondsAfterLastNote (getTailSettings()); }
 bool BrelvanixProcessor::acceptsMidi() const { return true; }
 bool BrelvanixProcessor::producesMidi() const { return false; }
 bool BrelvanixProcessor::isMidiEffect() const { return false; }
@@ -535,8 +579,21 @@ void BrelvanixProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writePluginState (apvts, presetManager, destData, editorZoomPercent.load(),
-                      getOscillatorQuality() == OscillatorQuality::high, ControllerState::toTree (controllerLink.getMap()));
+    // A zoom or a quality the project had that this build did not take goes back as it came while
+    // the instance still has what it made of it (no zoom, Standard).
+    const auto zoom = editorZoomPercent.load();
+    const bool high = getOscillatorQuality() == OscillatorQuality::high;
+    juce::NamedValueSet kept;
+    {
+        const juce::ScopedLock hold (projectRootLock);
+        kept = projectRootTexts;
+    }
+    if (zoom > 0)
+        kept.remove (editorZoomId);
+    if (high)
+        kept.remove (qualityId);
+
+    writePluginState (apvts, presetManager, destData, zoom, high, controllersForState(), kept);
 }
 
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -544,11 +601,19 @@ void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
     int zoom = EditorZoom::none;
     bool high = false;
     juce::ValueTree controllers;
-    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &high, &controllers))
+    juce::NamedValueSet texts;
+    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &high, &controllers, &texts))
     {
         editorZoomPercent.store (EditorZoom::isStep (zoom) ? zoom : EditorZoom::none);
         setOscillatorQuality (high ? OscillatorQuality::high : OscillatorQuality::standard);
         restoreControllers (controllers);
+
+        if (EditorZoom::isStep (zoom))
+            texts.remove (editorZoomId);
+        if (const auto quality = texts[qualityId].toString(); quality == "high" || quality == "standard")
+            texts.remove (qualityId);
+        const juce::ScopedLock hold (projectRootLock);
+        projectRootTexts = texts;
     }
 
     // Refused or not, an LV2 host hears every value as it now stands.

@@ -15,6 +15,10 @@
 #include "plugin/Parameters.h"
 #include "plugin/OwnTempo.h"
 #include "plugin/SequencerLink.h"
+#include "presets/EditHistory.h"
+#include "plugin/TailLength.h"
+#include "plugin/TailReport.h"
+#include "plugin/WriteProblems.h"
 #include "presets/PresetManager.h"
 #include "sequencer/SequencerEngine.h"
 
@@ -30,7 +34,8 @@ class StandaloneSignals;
 // The object the host creates and drives: it owns the parameters, the voice engine, the LFO, the
 // effects and the preset library, renders each block with sample-accurate MIDI, and publishes the
 // values the editor shows.
-class BrelvanixProcessor : public juce::AudioProcessor
+class BrelvanixProcessor : public juce::AudioProcessor,
+                           public EditHistory::Keeper
 {
 public:
     static constexpr int scopeSize = OutputStage::scopeSize;
@@ -59,8 +64,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Undo and redo of the sound, kept while the editor comes and goes; message thread only.
-    juce::UndoManager undoManager;
+    // Undo and redo of the user's edits of the sound, kept while the editor comes and goes; message
+    // thread only. The value-tree state is not given it: see EditHistory.
+    juce::UndoManager undoManager { EditHistory::maxBytes, EditHistory::minSteps };
+    juce::UndoManager& getEditHistory() noexcept override { return undoManager; }
     juce::AudioProcessorValueTreeState apvts;
     PresetManager presetManager;
 
@@ -114,11 +121,26 @@ public:
     // Pickup (soft takeover) of bound controllers: a choice of the user's, kept in their settings.
     void setControllerPickup (bool on);
 
-    double getTempoBpm() const noexcept { return tempoBpm; }
+    // The tempo of the last block: the host's, or the own tempo where the host gives none (the
+    // own tempo until a block runs). Any thread.
+    double getTempoBpm() const noexcept
+    {
+        const auto last = blockTempo.load (std::memory_order_relaxed);
+        return last > 0.0 ? last : juce::jlimit (20.0, 400.0, ownTempo.get());
+    }
+
+    // The user's files that could not be written, until an editor shows them.
+    WriteProblems writeProblems;
+    // The settings file beside the preset folder, where the user's choices are kept.
+    juce::File getUserSettingsFile() const;
+
+    // What the tail length follows: the amp release, the delay's settings and the tempo of the last
+    // block (the instrument's own tempo before the first). Any thread; reads atomics only.
+    TailLength::Settings getTailSettings() const noexcept;
 
     // The tempo used where the host gives none (see OwnTempo); message thread.
     double getOwnTempo() const noexcept { return ownTempo.get(); }
-    bool setOwnTempo (double bpm, bool remember) { return ownTempo.set (bpm, remember); }
+    bool setOwnTempo (double bpm, bool remember);
     // Whether the last block had a tempo from the host (a DAW's transport); until a block runs, no.
     bool hostGivesTempo() const noexcept { return hostTempoGiven.load (std::memory_order_relaxed); }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
@@ -207,15 +229,24 @@ private:
     void renderPiece (juce::AudioBuffer<float>& buffer, int start, int end);
     void startControllers();
     void restoreControllers (const juce::ValueTree& element);
+    // The bindings element a state is saved with.
+    juce::ValueTree controllersForState() const;
     void readBlockParameters();
     void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
     void resetEngineAfterNonFiniteOutput() noexcept;
     void advanceSilentSamples (int numSamples, const LfoRouting& routing) noexcept;
-    void handleMidiMessage (const juce::MidiMessage& message);
+    void handleMidiMessage (const juce::uint8* data, int numBytes);
     void releaseSustainedNotes() noexcept;
 
     // Before the parameter reading, which reads the values through it.
     ControllerLink controllerLink;
+    // The zoom and quality texts of the project restored last that this build did not take.
+    juce::NamedValueSet projectRootTexts;
+    juce::CriticalSection projectRootLock;
+    // The bindings element of the project restored last, for the entries this build does not take.
+    // Its lock is taken before the link's map lock, never inside it.
+    juce::ValueTree projectControllers;
+    juce::CriticalSection projectControllersLock;
     // The events of one piece of a split block; room reserved so that filling it never allocates.
     juce::MidiBuffer pieceMidi;
     int pieceStart = 0;
@@ -225,11 +256,15 @@ private:
     VoiceParams voiceParams;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> cutoffSmoother, resonanceSmoother;
     LfoState lfo;
-    double tempoBpm = 120.0;
+    double tempoBpm = 120.0; // audio thread: the block's tempo
     double hostPositionBeats = 0.0;
     bool hostPlaying = false;
     OwnTempo ownTempo { brelvanix::UserSettings::fileBeside (presetManager.getPresetFolder()) };
     std::atomic<bool> hostTempoGiven { false };
+    // The tempo of the last block, published whole for the message thread and the tail length;
+    // 0 until a block runs.
+    std::atomic<double> blockTempo { 0.0 };
+    static_assert (std::atomic<double>::is_always_lock_free);
 
     std::atomic<int32_t> oscillatorQuality { (int32_t) OscillatorQuality::standard };
     DcBlocker dcBlocker; // High quality: after the voices, before the effects
@@ -242,6 +277,16 @@ private:
     std::unique_ptr<StandaloneSignals> standaloneSignals;
     // Tells an LV2 host every parameter's value; only made in the LV2 plug-in.
     std::unique_ptr<Lv2ValueReport> lv2ValueReport;
+
+    // The parameters the tail follows, as the host and the editor set them (the audio thread's
+    // copies only move while blocks run).
+    struct TailSources
+    {
+        explicit TailSources (juce::AudioProcessorValueTreeState& state);
+        const std::atomic<float> *aRelease, *delaySync, *delayDivision, *delayTime, *delayFeedback, *delayMix, *output;
+    } tailSources { apvts };
+    // Last, so that it stops before anything it reads is destroyed.
+    std::unique_ptr<TailReport> tailReport;
 
     bool skipsSilence = true;
     std::array<float, 8> lastEnvelopeSettings {};

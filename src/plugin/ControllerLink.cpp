@@ -1,5 +1,34 @@
 #include "plugin/ControllerLink.h"
 
+#include "presets/EditHistory.h"
+
+namespace
+{
+constexpr int deliveryIntervalMs = 10;
+
+// A binding learned is a change of the user's, one step of the undo history: undo and redo set the
+// bindings as they were, as the user would (the user's file follows). The link outlives every use
+// of the step: both belong to the processor, and the history runs no step once it is going.
+struct LearnStep : juce::UndoableAction
+{
+    LearnStep (ControllerLink& l, ControllerMap from, ControllerMap to) : link (l), before (std::move (from)), after (std::move (to)) {}
+
+    bool perform() override { return set (after); }
+    bool undo() override { return set (before); }
+    int getSizeInUnits() override { return (int) sizeof (*this); }
+
+    bool set (const ControllerMap& bindings)
+    {
+        if (link.getMap() != bindings)
+            link.setMapByUser (bindings);
+        return true;
+    }
+
+    ControllerLink& link;
+    const ControllerMap before, after;
+};
+} // namespace
+
 ControllerLink::ControllerLink (juce::AudioProcessorValueTreeState& parameterState, const ControllerMap& initial)
     : state (parameterState), exchange (initial), map (initial)
 {
@@ -11,15 +40,70 @@ ControllerLink::ControllerLink (juce::AudioProcessorValueTreeState& parameterSta
         values[i].store (sources[i]->load());
     }
     input.setMap (initial);
-    startTimer (10);
+    hasBindings.store (! initial.empty());
+    if (! initial.empty())
+        watch();
 }
 
 ControllerLink::~ControllerLink()
 {
+    if (! everWatched.load())
+        return;
+
+    // A host may delete the instrument on a thread of its own while the message thread is inside
+    // the timer's callback (stopTimer does not wait for it): hold that thread still meanwhile. The
+    // thread deleting us holds none of our locks, so the message thread never waits for it.
+    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+    {
+        stopTimer();
+        endOpenGestures();
+        return;
+    }
+
+    const juce::MessageManagerLock hold;
     stopTimer();
+    endOpenGestures();
+}
+
+void ControllerLink::endOpenGestures()
+{
     for (size_t i = 0; i < (size_t) numParameters; ++i)
         if (deliveries[i].inGesture)
+        {
             parameters[i]->endChangeGesture();
+            deliveries[i].inGesture = false;
+        }
+}
+
+void ControllerLink::watch()
+{
+    everWatched.store (true);
+    startTimer (deliveryIntervalMs);
+}
+
+bool ControllerLink::needsWatching() const noexcept
+{
+    if (hasBindings.load() || learning.parameter() >= 0)
+        return true;
+
+    for (size_t i = 0; i < (size_t) numParameters; ++i)
+        if (deliveries[i].inGesture || posts[i].posted.load (std::memory_order_acquire) != deliveries[i].delivered)
+            return true;
+    return false;
+}
+
+void ControllerLink::stopWatchingWhenIdle()
+{
+    if (needsWatching())
+        return;
+
+    stopTimer();
+    // A map or a learning request that arrived meanwhile (a host restoring a state on its own
+    // thread, say) started the timer before or after this stop; after, it runs, and before, it is
+    // seen here.
+    if (needsWatching())
+        startTimer (deliveryIntervalMs);
 }
 
 int ControllerLink::indexOf (juce::StringRef parameterId) noexcept
@@ -108,9 +192,21 @@ void ControllerLink::deliverMoves()
         binding.controller = caught->controller;
         binding.channel = learnOneChannel ? caught->channel : ControllerBinding::anyChannel;
         binding.parameter = caught->parameter;
+        const auto before = getMap();
         if (updated.bind (binding, numParameters))
+        {
             setMapByUser (updated);
+            if (auto* history = EditHistory::historyOf (state))
+            {
+                const juce::ScopedLock hold (EditHistory::treeWriteLock());
+                history->beginNewTransaction ("Learn controller");
+                history->perform (new LearnStep (*this, before, updated));
+                history->beginNewTransaction();
+            }
+        }
     }
+
+    stopWatchingWhenIdle();
 }
 
 ControllerMap ControllerLink::getMap() const
@@ -125,8 +221,12 @@ void ControllerLink::publish (const ControllerMap& newMap)
         const juce::ScopedLock hold (mapLock);
         map = newMap;
         exchange.publish (newMap);
+        // With the map, so that the last map set is the one the timer judges by.
+        hasBindings.store (! newMap.empty());
     }
     changes.fetch_add (1, std::memory_order_relaxed);
+    if (! newMap.empty())
+        watch();
 }
 
 void ControllerLink::setMap (const ControllerMap& newMap) { publish (newMap); }
@@ -145,6 +245,7 @@ void ControllerLink::startLearning (int parameter, bool oneChannel)
     learnOneChannel = oneChannel;
     learning.start (parameter);
     changes.fetch_add (1, std::memory_order_relaxed);
+    watch();
 }
 
 void ControllerLink::cancelLearning()

@@ -26,7 +26,12 @@
 //
 // The bindings themselves are edited on the message thread (learning, the editor) or set by a
 // state restore on a host's thread; each new map reaches the audio thread whole, without a lock.
-// Lock order: mapLock is taken last and never held while anything else is taken.
+// Lock order: mapLock is taken last and never held while anything else is taken (the timer is
+// started and stopped outside it).
+//
+// The timer runs only while there is something to deliver: bindings to watch, a learning request,
+// or a gesture still open. An instance without bindings costs the message thread nothing, and its
+// teardown never waits for that thread.
 class ControllerLink : private juce::Timer
 {
 public:
@@ -72,9 +77,11 @@ public:
     // Counts changes of the map, so that an editor can poll for one.
     uint32_t changeCount() const noexcept { return changes.load (std::memory_order_relaxed); }
 
-    // What the timer does: sets the moved parameters (and completes learning). Public for tests
-    // that have no message loop running.
+    // What the timer does: sets the moved parameters (and completes learning), and stops the timer
+    // once nothing is left to watch. Public for tests that have no message loop running.
     void deliverMoves();
+    // Whether the timer runs. Message thread.
+    bool isWatching() const noexcept { return isTimerRunning(); }
 
     // How long a controller may rest before its gesture ends.
     static constexpr double gestureHoldMs = 300.0;
@@ -82,6 +89,13 @@ public:
 private:
     void timerCallback() override { deliverMoves(); }
     void publish (const ControllerMap& map);
+    // Starts the timer; any thread but the audio thread, with none of our locks held.
+    void watch();
+    // Stops the timer when there is nothing left to deliver; message thread.
+    void stopWatchingWhenIdle();
+    bool needsWatching() const noexcept;
+    // Ends the gestures still open; with the message thread held still.
+    void endOpenGestures();
 
     // The audio thread's view of the parameters for ControllerInput.
     struct AudioParameters
@@ -133,6 +147,9 @@ private:
     ControllerMap map; // guarded by mapLock
     std::atomic<bool> pickupOn { false };
     std::atomic<uint32_t> changes { 0 };
+    std::atomic<bool> hasBindings { false };
+    // Set once the timer has run in this instance: its teardown then needs the message thread held.
+    std::atomic<bool> everWatched { false };
 
     JUCE_DECLARE_NON_COPYABLE (ControllerLink)
 };

@@ -1,6 +1,7 @@
 #include "plugin/OwnTempo.h"
 
-#include <charconv>
+#include "io/NumberText.h"
+
 #include <cmath>
 
 OwnTempo::OwnTempo (juce::File settingsFile) : settings (std::move (settingsFile))
@@ -16,7 +17,7 @@ bool OwnTempo::set (double newBpm, bool remember)
         return false;
     const auto clamped = juce::jlimit (minBpm, maxBpm, newBpm);
     bpm.store (clamped, std::memory_order_relaxed);
-    return ! remember || settings.set (settingsKey, juce::String (clamped, 2, false));
+    return ! remember || settings.set (settingsKey, juce::String (NumberText::fixed (clamped, 2)));
 }
 
 std::optional<double> OwnTempo::fromSettingsText (const juce::String& text)
@@ -25,10 +26,8 @@ std::optional<double> OwnTempo::fromSettingsText (const juce::String& text)
     if (utf8.empty() || utf8.size() > 16)
         return std::nullopt;
 
-    double value = 0.0;
-    const auto* end = utf8.data() + utf8.size();
-    const auto [stop, error] = std::from_chars (utf8.data(), end, value, std::chars_format::fixed);
-    if (error != std::errc() || stop != end || ! (value >= minBpm && value <= maxBpm))
+    const auto value = NumberText::toDouble (utf8, NumberText::Exponent::refused);
+    if (! value || ! (*value >= minBpm && *value <= maxBpm))
         return std::nullopt;
     return value;
 }

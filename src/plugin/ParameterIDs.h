@@ -3,6 +3,8 @@
 // The 56 parameter identifiers, in the order the host lists them. Every part of the instrument
 // addresses a parameter only through these strings: the render loop, the state, the preset files
 // and the editor.
+// Saved states, presets and bindings name parameters by these strings, so an identifier never
+// changes; a choice is stored as its index (see createParameterLayout: new choices go at the end).
 namespace ParamIDs
 {
 inline constexpr const char* wave = "wave";

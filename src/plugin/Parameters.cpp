@@ -132,6 +132,10 @@ void addSwitch (Layout& layout, const char* id, const char* name, bool defaultVa
 }
 } // namespace
 
+// States, presets and hosts' automation keep a choice as its position in the list, not its name:
+// a new choice goes at the end of its list, and no choice is ever moved or removed, or every saved
+// project and preset would change its sound. The lists are pinned, in order, by
+// ParameterLayoutTests (ChoiceListsKeepTheirOrder); a choice added at the end is added there too.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace ParamIDs;

@@ -5,6 +5,8 @@
 #include "presets/ControllerState.h"
 #include "settings/UserSettings.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::String pickupKey ("controllerPickup");
@@ -25,22 +27,53 @@ void BrelvanixProcessor::startControllers()
 
     // What the user changes here is theirs, for every project and instance that follows.
     const auto file = ControllerState::userFileBeside (presetManager.getPresetFolder());
-    controllerLink.onUserChange = [file] (const ControllerMap& map) { ControllerState::writeUserFile (map, file); };
+    // A write that fails leaves the bindings working in this session and in the project's state;
+    // the user hears of it through the editor.
+    controllerLink.onUserChange = [this, file] (const ControllerMap& map)
+    { writeProblems.record (ControllerState::writeUserFile (map, file), WriteProblems::Kind::controllerBindings, file); };
 }
 
 void BrelvanixProcessor::setControllerPickup (bool on)
 {
     controllerLink.setPickup (on);
-    settingsOf (presetManager).set (pickupKey, on ? "on" : "off");
+    const auto settings = settingsOf (presetManager);
+    writeProblems.record (settings.set (pickupKey, on ? "on" : "off"), WriteProblems::Kind::setting, settings.getFile(),
+                          "controller pickup");
 }
 
-// A project that brings bindings of its own plays with them; one without keeps the bindings in
-// force. A malformed element is refused and changes nothing; the rest of the state stands.
+juce::File BrelvanixProcessor::getUserSettingsFile() const
+{
+    return brelvanix::UserSettings::fileBeside (presetManager.getPresetFolder());
+}
+
+bool BrelvanixProcessor::setOwnTempo (double bpm, bool remember)
+{
+    const bool done = ownTempo.set (bpm, remember);
+    // Only a tempo that was kept can have failed to be written.
+    if (remember && std::isfinite (bpm))
+        writeProblems.record (done, WriteProblems::Kind::setting, getUserSettingsFile(), "the instrument's own tempo");
+    return done;
+}
+
+// A project that brings bindings of its own plays with those this build reads; one without keeps
+// the bindings in force. An element that is not ours is refused and changes nothing; the rest of
+// the state stands. The element is kept, so that the project's next save writes back the entries
+// this build skipped.
 void BrelvanixProcessor::restoreControllers (const juce::ValueTree& element)
 {
     ControllerMap map;
     if (element.isValid() && ControllerState::fromTree (element, map))
+    {
+        const juce::ScopedLock hold (projectControllersLock);
+        projectControllers = element.createCopy();
         controllerLink.setMap (map);
+    }
+}
+
+juce::ValueTree BrelvanixProcessor::controllersForState() const
+{
+    const juce::ScopedLock hold (projectControllersLock);
+    return ControllerState::toTree (controllerLink.getMap(), projectControllers);
 }
 
 void BrelvanixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

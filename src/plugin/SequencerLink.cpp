@@ -25,36 +25,41 @@ void SequencerLink::set (const SequencerSettings& newSettings, const juce::Strin
     if (! newSettings.isValid())
         return;
 
-    const auto element = SequencerState::toTree (newSettings);
     const juce::ScopedLock hold (EditHistory::treeWriteLock());
     {
         const juce::ScopedValueSetter<bool> quiet (writing, true);
-        auto* history = state.undoManager;
+        auto* history = EditHistory::historyOf (state);
         auto child = state.state.getChildWithName (SequencerState::elementType);
+        // Over the element's own text, so that what a newer build wrote and this one left as it
+        // was stays as it was.
+        const auto element = SequencerState::toTreeOver (newSettings, child);
 
         SequencerSettings old;
         if (child.isValid())
             SequencerState::fromTree (child, old);
         const bool soundChanges = ! SequencerState::sameSound (old, newSettings) || ! child.isValid();
-        auto* recorder = soundChanges ? history : nullptr;
-        if (recorder != nullptr && ! continuesStep)
-        {
-            EditHistory::beginStep (state);
-            recorder->setCurrentTransactionName (stepName);
-        }
+        const auto before = child.isValid() ? child.createCopy() : juce::ValueTree();
 
         if (! child.isValid())
         {
-            state.state.appendChild (element, recorder);
+            state.state.appendChild (element, nullptr);
         }
         else
         {
-            // Property by property, so that an undo step holds only what changed.
+            // Property by property, so that whoever watches the element hears only what changed.
             for (int i = 0; i < element.getNumProperties(); ++i)
             {
                 const auto id = element.getPropertyName (i);
-                child.setProperty (id, element.getProperty (id), id == SequencerState::runningId ? nullptr : recorder);
+                child.setProperty (id, element.getProperty (id), nullptr);
             }
+        }
+
+        if (history != nullptr && soundChanges)
+        {
+            if (! continuesStep)
+                history->beginNewTransaction (stepName);
+            const auto after = state.state.getChildWithName (SequencerState::elementType).createCopy();
+            history->perform (EditHistory::createElementStep (state, before, after, SequencerState::runningId));
         }
     }
     // Read back under the same lock: a host restoring a state on a thread of its own replaces the

@@ -1,7 +1,8 @@
 #include "plugin/ValueText.h"
 
+#include "io/NumberText.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace ValueText
 {
@@ -12,9 +13,7 @@ namespace
 
     juce::String fixed (double value, int decimals)
     {
-        char text[64];
-        std::snprintf (text, sizeof (text), "%.*f", decimals, value);
-        juce::String s (text);
+        juce::String s (NumberText::fixed (value, decimals));
         // A value that rounds to zero from below would otherwise show as "-0.0".
         if (s.startsWithChar ('-') && s.substring (1).removeCharacters ("0.").isEmpty())
             s = s.substring (1);
@@ -159,7 +158,10 @@ namespace
         {
             if (suffix == unit.suffix)
             {
-                const auto value = sign * digits.getDoubleValue() * unit.factor;
+                const auto magnitude = NumberText::toDouble (digits.toStdString(), NumberText::Exponent::refused);
+                if (! magnitude)
+                    return std::nullopt;
+                const auto value = sign * *magnitude * unit.factor;
                 if (! std::isfinite (value))
                     return std::nullopt;
                 return (float) value;
@@ -237,7 +239,7 @@ std::optional<long long> parseWhole (const juce::String& text, std::initializer_
                        || std::any_of (units.begin(), units.end(), [&suffix] (const char* unit) { return suffix == unit; });
     if (! named)
         return std::nullopt;
-    return s.substring (0, i).getLargeIntValue();
+    return NumberText::toWhole (s.substring (0, i).toStdString());
 }
 
 std::optional<int> parseNote (const juce::String& text)
@@ -261,7 +263,7 @@ std::optional<int> parseNote (const juce::String& text)
     if (digits.length() != 1 || ! digits.containsOnly ("0123456789"))
         return std::nullopt;
 
-    const int octave = (negative ? -1 : 1) * digits.getIntValue();
+    const int octave = (negative ? -1 : 1) * NumberText::toInt (digits.toStdString()).value_or (0);
     const int note = (octave + 2) * 12 + pitchClass;
     return note >= 0 && note <= 127 ? std::optional<int> (note) : std::nullopt;
 }

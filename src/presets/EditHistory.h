@@ -2,16 +2,32 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Undo and redo of the sound, on the message thread only. The history is the parameter state's own
-// undo manager: the value-tree state records each parameter change into the tree, and every
-// gesture of the editor's controls begins a new step, so a whole drag is one step. A preset load or
-// Init is one step as well (PresetManager records it so).
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Undo and redo of the sound, on the message thread only. The history holds the user's own edits
+// and nothing else: each gesture of the editor's controls on a parameter (a drag, a wheel turn, a
+// typed value, a click, a menu pick) is one step, and so is each preset load, Init and sequencer
+// edit. What the host does (automation, its own undo, a state restore) and what a hardware
+// controller does never enter it, never join a step of the user's and never end the redo steps.
+//
+// That is why the value-tree state is built without an undo manager: it would record every change
+// of every parameter, whoever made it, when it writes the parameters into its tree (its timer runs
+// the same on the message thread for the user's drag and for the host's automation, so nothing
+// there can tell them apart). Steps are recorded here instead, where the user makes them, each
+// with the values before and after it.
+//
+// A step puts back its own values and nothing else: undoing a knob's drag sets that knob to where
+// the drag began even when the host automated it since, and redo sets it to where the drag left
+// it. Every step finds its parameters and elements again by name when it runs, so a host that
+// restored a state in between (which swaps the whole tree) leaves the history usable as it was.
 namespace EditHistory
 {
 // Held by everything of ours that writes a parameter tree or its undo history: a host may restore
-// a state on a thread of its own (which clears the history) while the message thread loads a
-// preset, undoes a step or edits the sequencer. One lock for the whole process keeps it simple; it
-// is held only for those moments and never by the audio thread.
+// a state on a thread of its own while the message thread loads a preset, undoes a step or edits
+// the sequencer. One lock for the whole process keeps it simple; it is held only for those moments
+// and never by the audio thread.
 //
 // The locks of a parameter state are always taken in this order, on every thread:
 //   1. this lock (treeWriteLock),
@@ -20,9 +36,25 @@ namespace EditHistory
 //   4. the sequencer link's settings lock and the message queue's lock, which are held only for a
 //      moment and never with another taken inside.
 // So nothing of ours takes this lock, or copies or replaces the state, inside a parameter's
-// listener callback or any other JUCE callback that holds one of JUCE's locks: such work is queued
-// and done from the message loop once the callback has returned (GestureRecorder).
+// listener callback or any other JUCE callback that holds one of JUCE's locks.
 juce::CriticalSection& treeWriteLock();
+
+// The bound of a history. Steps count what they hold in bytes (a knob's step about a hundred, a
+// preset load a few kilobytes); the oldest steps go once the history holds more than maxBytes,
+// but the last minSteps steps always stay. About 20,000 knob steps fit.
+constexpr int maxBytes = 2 * 1024 * 1024;
+constexpr int minSteps = 20;
+
+// What keeps a parameter state's history: the instrument's processor. A state whose processor is
+// no Keeper has no history (its edits are simply made).
+class Keeper
+{
+public:
+    virtual ~Keeper() = default;
+    virtual juce::UndoManager& getEditHistory() noexcept = 0;
+};
+
+juce::UndoManager* historyOf (juce::AudioProcessorValueTreeState&);
 
 bool canUndo (juce::AudioProcessorValueTreeState&);
 bool canRedo (juce::AudioProcessorValueTreeState&);
@@ -31,36 +63,55 @@ bool canRedo (juce::AudioProcessorValueTreeState&);
 bool undo (juce::AudioProcessorValueTreeState&);
 bool redo (juce::AudioProcessorValueTreeState&);
 
-// Starts a new step: called before a control's gesture begins, and for a change made outside a
-// control's gesture (a menu's reset, say). Changes not yet recorded still go into the step they
-// belong to. Never from inside a parameter's listener callback (see the lock order above).
-void beginStep (juce::AudioProcessorValueTreeState&);
-
-// Writes the parameters' values into the tree without recording them. A value that came from the
-// tree may read back a hair different through the parameter's range; recorded later, that
-// difference would count as a new step and throw the redo steps away.
+// Writes the parameters' values into the tree. A value that came from the tree may read back a
+// hair different through the parameter's range; the tree then shows what the parameter holds.
 void settleTreeOnParameters (juce::AudioProcessorValueTreeState&);
 
-// Records each gesture's changes soon after the gesture ends, so that the undo history shows the
-// step at once (the value-tree state would otherwise record them on its timer). A gesture's end is
-// announced inside the parameter's listener lock, where the tree must not be touched (see the lock
-// order above): the end is only noted there, and the changes are recorded from the message loop.
-// Listens to every parameter while it lives. A gesture ending on another thread is left to the
-// value-tree state's timer.
-class GestureRecorder : private juce::AudioProcessorParameter::Listener,
-                        private juce::AsyncUpdater
+// The user's edit of one parameter through one of the editor's controls: begin() as the gesture
+// begins notes the value, end() as it ends records one step from that value to the one the gesture
+// left (none when they are the same). Only this parameter, and only what it holds at those two
+// moments, is recorded: a controller or the host moving it or another parameter meanwhile never
+// enters the step. Message thread, never inside a parameter's listener callback.
+class UserGesture
 {
 public:
-    explicit GestureRecorder (juce::AudioProcessorValueTreeState&);
-    ~GestureRecorder() override;
+    UserGesture (juce::AudioProcessorValueTreeState&, juce::AudioProcessorParameter&);
+    ~UserGesture(); // a gesture still open (its control went away mid-drag) is recorded
+
+    void begin();
+    void end();
+    bool isOpen() const noexcept { return before.has_value(); }
+
+    // A change the user makes at once (a click, a choice, a typed value, a menu's reset): one step,
+    // or part of the gesture already open.
+    void record (const std::function<void()>& change);
 
 private:
-    void parameterValueChanged (int, float) override {} // may come from the audio thread: nothing to do
-    void parameterGestureChanged (int, bool gestureIsStarting) override;
-    void handleAsyncUpdate() override;
-
     juce::AudioProcessorValueTreeState& state;
+    juce::AudioProcessorParameter& parameter;
+    std::optional<float> before; // normalised
 
-    JUCE_DECLARE_NON_COPYABLE (GestureRecorder)
+    JUCE_DECLARE_NON_COPYABLE (UserGesture)
 };
+
+// The whole sound as a preset load or Init changes it: every parameter's value and, when taken
+// with them, the tree's other attributes and elements (a sound's sequencer pattern among them).
+struct Sound
+{
+    std::vector<float> parameters; // normalised, in the processor's order
+    std::optional<juce::ValueTree> rest;
+
+    static Sound take (juce::AudioProcessorValueTreeState&, bool withRest);
+};
+
+// A step from one sound to another (Sound::take before and after the change), to be performed
+// through the history once the change is made. Under the tree write lock.
+juce::UndoableAction* createSoundStep (juce::AudioProcessorValueTreeState&, Sound before, Sound after);
+
+// A step of one element of the tree (found by its type), before and after: an invalid tree stands
+// for no element. Undo and redo leave the leftAlone attribute as it is. Performed in a step that
+// is still open, it joins the step's own change of that element (the rest of a drag). Under the
+// tree write lock.
+juce::UndoableAction* createElementStep (juce::AudioProcessorValueTreeState&, juce::ValueTree before,
+                                         juce::ValueTree after, const juce::Identifier& leftAlone);
 } // namespace EditHistory

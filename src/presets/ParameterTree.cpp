@@ -1,32 +1,49 @@
 #include "presets/ParameterTree.h"
 
-#include <charconv>
+#include "io/NumberText.h"
+
 #include <cmath>
 
-std::optional<double> parseDecimalNumber (const juce::String& text)
+namespace
 {
-    const auto trimmed = text.trim().toStdString();
-    const char* first = trimmed.data();
-    const char* last = first + trimmed.size();
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+} // namespace
 
-    // from_chars takes a minus sign but no plus sign.
-    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
-        ++first;
+void takeReadableParameterValues (const juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree& tree)
+{
+    juce::StringArray named;
 
-    double number = 0.0;
-    const auto [end, error] = std::from_chars (first, last, number, std::chars_format::general);
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+        const auto id = child.getProperty (idProperty).toString();
 
-    if (error != std::errc() || end != last || first == last)
-        return std::nullopt;
+        if (valueTreeState.getParameter (id) == nullptr)
+        {
+            ++i;
+            continue;
+        }
 
-    return number;
+        const auto& value = child.getProperty (valueProperty);
+        const auto number = value.isString() ? NumberText::toDoubleTolerant (value.toString().toStdString()) : std::nullopt;
+        const bool readable = ! child.hasProperty (valueProperty) || (number && ! std::isnan (*number));
+
+        if (named.contains (id) || ! readable)
+        {
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+
+        named.add (id);
+        if (child.hasProperty (valueProperty))
+            child.setProperty (valueProperty, *number, nullptr);
+        ++i;
+    }
 }
 
 bool takeParameterValues (const juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree& tree)
 {
-    static const juce::Identifier idProperty ("id");
-    static const juce::Identifier valueProperty ("value");
-
     juce::StringArray named;
 
     for (auto child : tree)
@@ -49,7 +66,7 @@ bool takeParameterValues (const juce::AudioProcessorValueTreeState& valueTreeSta
         if (! value.isString())
             return false;
 
-        const auto number = parseDecimalNumber (value.toString());
+        const auto number = NumberText::toDoubleTolerant (value.toString().toStdString());
 
         if (! number || std::isnan (*number))
             return false;

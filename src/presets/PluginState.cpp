@@ -1,11 +1,13 @@
 #include "presets/PluginState.h"
 
+#include "io/NumberText.h"
 #include "presets/ControllerState.h"
 #include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
 #include "presets/SequencerState.h"
 #include "presets/PresetManager.h"
 #include "presets/SafeXml.h"
+#include "presets/StateFormat.h"
 
 namespace
 {
@@ -25,7 +27,7 @@ int takeEditorZoom (juce::ValueTree& tree)
     if (text.isEmpty() || text.length() > 4 || ! text.containsOnly ("0123456789"))
         return 0;
 
-    return text.getIntValue();
+    return NumberText::toInt (text.toStdString()).value_or (0);
 }
 
 // The bindings element taken out of the tree: they belong to the project and its block, not to
@@ -73,7 +75,8 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        juce::MemoryBlock& destData,
                        int editorZoomPercent,
                        bool highQuality,
-                       const juce::ValueTree& controllers)
+                       const juce::ValueTree& controllers,
+                       const juce::NamedValueSet& keptRootTexts)
 {
     // The copy writes pending parameter values into the live tree first, which must not meet a
     // preset load or an undo step on the message thread.
@@ -82,16 +85,19 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
         return valueTreeState.copyState();
     }();
     state.setProperty (presetNameProperty, presets.getCurrentPresetName(), nullptr);
+    StateFormat::stamp (state);
+
+    state.removeProperty (editorZoomProperty, nullptr);
+    state.removeProperty (qualityProperty, nullptr);
+    for (const auto& [name, text] : keptRootTexts)
+        if (name == editorZoomProperty || name == qualityProperty)
+            state.setProperty (name, text, nullptr);
 
     if (editorZoomPercent > 0)
         state.setProperty (editorZoomProperty, editorZoomPercent, nullptr);
-    else
-        state.removeProperty (editorZoomProperty, nullptr);
 
     if (highQuality)
         state.setProperty (qualityProperty, "high", nullptr);
-    else
-        state.removeProperty (qualityProperty, nullptr);
 
     takeControllers (state);
     if (controllers.isValid())
@@ -107,7 +113,8 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       int sizeInBytes,
                       int* editorZoomPercent,
                       bool* highQuality,
-                      juce::ValueTree* controllers)
+                      juce::ValueTree* controllers,
+                      juce::NamedValueSet* rootTexts)
 {
     if (data == nullptr)
         return false;
@@ -126,10 +133,24 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 
     auto newTree = juce::ValueTree::fromXml (*xml);
 
-    if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
+    // An older layout is brought up to this build's before any of its entries is read.
+    if (newTree.isValid())
+        StateFormat::bringUpToDate (newTree);
+
+    if (! newTree.isValid() || ! SequencerState::treeIsReadable (newTree))
         return false;
 
+    takeReadableParameterValues (valueTreeState, newTree);
+
     keepParametersTheStateDoesNotName (valueTreeState, newTree);
+
+    if (rootTexts != nullptr)
+    {
+        rootTexts->clear();
+        for (const auto& id : { editorZoomProperty, qualityProperty })
+            if (newTree.hasProperty (id))
+                rootTexts->set (id, newTree.getProperty (id).toString());
+    }
 
     const auto zoom = takeEditorZoom (newTree);
     if (editorZoomPercent != nullptr)

@@ -16,20 +16,32 @@ class PresetManager;
 // The block also carries the project's controller bindings, as the "CONTROLLERS" element the caller
 // makes (see ControllerState). Like the zoom it never reaches the live tree: presets saved from it
 // carry no bindings, and an element a preset file brought along is not written into a block.
+//
+// The root names the layout's version ("formatVersion", see StateFormat); a block of an older
+// layout is brought up to this build's before anything in it is read, one of a later layout is read
+// for what this build understands.
 
 // Replaces destData with the block. The name goes onto a copy of the tree; the live tree is not
 // touched. If the tree yields no XML, destData stays as it was. A zoom of 0 or less writes none;
-// Standard quality writes no attribute.
+// Standard quality writes no attribute. keptRootTexts may bring back the "editorZoom" and
+// "quality" texts of a restored block that this build did not take (a newer build's zoom step or
+// quality, say), written as they are unless a zoom above 0 or High quality replaces them.
 void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        const PresetManager& presets,
                        juce::MemoryBlock& destData,
                        int editorZoomPercent = 0,
                        bool highQuality = false,
-                       const juce::ValueTree& controllers = {});
+                       const juce::ValueTree& controllers = {},
+                       const juce::NamedValueSet& keptRootTexts = {});
 
 // Restores the preset name (missing: "Init") and then the parameters from a block. A block that is
-// not ours (wrong framing, text that does not parse, another root tag) changes nothing and gives
-// false. Parameters without an element keep their values; unknown elements stay in the tree.
+// not ours (wrong framing, text that does not parse, another root tag, two sequencer elements)
+// changes nothing and gives false. Inside one of ours each entry is taken or skipped on its own:
+// parameters without an element, and those whose element is damaged (a value that is not a
+// number, a second element for one parameter: see takeReadableParameterValues), keep their
+// values; elements, attributes and parameters this build does not know stay in the tree and are
+// written back by the next save; the sequencer's element is read attribute by attribute (see
+// SequencerState).
 // When the block is taken, editorZoomPercent (if given) receives the zoom it carries, or 0 when it
 // carries none or something that is not a plain whole number; the caller judges the number.
 // highQuality (if given) receives whether the block asks for High quality (anything but "high",
@@ -37,11 +49,13 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 // Likewise controllers (if given) receives the block's bindings element, or an invalid tree when it
 // has none; the caller reads it, and a malformed element is the caller's to refuse, which leaves
 // the rest of the block applied. Two such elements hand back one of another type, which no reader
-// takes.
+// takes. rootTexts (if given) receives the texts of the root's "editorZoom" and "quality"
+// attributes that the block has, for the caller to keep those it does not take.
 bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       PresetManager& presets,
                       const void* data,
                       int sizeInBytes,
                       int* editorZoomPercent = nullptr,
                       bool* highQuality = nullptr,
-                      juce::ValueTree* controllers = nullptr);
+                      juce::ValueTree* controllers = nullptr,
+                      juce::NamedValueSet* rootTexts = nullptr);

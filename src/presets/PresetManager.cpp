@@ -6,10 +6,14 @@
 #include "presets/SequencerState.h"
 #include "presets/SafeFileWriting.h"
 #include "presets/SafeXml.h"
+#include "presets/StateFormat.h"
 #include "presets/WindowsFileNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 namespace
 {
@@ -68,6 +72,24 @@ bool isFolderLevelSeparator (juce::juce_wchar c)
 {
     return c == '/' || c == juce::File::getSeparatorChar();
 }
+
+// The preset folders in which this process has found every file of this build's bank in place and
+// of its version (or written it so). Every instance of the loaded module shares the record; its
+// lock also keeps two instances, or an instance and a restore, from writing the bank at once. A
+// module of another build keeps its own record for its own bank.
+struct FactoryBankRecord
+{
+    std::mutex lock;
+    std::set<juce::String> checkedFolders;
+};
+
+FactoryBankRecord& factoryBankRecord()
+{
+    static FactoryBankRecord record;
+    return record;
+}
+
+std::atomic<int> factoryFileOpenings { 0 };
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessor& processorToUse,
@@ -77,7 +99,8 @@ PresetManager::PresetManager (juce::AudioProcessor& processorToUse,
     : processor (processorToUse),
       valueTreeState (stateToUse),
       folderName (productFolderName),
-      extension (fileExtension)
+      extension (fileExtension),
+      stateType (stateToUse.state.getType())
 {
     rememberLoadedSound();
 }
@@ -92,6 +115,7 @@ void PresetManager::setCurrentPresetName (const juce::String& name)
 {
     const juce::ScopedLock lock (nameLock);
     currentPresetName = name;
+    identityChanges.fetch_add (1, std::memory_order_relaxed);
 }
 
 juce::File PresetManager::getPresetFolder() const
@@ -220,10 +244,17 @@ bool PresetManager::loadPreset (const juce::String& name)
 
     auto newTree = juce::ValueTree::fromXml (*xml);
 
-    if (! newTree.isValid() || ! takeParameterValues (valueTreeState, newTree) || ! SequencerState::treeIsReadable (newTree))
+    // An older layout is brought up to this build's before any of its entries is read; the version
+    // belongs to the file and never reaches the live tree.
+    if (newTree.isValid())
+        StateFormat::bringUpToDate (newTree);
+
+    if (! newTree.isValid() || ! SequencerState::treeIsReadable (newTree))
         return false;
 
-    if (valueTreeState.undoManager != nullptr)
+    takeReadableParameterValues (valueTreeState, newTree);
+
+    if (EditHistory::historyOf (valueTreeState) != nullptr)
     {
         applyAsOneStep (newTree, name, true);
         return true;
@@ -255,6 +286,8 @@ bool PresetManager::savePreset (const juce::String& name)
     file.getParentDirectory().createDirectory();
 
     const auto xml = valueTreeState.copyState().createXml();
+    if (xml != nullptr)
+        StateFormat::stamp (*xml);
 
     // A preset that was not written is not the sound's name: the bar keeps what it showed.
     if (xml == nullptr || ! writeXmlFileSafely (*xml, file))
@@ -275,31 +308,42 @@ bool PresetManager::deletePreset (const juce::String& name)
     return file.deleteFile();
 }
 
-void PresetManager::loadNextPreset()
+PresetManager::Step PresetManager::loadNextPreset() { return loadNeighbour (1); }
+
+PresetManager::Step PresetManager::loadPreviousPreset() { return loadNeighbour (-1); }
+
+PresetManager::Step PresetManager::loadNeighbour (int direction)
 {
+    Step step;
     const auto names = getAllPresets();
+    const int count = names.size();
 
-    if (names.isEmpty())
-        return;
+    if (count == 0)
+        return step;
 
-    const auto index = names.indexOf (getCurrentPresetName());
-    loadPreset (names[index >= 0 ? (index + 1) % names.size() : 0]);
-}
+    // From a name outside the list (Init, a deleted preset), '>' starts at the first and '<' at
+    // the last.
+    const int current = names.indexOf (getCurrentPresetName());
+    int index = current >= 0 ? current : (direction > 0 ? -1 : count);
 
-void PresetManager::loadPreviousPreset()
-{
-    const auto names = getAllPresets();
-
-    if (names.isEmpty())
-        return;
-
-    const auto index = names.indexOf (getCurrentPresetName());
-    loadPreset (names[index > 0 ? index - 1 : names.size() - 1]);
+    for (int tried = 0; tried < count; ++tried)
+    {
+        // Round the list once: the current preset itself comes last (alone in the list, it is
+        // loaded again, as the arrows always did).
+        index = ((index + direction) % count + count) % count;
+        if (loadPreset (names[index]))
+        {
+            step.loaded = names[index];
+            return step;
+        }
+        step.passed.add (names[index]);
+    }
+    return step;
 }
 
 void PresetManager::resetToInit()
 {
-    if (valueTreeState.undoManager != nullptr)
+    if (EditHistory::historyOf (valueTreeState) != nullptr)
     {
         // No values at all: every parameter goes to its default, as one undoable step.
         applyAsOneStep (juce::ValueTree (valueTreeState.copyState().getType()), "Init", false);
@@ -325,7 +369,10 @@ struct PresetManager::IdentityChange : juce::UndoableAction
 
     bool perform() override { manager.setIdentity (after.name, after.sound); return true; }
     bool undo() override { manager.setIdentity (before.name, before.sound); return true; }
-    int getSizeInUnits() override { return (int) (before.sound.parameters.size() + after.sound.parameters.size()); }
+    int getSizeInUnits() override
+    {
+        return (int) (sizeof (*this) + (before.sound.parameters.size() + after.sound.parameters.size()) * sizeof (float));
+    }
 
     struct Identity
     {
@@ -340,9 +387,8 @@ struct PresetManager::IdentityChange : juce::UndoableAction
 void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::String& name, bool adoptTheRest)
 {
     const juce::ScopedLock hold (EditHistory::treeWriteLock());
-    auto& history = *valueTreeState.undoManager;
-    EditHistory::beginStep (valueTreeState);
-    history.setCurrentTransactionName ("Load " + name);
+    auto& history = *EditHistory::historyOf (valueTreeState);
+    auto soundBefore = EditHistory::Sound::take (valueTreeState, adoptTheRest);
 
     Sound oldSound;
     juce::String oldName;
@@ -363,7 +409,7 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
                                                              : ranged->convertFrom0to1 (ranged->getDefaultValue());
 
         if (auto live = findParamChild (valueTreeState.state, ranged->paramID); live.isValid())
-            live.setProperty (valueProperty, plain, &history);
+            live.setProperty (valueProperty, plain, nullptr);
         else
             ranged->setValueNotifyingHost (ranged->convertTo0to1 (plain));
     }
@@ -371,15 +417,16 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
     if (adoptTheRest)
     {
         // As a swap of the whole tree would: the file's other attributes and elements replace the
-        // live ones (a factory file's "factoryVersion", say), only undoably.
+        // live ones (a factory file's "factoryVersion", say), only in place, so that the step
+        // recorded below can put them back.
         auto& live = valueTreeState.state;
 
         for (int i = live.getNumProperties(); --i >= 0;)
             if (const auto key = live.getPropertyName (i); ! values.hasProperty (key))
-                live.removeProperty (key, &history);
+                live.removeProperty (key, nullptr);
 
         for (int i = 0; i < values.getNumProperties(); ++i)
-            live.setProperty (values.getPropertyName (i), values.getProperty (values.getPropertyName (i)), &history);
+            live.setProperty (values.getPropertyName (i), values.getProperty (values.getPropertyName (i)), nullptr);
 
         const auto isParameterElement = [this] (const juce::ValueTree& child)
         {
@@ -388,16 +435,19 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
 
         for (int i = live.getNumChildren(); --i >= 0;)
             if (! isParameterElement (live.getChild (i)))
-                live.removeChild (i, &history);
+                live.removeChild (i, nullptr);
 
         // Controller bindings belong to the user and to projects, never to a sound: a preset file
         // that brings some has them left out.
         for (const auto& child : values)
             if (! isParameterElement (child) && ! child.hasType (ControllerState::elementType))
-                live.appendChild (child.createCopy(), &history);
+                live.appendChild (child.createCopy(), nullptr);
     }
 
     EditHistory::settleTreeOnParameters (valueTreeState);
+    history.beginNewTransaction ("Load " + name);
+    history.perform (EditHistory::createSoundStep (valueTreeState, std::move (soundBefore),
+                                                   EditHistory::Sound::take (valueTreeState, adoptTheRest)));
     history.perform (new IdentityChange (*this, oldName, oldSound, name, currentSound()));
     // Nothing that follows joins the load's step.
     history.beginNewTransaction();
@@ -412,6 +462,11 @@ PresetManager::Sound PresetManager::currentSound() const
         sound.parameters.push_back (parameter->getValue());
 
     // A tree without the sequencer's element has it off, at its defaults.
+    if (sequencerReader)
+    {
+        sound.sequencer = sequencerReader();
+    }
+    else
     {
         const juce::ScopedLock hold (EditHistory::treeWriteLock());
         const auto element = valueTreeState.state.getChildWithName (SequencerState::elementType);
@@ -427,6 +482,7 @@ void PresetManager::setIdentity (const juce::String& name, const Sound& sound)
     const juce::ScopedLock lock (nameLock);
     currentPresetName = name;
     loadedSound = sound;
+    identityChanges.fetch_add (1, std::memory_order_relaxed);
 }
 
 void PresetManager::renameToInitKeepingTheSound()
@@ -445,6 +501,7 @@ void PresetManager::rememberLoadedSound()
     auto sound = currentSound();
     const juce::ScopedLock lock (nameLock);
     loadedSound = std::move (sound);
+    identityChanges.fetch_add (1, std::memory_order_relaxed);
 }
 
 bool PresetManager::soundDiffersFromPreset() const
@@ -462,11 +519,12 @@ bool PresetManager::soundDiffersFromPreset() const
     return false;
 }
 
-bool PresetManager::holdsFactoryPreset (const juce::File& file, const juce::Identifier& stateType) const
+bool PresetManager::holdsFactoryPreset (const juce::File& file) const
 {
     if (! file.existsAsFile())
         return false;
 
+    ++factoryFileOpenings;
     const auto xml = safe_xml::readFile (file);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString())
@@ -478,14 +536,24 @@ bool PresetManager::holdsFactoryPreset (const juce::File& file, const juce::Iden
     return tree.isValid() && takeParameterValues (valueTreeState, tree);
 }
 
-void PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& bank)
+bool PresetManager::installFactoryPresets (const std::vector<FactoryPreset>& bank)
 {
-    writeFactoryPresets (bank, true);
+    return writeFactoryPresets (bank, FactoryFiles::missingOrOutdated, false) == 0;
 }
 
-void PresetManager::restoreFactoryPresets (const std::vector<FactoryPreset>& bank)
+bool PresetManager::installFactoryPresetsOnce (const std::vector<FactoryPreset>& bank)
 {
-    writeFactoryPresets (bank, false);
+    return writeFactoryPresets (bank, FactoryFiles::missingOrOutdated, true) == 0;
+}
+
+int PresetManager::restoreFactoryPresets (const std::vector<FactoryPreset>& bank)
+{
+    return writeFactoryPresets (bank, FactoryFiles::all, false);
+}
+
+int PresetManager::factoryFilesOpened() noexcept
+{
+    return factoryFileOpenings.load();
 }
 
 bool PresetManager::isFactoryPreset (const juce::String& name)
@@ -500,46 +568,91 @@ bool PresetManager::isFactoryPreset (const juce::String& name)
     return std::any_of (bank.begin(), bank.end(), [&inBank] (const FactoryPreset& p) { return inBank == p.name; });
 }
 
-void PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank, bool keepCurrentFiles)
+juce::ValueTree PresetManager::factoryPresetTree (const FactoryPreset& entry) const
 {
-    // Every factory file starts from all defaults, whatever the instrument is set to right now.
-    const auto templateTree = valueTreeState.copyState();
+    // Built from nothing but the bank: whatever the instrument holds right now (its values, its
+    // pattern, its bindings, elements a project from a newer build brought along) has no say in a
+    // factory file, which is therefore the same on every machine and after every restore.
+    juce::ValueTree tree (stateType);
+    tree.setProperty (factoryVersionProperty, factoryVersion, nullptr);
+    StateFormat::stamp (tree);
+
+    std::vector<juce::RangedAudioParameter*> parameters;
 
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (auto child = findParamChild (templateTree, ranged->paramID); child.isValid())
-                child.setProperty (valueProperty, (double) ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+            parameters.push_back (ranged);
 
+    // In the order the parameter state keeps its elements (by identifier), so that a factory file
+    // reads like a preset saved from a fresh instance.
+    std::sort (parameters.begin(), parameters.end(),
+               [] (const auto* a, const auto* b) { return a->paramID.compare (b->paramID) < 0; });
+
+    for (const auto* parameter : parameters)
+    {
+        auto value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+        for (const auto& given : entry.values)
+            if (given.paramID == parameter->paramID)
+                value = given.value;
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty (idProperty, parameter->paramID, nullptr);
+        child.setProperty (valueProperty, (double) value, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
+    return tree;
+}
+
+int PresetManager::writeFactoryPresets (const std::vector<FactoryPreset>& bank, FactoryFiles which, bool onceForTheFolder)
+{
+    auto& record = factoryBankRecord();
+    const std::scoped_lock hold (record.lock);
     const auto folder = getPresetFolder();
 
     if (folder.getFullPathName().isEmpty())
-        return;
+        return (int) bank.size();
+
+    // The files' content was checked by an earlier instance; one that went missing since (the user
+    // removed it, or the whole folder) is put back all the same. A changed file is found at the
+    // next start of the process, or put right by a restore.
+    if (onceForTheFolder && record.checkedFolders.count (folder.getFullPathName()) != 0)
+        which = FactoryFiles::missing;
 
     folder.getChildFile (factoryFolder).createDirectory();
+    int unwritten = 0;
 
     for (const auto& entry : bank)
     {
         const auto file = getFileForName (juce::String (factoryFolder) + "/" + entry.name);
 
         if (file == juce::File())
+        {
+            ++unwritten;
+            continue;
+        }
+
+        if (which == FactoryFiles::missing && file.existsAsFile())
             continue;
 
         // A file of this bank's version (or a later one) is kept, even if the user changed it, as
         // long as it still loads as a preset; a restore writes it all the same.
-        if (keepCurrentFiles && holdsFactoryPreset (file, templateTree.getType()))
+        if (which == FactoryFiles::missingOrOutdated && holdsFactoryPreset (file))
             continue;
 
-        auto tree = templateTree.createCopy();
-
-        for (const auto& value : entry.values)
-            if (auto child = findParamChild (tree, value.paramID); child.isValid())
-                child.setProperty (valueProperty, (double) value.value, nullptr);
-
-        tree.setProperty (factoryVersionProperty, factoryVersion, nullptr);
-
         file.getParentDirectory().createDirectory();
+        ++factoryFileOpenings;
+        const auto xml = factoryPresetTree (entry).createXml();
 
-        if (const auto xml = tree.createXml())
-            writeXmlFileSafely (*xml, file); // a preset that cannot be written is skipped
+        // A preset that cannot be written is skipped; the others are still written.
+        if (xml == nullptr || ! writeXmlFileSafely (*xml, file))
+            ++unwritten;
     }
+
+    // A bank that is not whole is looked at again by the next instance.
+    if (unwritten == 0)
+        record.checkedFolders.insert (folder.getFullPathName());
+
+    return unwritten;
 }

@@ -1,5 +1,7 @@
 #include "presets/SafeFileWriting.h"
 
+#include "presets/SafeXml.h"
+
 bool writeFileSafely (const void* data, size_t numBytes, const juce::File& target)
 {
     // Moving over a folder would first remove it (when empty).
@@ -36,4 +38,18 @@ bool writeXmlFileSafely (const juce::XmlElement& xml, const juce::File& target)
     juce::MemoryOutputStream text;
     xml.writeTo (text, juce::XmlElement::TextFormat());
     return writeFileSafely (text.getData(), text.getDataSize(), target);
+}
+
+bool keepUnreadFileBeside (const juce::File& file, size_t maxBytes)
+{
+    if (! file.existsAsFile() || file.getSize() <= 0)
+        return true;
+
+    // Read as any outside file is: a pipe is never opened, a file beyond the bound never read.
+    const auto bytes = safe_xml::readRegularFile (file, maxBytes);
+
+    if (! bytes)
+        return true;
+
+    return writeFileSafely (bytes->getData(), bytes->getSize(), file.getSiblingFile (file.getFileName() + ".unread"));
 }

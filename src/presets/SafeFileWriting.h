@@ -14,3 +14,10 @@ bool writeFileSafely (const void* data, size_t numBytes, const juce::File& targe
 
 // The document as JUCE writes it (with the XML header), written as above.
 bool writeXmlFileSafely (const juce::XmlElement& xml, const juce::File& target);
+
+// Before the instrument replaces one of its own files that it could not read (damaged, or in a
+// layout of a newer build), the bytes are kept beside it as "<name>.unread" (replacing an older
+// copy), so that replacing it loses nothing. Only a regular file of 1 to maxBytes bytes is kept;
+// true when it was kept or there was nothing to keep, false when keeping it failed (the caller
+// then leaves the file as it is).
+bool keepUnreadFileBeside (const juce::File& file, size_t maxBytes);

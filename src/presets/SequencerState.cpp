@@ -1,9 +1,10 @@
 #include "presets/SequencerState.h"
 
+#include "io/NumberText.h"
 #include "sequencer/PatternText.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace SequencerState
 {
@@ -34,7 +35,8 @@ namespace
     const juce::Identifier octaveId ("octaveSpread");
     const juce::Identifier seedId ("seed");
 
-    // Attributes come back from XML as text: read them strictly, the whole text a number.
+    // Attributes come back from XML as text: read them strictly, the whole text a finite number,
+    // never in the host's locale (around it only the spaces and the '+' a hand edit may add).
     bool readNumber (const juce::ValueTree& element, const juce::Identifier& id, double& out)
     {
         if (! element.hasProperty (id))
@@ -42,12 +44,10 @@ namespace
         const auto text = element.getProperty (id).toString().trim();
         if (text.isEmpty() || text.length() > 40)
             return false;
-        const auto utf8 = text.toStdString();
-        char* end = nullptr;
-        const double value = std::strtod (utf8.c_str(), &end);
-        if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        const auto value = NumberText::toDoubleTolerant (text.toStdString());
+        if (! value || ! std::isfinite (*value))
             return false;
-        out = value;
+        out = *value;
         return true;
     }
 
@@ -97,6 +97,65 @@ namespace
         whole.length = Pattern::maxSteps; // steps past the length are kept for when it grows again
         return juce::String (PatternText::format (whole));
     }
+
+    // Longer step texts are not a pattern of ours.
+    constexpr int maxStepsText = Pattern::maxSteps * 8;
+
+    juce::StringArray tokensOf (const juce::String& text)
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (text, " ", {});
+        tokens.removeEmptyStrings();
+        return tokens;
+    }
+
+    // The steps the text holds, each read on its own: a step this build cannot read is a rest.
+    // Steps past the 32 a pattern holds are left out. False, and the pattern as it was, for a text
+    // of no steps or beyond the limit.
+    bool readSteps (const juce::String& text, Pattern& pattern)
+    {
+        if (text.length() > maxStepsText)
+            return false;
+        const auto tokens = tokensOf (text);
+        if (tokens.isEmpty())
+            return false;
+
+        const int count = std::min (tokens.size(), static_cast<int> (Pattern::maxSteps));
+        for (int i = 0; i < Pattern::maxSteps; ++i)
+        {
+            auto& step = pattern.steps[static_cast<size_t> (i)];
+            if (i >= count || ! PatternText::parseStep (tokens[i].toStdString(), step))
+                step = PatternStep { 0, 0, StepGate::rest, false, false };
+        }
+        pattern.length = count;
+        return true;
+    }
+
+    bool isReadableStep (const juce::String& token)
+    {
+        PatternStep unused;
+        return PatternText::parseStep (token.toStdString(), unused);
+    }
+
+    // The steps an edit writes over the old text: each step this build could not read, and so
+    // took as a rest, keeps its own text while the edit leaves it a rest, and steps beyond those a
+    // pattern holds stay after them. The plain text when that would be longer than the reader takes.
+    juce::String stepsOver (const juce::String& written, const juce::String& old)
+    {
+        if (old.length() > maxStepsText)
+            return written;
+        const auto oldTokens = tokensOf (old);
+        auto tokens = tokensOf (written);
+        for (int i = 0; i < oldTokens.size(); ++i)
+        {
+            if (i >= tokens.size())
+                tokens.add (oldTokens[i]);
+            else if (tokens[i] == "." && ! isReadableStep (oldTokens[i]))
+                tokens.set (i, oldTokens[i]);
+        }
+        const auto merged = tokens.joinIntoString (" ");
+        return merged.length() <= maxStepsText ? merged : written;
+    }
 } // namespace
 
 void writePattern (juce::ValueTree& element, const Pattern& p)
@@ -111,21 +170,17 @@ void writePattern (juce::ValueTree& element, const Pattern& p)
 
 bool readPattern (const juce::ValueTree& element, Pattern& pattern)
 {
+    // Each attribute on its own: one this build cannot read counts as missing.
     Pattern p;
     if (element.hasProperty (stepsId))
-    {
-        const auto text = element.getProperty (stepsId).toString();
-        if (text.length() > 32 * 8 || ! PatternText::parse (text.toStdString(), p))
-            return false;
-    }
+        readSteps (element.getProperty (stepsId).toString(), p);
 
     int32_t rate = static_cast<int32_t> (p.rate);
-    const bool read = readInt (element, lengthId, 1, Pattern::maxSteps, p.length) && readInt (element, rateId, 0, 3, rate)
-                      && readFloat (element, swingId, Pattern::minSwing, Pattern::maxSwing, p.swing)
-                      && readFloat (element, gateId, Pattern::minGateLength, Pattern::maxGateLength, p.gateLength)
-                      && readInt (element, rootId, Pattern::minRootNote, Pattern::maxRootNote, p.rootNote);
-    if (! read)
-        return false;
+    readInt (element, lengthId, 1, Pattern::maxSteps, p.length);
+    readInt (element, rateId, 0, 3, rate);
+    readFloat (element, swingId, Pattern::minSwing, Pattern::maxSwing, p.swing);
+    readFloat (element, gateId, Pattern::minGateLength, Pattern::maxGateLength, p.gateLength);
+    readInt (element, rootId, Pattern::minRootNote, Pattern::maxRootNote, p.rootNote);
     p.rate = static_cast<StepRate> (rate);
     if (! p.isValid())
         return false;
@@ -156,23 +211,24 @@ bool fromTree (const juce::ValueTree& element, SequencerSettings& settings)
     if (! element.hasType (elementType))
         return false;
 
+    // Each attribute on its own: one this build cannot read counts as missing.
     SequencerSettings s;
     GeneratorSettings& g = s.generator;
 
     int32_t scale = static_cast<int32_t> (g.scale);
     int64_t seed = g.seed;
-    const bool read = readPattern (element, s.pattern) && readSwitch (element, enabledId, s.enabled)
-                      && readSwitch (element, runningId, s.running)
-                      && readInt (element, scaleId, 0, numScaleKinds - 1, scale)
-                      && readInt (element, generatorRootId, Pattern::minRootNote, Pattern::maxRootNote, g.rootNote)
-                      && readInt (element, generatorLengthId, 1, Pattern::maxSteps, g.length)
-                      && readFloat (element, densityId, 0.0f, 1.0f, g.density)
-                      && readFloat (element, accentId, 0.0f, 1.0f, g.accentProbability)
-                      && readFloat (element, slideId, 0.0f, 1.0f, g.slideProbability)
-                      && readFloat (element, octaveId, 0.0f, 1.0f, g.octaveSpread)
-                      && readWhole (element, seedId, 0, 0xffffffffll, seed);
-    if (! read)
+    if (! readPattern (element, s.pattern))
         return false;
+    readSwitch (element, enabledId, s.enabled);
+    readSwitch (element, runningId, s.running);
+    readInt (element, scaleId, 0, numScaleKinds - 1, scale);
+    readInt (element, generatorRootId, Pattern::minRootNote, Pattern::maxRootNote, g.rootNote);
+    readInt (element, generatorLengthId, 1, Pattern::maxSteps, g.length);
+    readFloat (element, densityId, 0.0f, 1.0f, g.density);
+    readFloat (element, accentId, 0.0f, 1.0f, g.accentProbability);
+    readFloat (element, slideId, 0.0f, 1.0f, g.slideProbability);
+    readFloat (element, octaveId, 0.0f, 1.0f, g.octaveSpread);
+    readWhole (element, seedId, 0, 0xffffffffll, seed);
 
     g.scale = static_cast<ScaleKind> (scale);
     g.seed = static_cast<uint32_t> (seed);
@@ -182,6 +238,30 @@ bool fromTree (const juce::ValueTree& element, SequencerSettings& settings)
     settings = s;
     return true;
 }
+
+juce::ValueTree toTreeOver (const SequencerSettings& settings, const juce::ValueTree& old)
+{
+    auto element = toTree (settings);
+    SequencerSettings was;
+    if (! old.isValid() || ! fromTree (old, was))
+        return element;
+
+    // What the old element reads as, written the way this build writes it: an attribute the edit
+    // leaves at that keeps the old text, whatever this build made of it.
+    const auto before = toTree (was);
+    for (int i = 0; i < element.getNumProperties(); ++i)
+    {
+        const auto id = element.getPropertyName (i);
+        if (! old.hasProperty (id))
+            continue;
+        if (element.getProperty (id) == before.getProperty (id))
+            element.setProperty (id, old.getProperty (id), nullptr);
+        else if (id == stepsId)
+            element.setProperty (id, stepsOver (element.getProperty (id).toString(), old.getProperty (id).toString()), nullptr);
+    }
+    return element;
+}
+
 bool treeIsReadable (const juce::ValueTree& stateTree)
 {
     int found = 0;

@@ -1,5 +1,6 @@
 #include "presets/UserPatterns.h"
 
+#include "presets/FormatVersion.h"
 #include "presets/SafeFileWriting.h"
 #include "presets/SafeXml.h"
 #include "presets/SequencerState.h"
@@ -11,7 +12,11 @@ namespace
 {
 const juce::Identifier rootTag ("BrelvanixPattern");
 const juce::Identifier versionId ("version");
-constexpr int formatVersion = 1;
+
+// Pattern files named their version from the first; none has changed its layout yet. The first
+// change adds its step here, and the version written follows.
+constexpr std::array<FormatVersion::Step<juce::ValueTree>, 0> steps {};
+constexpr int formatVersion = FormatVersion::current (steps);
 } // namespace
 
 UserPatterns::UserPatterns (juce::File patternFolder) : folder (std::move (patternFolder)) {}
@@ -49,11 +54,14 @@ std::optional<Pattern> UserPatterns::read (const void* data, size_t numBytes)
         return std::nullopt;
 
     const auto xml = safe_xml::parseText (static_cast<const char*> (data), numBytes);
-    if (xml == nullptr || ! xml->hasTagName (rootTag.toString()) || xml->getNumChildElements() != 0
-        || xml->getStringAttribute (versionId.toString()) != juce::String (formatVersion))
+    // Elements inside the root and attributes this build does not know are a newer build's
+    // additions: skipped, like an attribute it cannot read (see SequencerState::readPattern).
+    if (xml == nullptr || ! xml->hasTagName (rootTag.toString()))
         return std::nullopt;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    // An older layout is brought up to this build's first; a later one is read for what it holds.
+    auto tree = juce::ValueTree::fromXml (*xml);
+    FormatVersion::migrate (tree, FormatVersion::read (xml->getStringAttribute (versionId.toString())), steps);
     Pattern pattern;
     if (! tree.isValid() || ! SequencerState::readPattern (tree, pattern))
         return std::nullopt;

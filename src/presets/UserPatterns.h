@@ -12,7 +12,15 @@
 // rate, swing, gate and root), the way the sound's state holds it.
 //
 // The files are outside input: each is read through the safe XML reader, at most maxFileBytes,
-// and anything that is not exactly a pattern of ours is refused whole. Message thread only.
+// and a file that is not a pattern of ours (another root element, text that does not parse) is
+// refused whole. Inside one of ours, what this build does not know is skipped and the rest taken:
+// elements, unknown attributes, an attribute it cannot read (which keeps its default) and a step it
+// cannot read (a rest). A file is rewritten only when the user saves a pattern under its name.
+// Message thread only.
+//
+// The root names the layout's version ("version"); a file without one counts as the first layout,
+// an older one is brought up to this build's as it is read, and a later one is read for what this
+// build understands.
 class UserPatterns
 {
 public:

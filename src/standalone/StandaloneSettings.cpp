@@ -39,6 +39,24 @@ bool hasPlainNamesThroughout (const juce::XmlElement& element)
     return true;
 }
 
+// JUCE's writer tries every value as XML when it saves (and the audio setup is parsed again when it
+// is read). Its parser gives up at once, having met nothing, on text whose first character after
+// white space is not '<': a path such as "/home/me/a<b>.bxstate" is stored as text and is harmless.
+// Text that starts with '<' is what JUCE's parser failed on (or what no JUCE save ever wrote), and
+// that parser may never finish some of it. Every character outside ASCII is counted as white space
+// here, since JUCE's test for white space may follow the locale.
+bool parserStopsAtOnce (const juce::String& value)
+{
+    for (auto p = value.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c >= 0x80 || juce::CharacterFunctions::isWhitespace (c))
+            continue;
+        return c != '<';
+    }
+    return true;
+}
+
 // True when the file is a settings file exactly as JUCE writes one (line ends and trailing
 // whitespace aside), read by our reader. JUCE's parser then only ever meets what its own writer
 // produced. Anything else (a processing instruction, text, a comment, a value holding XML as text)
@@ -54,9 +72,8 @@ bool isAsJuceWritesIt (const juce::File& file)
         if (! child->hasTagName (valueTag) || child->getStringAttribute (nameAttribute).isEmpty())
             return false;
 
-        // JUCE tries every value as XML when it saves: a value that looks like XML is kept as a
-        // child element, never as text.
-        if (child->getFirstChildElement() == nullptr && child->getStringAttribute (valueAttribute).containsChar ('<'))
+        // A value that JUCE's parser takes as XML is kept as a child element, never as text.
+        if (child->getFirstChildElement() == nullptr && ! parserStopsAtOnce (child->getStringAttribute (valueAttribute)))
             return false;
 
         // The instrument's state, which JUCE decodes from base64 into a block of the size the text

@@ -398,11 +398,13 @@ void runGestureScenario()
     ASSERT_TRUE (deliverPending());
     auto* parameter = parameters[0];
     const auto before = parameter->getValue();
-    EditHistory::beginStep (processor.apvts);
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (before > 0.5f ? 0.0f : 1.0f);
-    parameter->endChangeGesture();
-    ASSERT_TRUE (deliverPending()) << "the gesture's step is recorded from the message loop";
+    EditHistory::UserGesture (processor.apvts, *parameter).record ([parameter, before]
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (before > 0.5f ? 0.0f : 1.0f);
+        parameter->endChangeGesture();
+    });
+    ASSERT_TRUE (deliverPending());
     ASSERT_TRUE (EditHistory::undo (processor.apvts));
     EXPECT_FLOAT_EQ (parameter->getValue(), before);
 }
@@ -483,6 +485,91 @@ void runSequencerScenario()
     }
     EXPECT_TRUE (processor.getSequencerSettings() == inTree);
 }
+
+// Hosts delete instances on a thread of their own. Each round the message thread makes an
+// instance with bound controllers; a host thread renders blocks that move them until the message
+// thread's timer is delivering the moves (gestures open), and deletes the instance while that
+// callback is still running: the first delivery to the cutoff holds the message thread inside the
+// callback until the host has begun the deletion, and the callback then goes on delivering the
+// other parameters' moves. The message thread keeps pumping meanwhile, as a host's does.
+void runTeardownScenario()
+{
+    // Counts the moves the message thread delivers to the cutoff, and holds the chosen one.
+    struct Deliveries : juce::AudioProcessorParameter::Listener
+    {
+        std::atomic<int> count { 0 };
+        std::atomic<bool> hostDeleting { false };
+        int holdAt = 1;
+
+        void parameterValueChanged (int, float) override
+        {
+            if (++count == holdAt)
+                while (! hostDeleting.load())
+                    std::this_thread::yield();
+        }
+        void parameterGestureChanged (int, bool) override {}
+    };
+
+    static constexpr int knobs[] = { 20, 21, 22 };
+    static constexpr const char* bound[] = { ParamIDs::cutoff, ParamIDs::resonance, ParamIDs::distDrive };
+
+    long rounds = 0, blocks = 0;
+    juce::Random random (6);
+    const auto end = std::chrono::steady_clock::now() + scenarioLength();
+    while (std::chrono::steady_clock::now() < end || rounds < 30)
+    {
+        auto processor = std::make_unique<BrelvanixProcessor>();
+        processor->setPlayConfigDetails (0, 2, 48000.0, 256);
+        processor->prepareToPlay (48000.0, 256);
+        ControllerMap map;
+        for (int k = 0; k < 3; ++k)
+        {
+            ControllerBinding binding;
+            binding.controller = knobs[k];
+            binding.parameter = ControllerLink::indexOf (bound[k]);
+            ASSERT_TRUE (map.bind (binding, ParamIDs::count));
+        }
+        processor->getControllers().setMap (map);
+
+        // Outlives the instance: its gestures end as it goes.
+        Deliveries deliveries;
+        deliveries.holdAt = 1 + random.nextInt (3);
+        processor->getParameters()[ControllerLink::indexOf (ParamIDs::cutoff)]->addListener (&deliveries);
+
+        const auto seed = random.nextInt();
+        std::atomic<bool> deleted { false };
+        std::atomic<long> blocksRendered { 0 };
+        std::thread host ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            juce::Random moves (seed);
+            while (deliveries.count.load() < deliveries.holdAt)
+            {
+                // Every knob in every block: each delivery moves all three parameters.
+                midi.clear();
+                for (int e = 0; e < 6; ++e)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, knobs[e % 3], moves.nextInt (128)), moves.nextInt (256));
+                processor->processBlock (buffer, midi);
+                ++blocksRendered;
+                std::this_thread::yield();
+            }
+            deliveries.hostDeleting = true;
+            processor.reset();
+            deleted = true;
+        });
+
+        const bool done = pumpUntil ([&deleted] { return deleted.load(); });
+        host.join();
+        ASSERT_TRUE (done) << "round " << rounds << ": the instance was never deleted";
+        blocks += blocksRendered.load();
+        ++rounds;
+    }
+
+    std::cout << rounds << " instances deleted on a host thread inside their timer's callback, after " << blocks
+              << " blocks\n";
+    EXPECT_GE (rounds, 30);
+}
 } // namespace
 
 TEST (HostThreads, GesturesEndOnTheMessageThreadWhileTheHostRestoresStates)
@@ -503,4 +590,9 @@ TEST (HostThreads, SequencerEditsWhileTheHostRestoresStates)
 TEST (HostThreads, EditorOpensAndClosesMeanwhile)
 {
     runScenario (true);
+}
+
+TEST (HostThreads, InstancesDeletedOnAHostThreadWhileTheirControllersMove)
+{
+    runTeardownScenario();
 }

@@ -16,15 +16,16 @@ namespace
 {
 const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
 
-// Waits (with a generous bound) for a condition the message loop brings about.
+// Waits (with the far bound) for a condition the message loop brings about.
 template <typename Condition>
-bool waitFor (Condition&& condition, int ms = 10000)
+bool waitFor (Condition&& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (10);
-    return condition();
+    return pumpUntil (condition);
 }
+
+// The processor's controller link takes a learned controller, and sets parameters from controllers,
+// on a timer of this interval.
+constexpr int controllerLinkIntervalMs = 10;
 
 juce::Component* openMenu()
 {
@@ -96,18 +97,18 @@ protected:
         auto* peer = editor->getPeer();
         const auto at = editor->getLocalPoint (knob, knob->getLocalBounds().getCentre()).toFloat();
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, right, 1.0f, 0.0f, juce::Time::currentTimeMillis());
-        ASSERT_TRUE (waitFor ([&] { return openMenu() != nullptr && menuItem (*openMenu(), item) != nullptr; })) << "no item " << item;
+        ASSERT_TRUE (waitFor ([&] { return openMenu() != nullptr && menuItem (*openMenu(), item) != nullptr; }))
+            << "no item " << item << "; menu open: " << (openMenu() != nullptr);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 1.0f, 0.0f, juce::Time::currentTimeMillis());
-        // A menu takes clicks only a quarter of a second after it opened, so that a quick double
-        // click chooses nothing.
-        pumpMessages (350);
+        // The menu has dealt with the release (which picks nothing) before its item is chosen.
+        ASSERT_TRUE (letMenusSeeTheMouse());
         auto* menu = openMenu();
-        ASSERT_NE (menu, nullptr);
+        ASSERT_NE (menu, nullptr) << "the release of the right-click closed the menu";
         auto* entry = menuItem (*menu, item);
         ASSERT_NE (entry, nullptr) << item;
         // Chosen as a screen reader chooses it: the item's own press action, on the open menu.
         ASSERT_TRUE (entry->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press));
-        ASSERT_TRUE (waitFor ([] { return openMenu() == nullptr; }));
+        ASSERT_TRUE (waitFor ([] { return openMenu() == nullptr; })) << "the menu stayed open after choosing " << item;
     }
 
     std::vector<juce::String> knobsMenu()
@@ -148,11 +149,11 @@ TEST_F (LearningOnScreen, LearnThenForgetThroughTheKnobsMenu)
 
     chooseFromKnobsMenu ("MIDI Learn");
     // The menu calls its item once it has closed.
-    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().learningParameter() == tilt(); }));
+    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().learningParameter() == tilt(); })) << "learning parameter " << processor->getControllers().learningParameter();
 
     // While it learns, the knob is outlined and its tooltip asks for a controller.
     auto& view = editor->getControllerLearnView();
-    ASSERT_TRUE (waitFor ([&] { return ! view.outlinedArea().isEmpty(); }));
+    ASSERT_TRUE (waitFor ([&] { return ! view.outlinedArea().isEmpty(); })) << "the outline is " << view.outlinedArea().toString();
     const auto knobInDesign = view.getParentComponent()->getLocalArea (knob->getParentComponent(), knob->getBounds());
     EXPECT_TRUE (view.outlinedArea().contains (knobInDesign));
     EXPECT_EQ (tip(), "Move a controller...");
@@ -166,53 +167,53 @@ TEST_F (LearningOnScreen, LearnThenForgetThroughTheKnobsMenu)
 
     // The next controller is the knob's, on any channel.
     sendController (30, 64, 5);
-    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().getMap().find (tilt()) != nullptr; }));
+    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().getMap().find (tilt()) != nullptr; })) << "the binding of the knob never changed";
     EXPECT_EQ (processor->getControllers().getMap().find (tilt())->controller, 30);
     EXPECT_EQ (processor->getControllers().getMap().find (tilt())->channel, 0);
     EXPECT_EQ (processor->getControllers().learningParameter(), -1);
-    ASSERT_TRUE (waitFor ([&] { return view.outlinedArea().isEmpty() && tip().contains ("MIDI CC 30"); }));
+    ASSERT_TRUE (waitFor ([&] { return view.outlinedArea().isEmpty() && tip().contains ("MIDI CC 30"); })) << "the tooltip reads " << tip();
     EXPECT_EQ (tip(), ownTip + "\nMIDI CC 30");
     EXPECT_TRUE (userFile().existsAsFile());
 
     // It moves the knob.
     sendController (30, 127, 9);
-    ASSERT_TRUE (waitFor ([&] { return processor->apvts.getParameter (ParamIDs::tilt)->getValue() == 1.0f; }));
-    ASSERT_TRUE (waitFor ([&] { return knob->getValue() == knob->getMaximum(); }));
+    ASSERT_TRUE (waitFor ([&] { return processor->apvts.getParameter (ParamIDs::tilt)->getValue() == 1.0f; })) << "the parameter is at " << processor->apvts.getParameter (ParamIDs::tilt)->getValue();
+    ASSERT_TRUE (waitFor ([&] { return knob->getValue() == knob->getMaximum(); })) << "the knob is at " << knob->getValue();
 
     const auto items = knobsMenu();
     EXPECT_NE (std::find (items.begin(), items.end(), "Forget MIDI CC 30"), items.end());
     chooseFromKnobsMenu ("Forget MIDI CC 30");
-    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().getMap().find (tilt()) == nullptr; }));
-    ASSERT_TRUE (waitFor ([&] { return tip() == ownTip; }));
+    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().getMap().find (tilt()) == nullptr; })) << "the binding of the knob never changed";
+    ASSERT_TRUE (waitFor ([&] { return tip() == ownTip; })) << "the tooltip reads " << tip();
     EXPECT_EQ (ControllerState::readUserFile (userFile()).find (tilt()), nullptr);
 }
 
 TEST_F (LearningOnScreen, EscapeOrASecondClickCancels)
 {
     chooseFromKnobsMenu ("MIDI Learn");
-    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().learningParameter() == tilt(); }));
+    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().learningParameter() == tilt(); })) << "learning parameter " << processor->getControllers().learningParameter();
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (processor->getControllers().learningParameter(), -1);
-    ASSERT_TRUE (waitFor ([&] { return editor->getControllerLearnView().outlinedArea().isEmpty() && tip() != "Move a controller..."; }));
+    ASSERT_TRUE (waitFor ([&] { return editor->getControllerLearnView().outlinedArea().isEmpty() && tip() != "Move a controller..."; })) << "the tooltip reads " << tip();
 
     chooseFromKnobsMenu ("MIDI Learn on One Channel");
-    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().learningParameter() == tilt(); }));
+    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().learningParameter() == tilt(); })) << "learning parameter " << processor->getControllers().learningParameter();
     // A click on the window's title art, away from any control.
     clickAt (*editor, { 140, 80 });
     EXPECT_EQ (processor->getControllers().learningParameter(), -1);
 
     // Nothing was learned: a controller now binds nothing.
     sendController (31, 10);
-    pumpMessages (100);
+    ASSERT_TRUE (pumpTimerRounds (3, controllerLinkIntervalMs));
     EXPECT_EQ (processor->getControllers().getMap().find (tilt()), nullptr);
 
     // Learning on one channel takes that channel.
     chooseFromKnobsMenu ("MIDI Learn on One Channel");
-    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().learningParameter() == tilt(); }));
+    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().learningParameter() == tilt(); })) << "learning parameter " << processor->getControllers().learningParameter();
     sendController (31, 10, 6);
-    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().getMap().find (tilt()) != nullptr; }));
+    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().getMap().find (tilt()) != nullptr; })) << "the binding of the knob never changed";
     EXPECT_EQ (processor->getControllers().getMap().find (tilt())->channel, 6);
-    ASSERT_TRUE (waitFor ([&] { return tip().endsWith ("MIDI CC 31 on channel 6"); }));
+    ASSERT_TRUE (waitFor ([&] { return tip().endsWith ("MIDI CC 31 on channel 6"); })) << "the tooltip reads " << tip();
 }
 
 TEST_F (LearningOnScreen, TheMidiButtonOpensTheBindingsAndEscapeClosesThem)
@@ -220,15 +221,15 @@ TEST_F (LearningOnScreen, TheMidiButtonOpensTheBindingsAndEscapeClosesThem)
     auto* button = findButtonByText<juce::TextButton> (*editor, "MIDI");
     ASSERT_NE (button, nullptr);
     clickAt (*editor, editor->getLocalPoint (button, button->getLocalBounds().getCentre()));
-    ASSERT_TRUE (waitFor ([&] { return editor->getControllerPanel() != nullptr && editor->getControllerPanel()->isShowing(); }));
+    ASSERT_TRUE (waitFor ([&] { return editor->getControllerPanel() != nullptr && editor->getControllerPanel()->isShowing(); })) << "the bindings never opened";
     EXPECT_EQ (editor->getControllerPanel()->numRows(), 6);
 
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (waitFor ([&] { return editor->getControllerPanel() == nullptr; }));
+    ASSERT_TRUE (waitFor ([&] { return editor->getControllerPanel() == nullptr; })) << "the bindings stayed open";
 
     // Opened again, a press beside it closes it too.
     clickAt (*editor, editor->getLocalPoint (button, button->getLocalBounds().getCentre()));
-    ASSERT_TRUE (waitFor ([&] { return editor->getControllerPanel() != nullptr; }));
+    ASSERT_TRUE (waitFor ([&] { return editor->getControllerPanel() != nullptr; })) << "the bindings never opened";
     clickAt (*editor, { 1100, 700 });
-    ASSERT_TRUE (waitFor ([&] { return editor->getControllerPanel() == nullptr; }));
+    ASSERT_TRUE (waitFor ([&] { return editor->getControllerPanel() == nullptr; })) << "the bindings stayed open";
 }

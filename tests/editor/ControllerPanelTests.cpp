@@ -76,22 +76,18 @@ TEST_F (PanelFixture, ForgetForgetAllAndDefaults)
     ASSERT_NE (forget, nullptr);
     forget->triggerClick();
     // The row goes once the click is over (it is the row's own button).
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (panel.numRows() != 5 && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (10);
+    pumpUntil ([this] { return panel.numRows() == 5; });
     EXPECT_EQ (panel.numRows(), 5);
     EXPECT_EQ (processor.getControllers().getMap().find (indexOf (ParamIDs::aAttack)), nullptr);
 
     findButtonByText<juce::TextButton> (panel, "Forget all")->triggerClick();
-    while (panel.numRows() != 0 && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (10);
+    pumpUntil ([this] { return panel.numRows() == 0; });
     EXPECT_EQ (panel.numRows(), 0);
     EXPECT_TRUE (processor.getControllers().getMap().empty());
     EXPECT_TRUE (ControllerState::readUserFile (file()).empty()); // forgotten for good
 
     findButtonByText<juce::TextButton> (panel, "Defaults")->triggerClick();
-    while (panel.numRows() != 6 && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (10);
+    pumpUntil ([this] { return panel.numRows() == 6; });
     EXPECT_EQ (panel.numRows(), 6);
     EXPECT_EQ (processor.getControllers().getMap(), ControllerState::defaultMap());
 }
@@ -105,9 +101,7 @@ TEST_F (PanelFixture, ALearnedBindingShowsUpAndPickupIsSwitchedHere)
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 16, 3), 0);
     processor.processBlock (buffer, midi);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (panel.numRows() != 7 && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (10);
+    pumpUntil ([this] { return panel.numRows() == 7; });
     ASSERT_EQ (panel.numRows(), 7);
     EXPECT_NE (findLabelByText (*panel.rowFor (indexOf (ParamIDs::delayTime)), "CC 16"), nullptr);
 
@@ -115,8 +109,7 @@ TEST_F (PanelFixture, ALearnedBindingShowsUpAndPickupIsSwitchedHere)
     ASSERT_NE (pickup, nullptr);
     EXPECT_FALSE (pickup->getToggleState());
     pickup->triggerClick();
-    while (! pickupSet && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (10);
+    pumpUntil ([this] { return pickupSet; });
     EXPECT_TRUE (pickupSet);
     EXPECT_TRUE (processor.getControllers().getPickup());
     processor.setControllerPickup (false);

@@ -17,7 +17,7 @@ using namespace brelvanix::test;
 namespace
 {
 // Runs xdotool with the arguments while the message loop keeps running (the window must answer the
-// events it makes); true when xdotool finished well within its bound.
+// events it makes); true when xdotool finished, and well, within the far bound.
 bool xdotool (const juce::StringArray& arguments, juce::String* output = nullptr)
 {
     juce::StringArray command { "xdotool" };
@@ -27,7 +27,7 @@ bool xdotool (const juce::StringArray& arguments, juce::String* output = nullptr
     if (! process.start (command))
         return false;
 
-    const auto finished = waitUntil ([&process] { return ! process.isRunning(); }, 20000);
+    const auto finished = pumpUntil ([&process] { return ! process.isRunning(); });
     if (! finished)
         process.kill();
     else if (output != nullptr)
@@ -79,11 +79,11 @@ protected:
                  "click", juce::String (mouseButton) };
     }
 
-    // Types into whatever has the keyboard once the field has it, or once a generous bound has
-    // passed (then the keys show whether it really had it).
+    // Types into whatever has the keyboard once the field has it, or once the far bound has passed
+    // (then the keys show whether it really had it).
     void typeInto (juce::Component* field, const juce::String& text)
     {
-        waitUntil ([field] { return hasTheKeyboard (field); }, 5000);
+        pumpUntil ([field] { return hasTheKeyboard (field); });
         EXPECT_TRUE (hasTheKeyboard (field)) << "the field has the keyboard without a click";
         // "type" takes every argument after it as text: the Return key goes in a call of its own.
         ASSERT_TRUE (xdotool ({ "type", "--delay", "30", text }));
@@ -97,14 +97,14 @@ TEST_F (DialogKeyboardTest, TheSaveDialogsNameFieldTakesTypingAtOnce)
     auto* save = findButtonByText<juce::TextButton> (*editor, "Save");
     ASSERT_NE (save, nullptr);
     ASSERT_TRUE (xdotool (clickOn (*save, 1)));
-    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000)) << "Save opens its dialog";
+    ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() != nullptr; })) << "Save opens its dialog";
     auto* dialog = frontAlertWindow();
     ASSERT_EQ (dialog->getName(), "Save Preset");
 
     typeInto (dialog->getTextEditor ("name"), "Typed Name");
 
     const auto file = processor.presetManager.getFileForName ("Typed Name");
-    ASSERT_TRUE (waitUntil ([file] { return file.existsAsFile(); }, 10000)) << "the typed name, then Return, saved the preset";
+    ASSERT_TRUE (pumpUntil ([file] { return file.existsAsFile(); })) << "the typed name, then Return, saved the preset";
     EXPECT_EQ (processor.presetManager.getCurrentPresetName(), "Typed Name");
 
     // Saving again under that name asks first; Return answers the question without a click too.
@@ -112,18 +112,19 @@ TEST_F (DialogKeyboardTest, TheSaveDialogsNameFieldTakesTypingAtOnce)
     cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (1234.0f));
     const auto before = file.loadFileAsString();
     ASSERT_TRUE (xdotool (clickOn (*save, 1)));
-    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000));
+    ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() != nullptr; })) << "Save opens its dialog again";
     typeInto (frontAlertWindow()->getTextEditor ("name"), "Typed Name");
 
-    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr && frontAlertWindow()->getName() == "Replace Preset"; }, 10000));
+    ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() != nullptr && frontAlertWindow()->getName() == "Replace Preset"; }))
+        << "no question before replacing; in front: " << (frontAlertWindow() != nullptr ? frontAlertWindow()->getName() : "nothing");
     auto* question = frontAlertWindow();
     const auto questionHasTheKeyboard = [question]
     {
         return question->getPeer() != nullptr && question->getPeer()->isFocused() && question->hasKeyboardFocus (true);
     };
-    EXPECT_TRUE (waitUntil (questionHasTheKeyboard, 5000)) << "the question has the keyboard without a click";
+    EXPECT_TRUE (pumpUntil (questionHasTheKeyboard)) << "the question has the keyboard without a click";
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
-    EXPECT_TRUE (waitUntil ([file, before] { return file.loadFileAsString() != before; }, 10000)) << "Return replaced it";
+    EXPECT_TRUE (pumpUntil ([file, before] { return file.loadFileAsString() != before; })) << "Return replaced it";
 }
 
 TEST_F (DialogKeyboardTest, TheTypeAValueDialogTakesTypingAtOnce)
@@ -142,27 +143,29 @@ TEST_F (DialogKeyboardTest, TheTypeAValueDialogTakesTypingAtOnce)
                     return (item = c) != nullptr && c->isShowing();
         return false;
     };
-    ASSERT_TRUE (waitUntil (findItem, 10000)) << "the right-click opens the control's menu";
+    ASSERT_TRUE (pumpUntil (findItem)) << "the right-click opens the control's menu";
     // A menu takes no click in the first quarter second after it opens (so the release of the
     // click that opened it cannot pick an item): a person's click comes later than that anyway.
+    // That guard is the menu's own clock, so this wait stays on the clock too; it ends on the lit
+    // item, however late that comes.
     const auto acceptsClicks = juce::Time::getMillisecondCounter() + 300;
     const auto at = item->getScreenBounds().getCentre();
     ASSERT_TRUE (xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) }));
     // The menu acts on the item it has lit: the click only once the pointer lit it.
-    ASSERT_TRUE (waitUntil ([item, acceptsClicks]
+    ASSERT_TRUE (pumpUntil ([item, acceptsClicks]
                             {
                                 return item->getAccessibilityHandler()->getCurrentState().isSelected()
                                        && juce::Time::getMillisecondCounter() > acceptsClicks;
-                            },
-                            10000));
+                            }))
+        << "the pointer never lit the item";
     ASSERT_TRUE (xdotool ({ "click", "1" }));
 
-    ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000)) << "the item opens the dialog";
+    ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() != nullptr; })) << "the item opens the dialog";
     auto* dialog = frontAlertWindow();
     ASSERT_EQ (dialog->getName(), "LFO Wave");
 
     typeInto (dialog->getTextEditor ("value"), "Square");
 
     const auto applied = [this] { return processor.apvts.getRawParameterValue ("lfoWave")->load() == 4.0f; };
-    EXPECT_TRUE (waitUntil (applied, 10000)) << "the typed value, then Return, set the LFO shape";
+    EXPECT_TRUE (pumpUntil (applied)) << "the typed value, then Return, set the LFO shape";
 }

@@ -4,6 +4,8 @@
 #include "editor/SectionPanel.h"
 #include "editor/panels/HeaderPanel.h"
 
+#include "common/MessagePump.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -93,29 +95,48 @@ inline juce::Label* findLabelByText (juce::Component& root, const juce::String& 
             return l;
     return nullptr;
 }
+} // namespace brelvanix::test
 
-// Delivers every message posted to the message thread in the next ms milliseconds: asynchronous
-// parameter updates, component messages, timer callbacks.
+namespace brelvanix::test
+{
+// Delivers messages for ms milliseconds of wall time, whatever comes. Only for code that needs the
+// message thread kept busy while something else runs (another thread's work, say): a test that
+// waits for an event uses pumpUntil, and one that checks that something does not happen counts
+// what was processed (deliverPending, pumpTimerRounds), since elapsed time proves neither.
 inline void pumpMessages (int ms)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
     while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        pumpOnce();
 }
 
-// How long an on-screen test waits for the event it needs (a window shown, a tooltip up, a click's
-// effect) before it gives up: far longer than anything takes on a loaded two-core machine under a
-// sanitizer. The wait ends as soon as the event is there.
-constexpr int onScreenBoundMs = 30000;
-
-// The alert window in front once there is one, or nullptr when none came within boundMs.
-inline juce::AlertWindow* awaitDialog (int boundMs = onScreenBoundMs)
+// The alert window in front, while one is open.
+inline juce::AlertWindow* modalAlertWindow()
 {
-    const auto dialog = [] { return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)); };
-    pumpUntil ([&dialog] { return dialog() != nullptr; }, boundMs);
-    return dialog();
+    return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
 }
+
+// The alert window in front once there is one; nullptr only when none came within the far bound.
+inline juce::AlertWindow* awaitDialog()
+{
+    pumpUntil ([] { return modalAlertWindow() != nullptr; });
+    return modalAlertWindow();
+}
+
+// The alert window in front once every message posted so far has run: for a check that an action
+// opens no dialog (the preset bar opens its dialogs at once or from a posted message, never later).
+inline juce::AlertWindow* dialogAfterPending()
+{
+    deliverPending();
+    return modalAlertWindow();
+}
+
+// A popup menu reads the mouse buttons on a timer of its own at 20 Hz, not from the events, and acts
+// on a release it sees there (a quarter of a second after it opened, it picks the item under the
+// pointer). Three rounds of that timer after a release, it has seen the release and done whatever
+// it was going to do with it.
+constexpr int popupMenuPollMs = 50;
+inline bool letMenusSeeTheMouse() { return pumpTimerRounds (3, popupMenuPollMs); }
 
 // Puts a component on the screen as a window of its own and waits until the display has shown it
 // and given it the keyboard focus (asked again while it waits): menus and tooltips stay away from
@@ -125,14 +146,8 @@ inline bool showOnScreen (juce::Component& window)
 {
     window.addToDesktop (0);
     window.setVisible (true);
-    pumpUntil ([&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, onScreenBoundMs,
+    pumpUntil ([&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, eventBoundMs,
                [&window] { window.toFront (true); });
     return window.getPeer() != nullptr;
-}
-
-// Delivers messages until the condition holds, at most maxMs milliseconds; true when it held.
-inline bool waitUntil (const std::function<bool()>& condition, int maxMs)
-{
-    return pumpUntil ([&condition] { return condition(); }, maxMs);
 }
 } // namespace brelvanix::test

@@ -3,11 +3,15 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/HeapCounter.h"
 #include "editor/Palette.h"
+#include "editor/panels/HeaderPanel.h"
+#include "presets/EditHistory.h"
 #include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <iostream>
@@ -355,6 +359,60 @@ TEST_F (EditorTest, PresetNameRestoredByTheHostShowsWithinOneTick)
     EXPECT_NE (findButtonByText<juce::TextButton> (*editor, "Leads/Screamer"), nullptr);
 }
 
+// The preset bar follows every change of the sound on the editor's tick: edits from anywhere
+// (a host's automation, the controls), undo and redo, preset loads, the sequencer, a restored state.
+TEST_F (EditorTest, TheEditedMarkFollowsTheSoundOnTheTick)
+{
+    auto& bar = *findAll<PresetBar> (*editor).front();
+    const auto shown = [&bar] { return findOneByTooltip<juce::TextButton> (bar, "Choose a preset")->getButtonText(); };
+    const juce::String edited (PresetBar::editedMark);
+    const auto factory = processor.presetManager.getAllPresets()[0];
+    ASSERT_TRUE (factory.isNotEmpty());
+    tick (*editor);
+    EXPECT_EQ (shown(), "Init");
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<juce::String()> expected;
+    } steps[] = {
+        { "a host's automation", [&] { setPlain (processor, "cutoff", 1234.0f); }, [&] { return "Init" + edited; } },
+        { "back to the preset's value", [&] { setPlain (processor, "cutoff", 420.0f); }, [&] { return juce::String ("Init"); } },
+        { "an edit recorded as a step", [&] {
+              EditHistory::UserGesture (processor.apvts, *processor.apvts.getParameter ("resonance"))
+                  .record ([&] { setPlain (processor, "resonance", 0.9f); });
+          }, [&] { return "Init" + edited; } },
+        { "undo", [&] { EditHistory::undo (processor.apvts); }, [&] { return juce::String ("Init"); } },
+        { "redo", [&] { EditHistory::redo (processor.apvts); }, [&] { return "Init" + edited; } },
+        { "a preset load from outside the bar", [&] { processor.presetManager.loadPreset (factory); }, [&] { return factory; } },
+        { "a sequencer edit", [&] {
+              auto settings = processor.getSequencerSettings();
+              settings.pattern.steps[0].semitone = (settings.pattern.steps[0].semitone + 5) % PatternStep::maxSemitone;
+              settings.pattern.steps[0].gate = StepGate::note;
+              processor.setSequencerSettings (settings);
+          }, [&] { return factory + edited; } },
+        { "undoing the sequencer edit", [&] { EditHistory::undo (processor.apvts); }, [&] { return factory; } },
+        { "undoing the load", [&] { EditHistory::undo (processor.apvts); }, [&] { return "Init" + edited; } },
+        { "a state the host restores", [&] {
+              BrelvanixProcessor other;
+              other.presetManager.setCurrentPresetName ("Projects/Their Sound");
+              juce::MemoryBlock state;
+              other.getStateInformation (state);
+              processor.setStateInformation (state.getData(), (int) state.getSize());
+          }, [&] { return juce::String ("Projects/Their Sound"); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.change();
+        tick (*editor);
+        EXPECT_EQ (shown(), step.expected()) << "after " << step.what;
+        tick (*editor);
+        EXPECT_EQ (shown(), step.expected()) << "a tick with no change keeps it, after " << step.what;
+    }
+}
+
 TEST_F (EditorTest, NothingInTheWindowTakesKeyboardFocus)
 {
     std::vector<juce::Component*> all { editor.get() };
@@ -427,12 +485,13 @@ TEST (EditorLifecycle, OpeningAndClosingWhileAudioRunsLeaksNothing)
         // The host's path: the processor makes the editor, the host deletes it.
         auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<BrelvanixEditor*> (editor.get()), nullptr);
-        // Let a few timer ticks and parameter updates from the audio thread run against it.
-        pumpMessages (40);
+        // Its timer's work and the updates the audio thread has posted run against it.
+        tick (static_cast<BrelvanixEditor&> (*editor));
+        ASSERT_TRUE (deliverPending());
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), false, 0.25f);
         EXPECT_TRUE (image.isValid());
         editor.reset();
-        pumpMessages (5);
+        deliverPending();
     };
 
     for (int i = 0; i < 5; ++i)
@@ -443,7 +502,7 @@ TEST (EditorLifecycle, OpeningAndClosingWhileAudioRunsLeaksNothing)
     auto kept = std::make_unique<BrelvanixEditor> (processor);
     const auto footprint = heapBytesInUse() - beforeOne;
     kept.reset();
-    pumpMessages (5);
+    deliverPending();
 
     const auto before = heapBytesInUse();
     constexpr int cycles = 30;
@@ -514,16 +573,16 @@ TEST (EditorOnScreen, ClicksLeaveNoComponentWithKeyboardFocus)
         const auto local = dynamic_cast<juce::Slider*> (component) != nullptr
                                ? juce::Point<int> (component->getWidth() / 2, 20)
                                : component->getLocalBounds().getCentre();
-        // The click acts on the press (a combo's list) or on the release (buttons); a busy machine
-        // can take a while to show either, and a list opened on the press may close again by the time
-        // a late release arrives, so what counts is that it acted at all.
+        // The click acts on the press (a combo's list, opened from a message the press posts) or on
+        // the release (buttons); a list opened on the press may close again once the release
+        // arrives, so what counts is that it acted at all.
         const auto at = editor.getLocalPoint (component, local);
-        bool acted = false;
         pressAt (editor, at, true);
-        acted = pumpUntil (done, 300);
+        ASSERT_TRUE (deliverPending());
+        bool acted = done();
         pressAt (editor, at, false);
         acted = acted || pumpUntil (done);
-        pumpMessages (30);
+        ASSERT_TRUE (deliverPending());
 
         EXPECT_TRUE (acted) << "clicking the " << what << " did not act";
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -534,7 +593,7 @@ TEST (EditorOnScreen, ClicksLeaveNoComponentWithKeyboardFocus)
         juce::PopupMenu::dismissAllActiveMenus();
         while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
             modal->exitModalState (0);
-        pumpMessages (30);
+        ASSERT_TRUE (deliverPending());
     }
 }
 
@@ -552,7 +611,7 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
     // Tooltips only show for the application in front, which it is once the display has given the
     // window the focus. Another program's window on the same display (a test running beside this
     // one) can hold the front; then there is nothing to see.
-    pumpUntil ([] { return juce::Process::isForegroundProcess(); }, onScreenBoundMs, [&editor] { editor.toFront (true); });
+    pumpUntil ([] { return juce::Process::isForegroundProcess(); }, eventBoundMs, [&editor] { editor.toFront (true); });
     if (! juce::Process::isForegroundProcess())
         GTEST_SKIP() << "another window holds the front of the display";
     auto* peer = editor.getPeer();
@@ -576,7 +635,7 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
                                 juce::Time::currentTimeMillis());
     };
     hover();
-    pumpUntil ([&window] { return window.isVisible(); }, onScreenBoundMs, hover);
+    pumpUntil ([&window] { return window.isVisible(); }, eventBoundMs, hover);
 
     if (! juce::Process::isForegroundProcess())
         GTEST_SKIP() << "another window took the front of the display while hovering";
@@ -585,4 +644,72 @@ TEST (EditorOnScreen, HoveringACaptionShowsItsKnobsTooltipInTheStylesColours)
     EXPECT_EQ (window.findColour (juce::TooltipWindow::backgroundColourId), Palette::popup);
     EXPECT_EQ (window.findColour (juce::TooltipWindow::outlineColourId), Palette::tilt);
     EXPECT_EQ (window.findColour (juce::TooltipWindow::textColourId), Palette::text);
+}
+
+// A host restoring a state holds the process-wide tree lock; the editor's tick never waits for it.
+// While a host thread holds the lock for two seconds (and until the window has shown what the test
+// waits for), the quality the processor publishes reaches the header tick after tick; the restore
+// it made meanwhile cleared the undo history, and the Undo button follows once the lock is free.
+TEST (EditorOnScreen, TheTimerKeepsTickingWhileAHostHoldsTheTreeLock)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    BrelvanixProcessor processor;
+    juce::Desktop::getInstance().getDisplays();
+    ignoreXErrors();
+    BrelvanixEditor editor (processor);
+    ASSERT_TRUE (showOnScreen (editor));
+    auto& quality = dynamic_cast<juce::Button&> (findAll<brelvanix::ui::HeaderPanel> (editor).front()->getQualityButton());
+    auto& undoButton = *findButtonByText<juce::TextButton> (editor, "Undo");
+
+    juce::MemoryBlock fresh;
+    processor.getStateInformation (fresh);
+    EditHistory::UserGesture (processor.apvts, *processor.apvts.getParameter ("cutoff"))
+        .record ([&] { setPlain (processor, "cutoff", 2000.0f); });
+    ASSERT_TRUE (pumpUntil ([&undoButton] { return undoButton.isEnabled(); })) << "an undo step to clear";
+
+    std::atomic<bool> holding { false }, seenAll { false }, gaveUp { false };
+    std::thread host ([&]
+    {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        processor.setStateInformation (fresh.getData(), (int) fresh.getSize());
+        holding = true;
+        const auto start = juce::Time::getMillisecondCounter();
+        for (;;)
+        {
+            const auto held = juce::Time::getMillisecondCounter() - start;
+            if (held >= 2000 && seenAll)
+                break;
+            if (held >= 20000) // a bound far beyond need: the window stalled
+            {
+                gaveUp = true;
+                break;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        holding = false;
+    });
+
+    ASSERT_TRUE (pumpUntil ([&holding] { return holding.load(); }));
+    int seenWhileHeld = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        const bool high = i % 2 == 0;
+        processor.setOscillatorQuality (high ? OscillatorQuality::high : OscillatorQuality::standard);
+        const juce::String text (high ? "High" : "Standard");
+        pumpUntil ([&] { return quality.getButtonText() == text || ! holding; });
+        if (quality.getButtonText() == text && holding)
+            ++seenWhileHeld;
+    }
+    EXPECT_TRUE (undoButton.isEnabled()) << "a host's restore leaves the user's step in the history";
+    seenAll = true;
+    host.join();
+
+    EXPECT_FALSE (gaveUp) << "the window stalled behind the lock";
+    EXPECT_EQ (seenWhileHeld, 6);
+
+    // Once the lock is free the buttons follow the history as before.
+    ASSERT_TRUE (EditHistory::undo (processor.apvts));
+    EXPECT_TRUE (pumpUntil ([&undoButton] { return ! undoButton.isEnabled(); })) << "the undo button still offers the step undone";
 }

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <thread>
 
 using namespace brelvanix::test;
 using brelvanix::ui::WithContextMenu;
@@ -61,6 +63,12 @@ protected:
     }
     // What the value-tree state records on its timer, recorded at once.
     void record() { processor.apvts.copyState(); }
+    // The value-tree state's recording timer itself, run now (it keeps its own schedule after).
+    void runRecordingTimer()
+    {
+        ((juce::Timer&) processor.apvts).timerCallback();
+        deliverPending();
+    }
     PresetBar& bar() { return *findAll<PresetBar> (*editor).front(); }
     juce::String shownPresetName() { return findOneByTooltip<juce::TextButton> (bar(), "Choose a preset")->getButtonText(); }
     juce::TextButton& barButton (const juce::String& text)
@@ -133,13 +141,90 @@ TEST_F (InteractionTest, AWholeDragIsOneUndoStep)
     EXPECT_TRUE (ctrl ('y'));
     EXPECT_NEAR (plain ("cutoff"), after, after * 1.0e-5f) << "nothing left to redo";
 
-    // Undo once more and redo stays available even after the recording timer ran.
+    // Undo once more and redo stays available even after the recording timer ran (run here, after
+    // the changes were recorded).
     EXPECT_TRUE (ctrl ('z'));
     record();
-    pumpMessages (60);
+    runRecordingTimer();
     EXPECT_TRUE (processor.undoManager.canRedo());
     EXPECT_TRUE (ctrl ('Z', true)); // Shift may report the capital letter
     EXPECT_NEAR (plain ("cutoff"), after, after * 1.0e-5f);
+}
+
+TEST_F (InteractionTest, TheHostsAutomationDuringAndAfterADragStaysOutOfTheHistory)
+{
+    auto& cutoff = knob (cutoffTip);
+    auto& resonance = *processor.apvts.getParameter ("resonance");
+    const auto before = plain ("cutoff");
+    const auto automate = [this] (const char* id, float value)
+    {
+        std::thread host ([this, id, value] { processor.apvts.getParameter (id)->setValueNotifyingHost (value); });
+        host.join();
+        record();
+    };
+
+    // The host automates the resonance between the drag's moves, from its own thread.
+    const juce::Point<float> start { 36, 20 };
+    cutoff.mouseDown (mouseEvent (cutoff, start, left, start));
+    float automated = 0.1f;
+    for (const auto y : { 10.0f, 0.0f, -10.0f, -30.0f })
+    {
+        cutoff.mouseDrag (mouseEvent (cutoff, { 36, y }, left, start));
+        automate ("resonance", automated += 0.1f);
+    }
+    cutoff.mouseUp (mouseEvent (cutoff, { 36, -30 }, left, start));
+    record();
+    const auto after = plain ("cutoff");
+    ASSERT_GT (after, before * 1.5f);
+    EXPECT_EQ (processor.undoManager.getUndoDescriptions().size(), 1) << "the drag, and nothing of the host's";
+
+    EXPECT_TRUE (ctrl ('z'));
+    EXPECT_NEAR (plain ("cutoff"), before, before * 1.0e-5f);
+    EXPECT_FLOAT_EQ (resonance.getValue(), automated) << "the host's value stays";
+
+    // The host automates the very knob now: the redo stays, and brings back the user's value.
+    automate ("cutoff", 0.441f);
+    runRecordingTimer();
+    EXPECT_TRUE (processor.undoManager.canRedo());
+    EXPECT_TRUE (ctrl ('z', true));
+    EXPECT_NEAR (plain ("cutoff"), after, after * 1.0e-5f);
+    EXPECT_NEAR (cutoff.getValue(), after, after * 1.0e-4f) << "the knob follows";
+    EXPECT_FALSE (processor.undoManager.canRedo());
+}
+
+TEST_F (InteractionTest, EveryKindOfGestureOnAKnobIsOneStepThatUndoes)
+{
+    auto& resonance = knob (resonanceTip);
+    auto& parameter = *processor.apvts.getParameter ("resonance");
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = 0.2f;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> gestures {
+        { "a wheel notch", [&] { resonance.mouseWheelMove (mouseEvent (resonance, { 36, 40 }, {}, { 36, 40 }), notch); } },
+        { "a typed value", [&] { typeInto (resonance, "20"); } },
+        { "a double-click", [&] { resonance.mouseDoubleClick (mouseEvent (resonance, { 36, 40 }, left, { 36, 40 })); } },
+        { "the menu's reset", [&] { brelvanix::ui::setAsOneStep (parameter, processor.apvts, 0.65f); } },
+        { "the dialog's typed value", [&] { brelvanix::ui::applyTypedText (parameter, processor.apvts, "90"); } },
+    };
+
+    for (const auto& [what, gesture] : gestures)
+    {
+        // Away from the default first, so that each gesture changes the value.
+        setPlain ("resonance", 0.4f);
+        record();
+        const auto steps = processor.undoManager.getUndoDescriptions().size();
+        const auto before = parameter.getValue();
+        gesture();
+        record();
+        ASSERT_NE (parameter.getValue(), before) << what;
+        const auto after = parameter.getValue();
+        EXPECT_EQ (processor.undoManager.getUndoDescriptions().size(), steps + 1) << what;
+
+        editor->undo();
+        EXPECT_FLOAT_EQ (parameter.getValue(), before) << what;
+        editor->redo();
+        EXPECT_FLOAT_EQ (parameter.getValue(), after) << what;
+    }
 }
 
 TEST_F (InteractionTest, ChoiceChangesAreUndoneOneByOne)
@@ -440,18 +525,19 @@ TEST (EditorInAWindow, ARightClickOnScreenOpensAMenuAndChangesNothing)
         const auto at = editor.getLocalPoint (target, juce::Point<int> (target->getWidth() / 2, 10));
         press (at);
         const auto menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; };
-        EXPECT_TRUE (pumpUntil (menuOpen)) << typeid (*target).name();
+        EXPECT_TRUE (pumpUntil (menuOpen)) << "no menu on " << typeid (*target).name();
         if (auto* combo = dynamic_cast<juce::ComboBox*> (target))
         {
             EXPECT_FALSE (combo->isPopupActive()) << "the parameter's menu, not the list of choices";
         }
         release (at);
-        pumpMessages (30);
+        ASSERT_TRUE (letMenusSeeTheMouse());
         EXPECT_EQ (processor.apvts.copyState().createXml()->toString(), before) << typeid (*target).name();
 
         // The next click only once this menu is gone.
         juce::PopupMenu::dismissAllActiveMenus();
-        EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+        EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }))
+            << "the menu on " << typeid (*target).name() << " stayed open";
     }
 }
 
@@ -825,11 +911,11 @@ protected:
     {
         while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
             modal->exitModalState (0);
-        pumpMessages (30);
+        deliverPending();
         bar.setLookAndFeel (nullptr);
     }
 
-    static juce::AlertWindow* openDialog (int boundMs = onScreenBoundMs) { return awaitDialog (boundMs); }
+    static juce::AlertWindow* openDialog() { return awaitDialog(); }
 
     float savedCutoff (const juce::String& name)
     {
@@ -854,7 +940,7 @@ TEST_F (DialogTest, TheSaveDialogsNameFieldTakesTheTyping)
     ASSERT_NE (dialog, nullptr);
     // Under a window manager the window gets the system's focus a moment after it opens.
     auto* name = dialog->getTextEditor ("name");
-    waitUntil ([name] { return juce::Component::getCurrentlyFocusedComponent() == name; }, 5000);
+    pumpUntil ([name] { return juce::Component::getCurrentlyFocusedComponent() == name; });
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), name);
 }
 
@@ -874,18 +960,18 @@ TEST_F (DialogTest, SavingOverAPresetAsksFirst)
     EXPECT_FLOAT_EQ (savedCutoff ("Mine"), 420.0f) << "nothing is written before the answer";
 
     question->exitModalState (0);
-    pumpMessages (50);
+    ASSERT_TRUE (deliverPending());
     EXPECT_FLOAT_EQ (savedCutoff ("Mine"), 420.0f) << "Cancel keeps the old preset";
 
     bar.saveWith ("(none)", "Mine");
     question = openDialog();
     ASSERT_NE (question, nullptr);
     question->exitModalState (1);
-    pumpMessages (50);
+    pumpUntil ([this] { return savedCutoff ("Mine") > 999.0f; });
     EXPECT_NEAR (savedCutoff ("Mine"), 1000.0f, 0.1f);
 
     // A new name is saved without a question.
     bar.saveWith ("(none)", "Brand New");
-    EXPECT_EQ (openDialog (200), nullptr);
+    EXPECT_EQ (dialogAfterPending(), nullptr);
     EXPECT_TRUE (processor.presetManager.getFileForName ("Brand New").existsAsFile());
 }

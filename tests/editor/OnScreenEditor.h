@@ -21,7 +21,7 @@ inline void closeEverythingModal()
     while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
         modal->exitModalState (0);
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (30);
+    deliverPending();
 }
 
 // The instrument's editor in a window of its own on the display (skipped without one), titled so
@@ -43,14 +43,15 @@ protected:
         editor->setTopLeftPosition (200, 120);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible (true);
-        ASSERT_TRUE (waitUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }, 10000));
+        ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }))
+            << "the editor's window never showed; has a peer: " << (editor->getPeer() != nullptr);
     }
 
     void TearDown() override
     {
         closeEverythingModal();
         editor.reset();
-        pumpMessages (30);
+        deliverPending();
     }
 
     BrelvanixProcessor processor;

@@ -101,7 +101,7 @@ TEST_F (PopupLookTest, PresetQuestionsOpenCentredOverTheEditorWithTheirIconInsid
 
     const auto checkDialog = [this] (const juce::String& title)
     {
-        ASSERT_TRUE (waitUntil ([] { return frontAlertWindow() != nullptr; }, 10000)) << title;
+        ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() != nullptr; })) << title;
         auto* dialog = frontAlertWindow();
         EXPECT_EQ (dialog->getName(), title);
         const auto centre = dialog->getScreenBounds().getCentre();
@@ -133,7 +133,8 @@ TEST_F (PopupLookTest, PresetQuestionsOpenCentredOverTheEditorWithTheirIconInsid
                     ASSERT_TRUE (bare (picture.getPixelAt (x, y))) << title << ": nothing of the icon at the top-left corner";
         }
         dialog->exitModalState (0);
-        pumpMessages (30);
+        ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() == nullptr; })) << title << " stayed open";
+        deliverPending();
     };
 
     bar().showSaveDialog();
@@ -148,12 +149,14 @@ TEST_F (PopupLookTest, MenusAndTheFileChooserDrawInTheInstrumentsLook)
 {
     // The zoom menu: built by the editor without a look of its own.
     editor->createZoomMenu().showMenuAsync (juce::PopupMenu::Options());
-    ASSERT_TRUE (waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }, 10000));
+    ASSERT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }))
+        << "the zoom menu never opened; open modal: " << juce::ModalComponentManager::getInstance()->getNumModalComponents();
     auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
     EXPECT_NE (dynamic_cast<AcidLookAndFeel*> (&menu->getLookAndFeel()), nullptr);
     EXPECT_EQ (menu->findColour (juce::PopupMenu::backgroundColourId), Palette::popup);
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
+    ASSERT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }))
+        << "the zoom menu stayed open";
 
     // Export MIDI's file chooser: the framework's own where the system offers none.
     editor->showSequencerPage (true);
@@ -161,14 +164,15 @@ TEST_F (PopupLookTest, MenusAndTheFileChooserDrawInTheInstrumentsLook)
     editor->getSequencerPage()->onExportMidi (1);
     if (juce::FileChooser::isPlatformDialogAvailable())
         GTEST_SKIP() << "the system's own file chooser is used here";
-    ASSERT_TRUE (waitUntil ([] { return onDesktop<juce::FileChooserDialogBox>() != nullptr; }, 10000));
+    ASSERT_TRUE (pumpUntil ([] { return onDesktop<juce::FileChooserDialogBox>() != nullptr; }))
+        << "Export MIDI opened no file chooser";
     auto* chooser = onDesktop<juce::FileChooserDialogBox>();
     EXPECT_NE (dynamic_cast<AcidLookAndFeel*> (&chooser->getLookAndFeel()), nullptr);
     const auto picture = chooser->createComponentSnapshot (chooser->getLocalBounds().reduced (2));
     const auto background = picture.getPixelAt (picture.getWidth() / 2, picture.getHeight() - 6);
     EXPECT_EQ (background.getARGB(), Palette::popup.getARGB()) << "not the framework's blue-grey";
     chooser->exitModalState (0);
-    pumpMessages (50);
+    deliverPending();
 }
 
 TEST_F (PopupLookTest, TheOutputTooltipShowsOnScreenInTheLinesItIsLaidOutIn)
@@ -179,7 +183,7 @@ TEST_F (PopupLookTest, TheOutputTooltipShowsOnScreenInTheLinesItIsLaidOutIn)
     const juce::String tip = "Output level. A limiter and soft clip stop anything going over 0 dB";
 
     window.displayTip (editor->getScreenBounds().getCentre(), tip);
-    ASSERT_TRUE (waitUntil ([&window] { return window.isShowing(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&window] { return window.isShowing(); })) << "the tip never showed";
 
     const auto lines = AcidLookAndFeel::tooltipLines (tip);
     const auto expected = editor->getLookAndFeel().getTooltipBounds (tip, {}, { 0, 0, 4000, 4000 });

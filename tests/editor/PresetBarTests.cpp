@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace brelvanix::test;
 
 namespace
@@ -364,12 +366,16 @@ protected:
         ignoreXErrors();
     }
 
-    static juce::AlertWindow* openDialog (int boundMs = onScreenBoundMs) { return awaitDialog (boundMs); }
+    static juce::AlertWindow* openDialog() { return awaitDialog(); }
 
+    // The answer reaches the bar from a message the dialog posts as it closes; the checks after it
+    // see everything that answer did.
     static void close (juce::AlertWindow& window, int result)
     {
+        juce::Component::SafePointer<juce::AlertWindow> closing (&window);
         window.exitModalState (result);
-        pumpMessages (50);
+        ASSERT_TRUE (pumpUntil ([&closing] { return closing == nullptr; })) << "the dialog was never let go";
+        ASSERT_TRUE (deliverPending());
     }
 };
 
@@ -445,9 +451,9 @@ TEST_F (PresetBarDialogTest, ADialogStillOpenWhenTheBarGoesAwayClosesHarmlessly)
 
     lonelyBar->setLookAndFeel (nullptr);
     lonelyBar.reset();
-    pumpMessages (50);
+    EXPECT_TRUE (pumpUntil ([&watch] { return watch == nullptr; })) << "the dialog closed with its bar";
+    ASSERT_TRUE (deliverPending());
 
-    EXPECT_EQ (watch.getComponent(), nullptr) << "the dialog closed with its bar";
     EXPECT_FALSE (presetFile ("My Bass").exists()) << "closing counts as Cancel";
 }
 
@@ -469,7 +475,7 @@ TEST_F (PresetBarDialogTest, SavingUnderAFactoryPresetsNameIsRefusedWithANote)
     // What the dialog proposes saves the user's own copy beside it, without a question.
     const auto defaults = bar.getSaveDialogDefaults();
     bar.saveWith (defaults.folder, defaults.name);
-    EXPECT_EQ (openDialog (200), nullptr);
+    EXPECT_EQ (dialogAfterPending(), nullptr);
     EXPECT_TRUE (presetFile ("Bass/Down Slider").existsAsFile());
     EXPECT_EQ (manager().getCurrentPresetName(), "Bass/Down Slider");
     EXPECT_EQ (presetFile ("Factory/Bass/Down Slider").loadFileAsString(), shipped);
@@ -555,8 +561,164 @@ TEST_F (PresetBarDialogTest, ASaveThatWritesNothingTellsTheUserWhy)
 
     // A save that works shows nothing.
     bar.saveWith ("(none)", "Fine");
-    EXPECT_EQ (openDialog (200), nullptr);
+    EXPECT_EQ (dialogAfterPending(), nullptr);
     EXPECT_TRUE (presetFile ("Fine").existsAsFile());
+}
+
+TEST_F (PresetBarDialogTest, ARestoreThatCannotWriteSaysSoAndWritesWhatItCan)
+{
+    // A regular file where a folder of the bank must go stops those writes for every user, root
+    // included (a chmod would not stop root, and the tests may run as root).
+    const auto& bank = getFactoryPresets();
+    const auto total = (int) bank.size();
+    const auto inBass = (int) std::count_if (bank.begin(), bank.end(), [] (const FactoryPreset& p) { return p.name.startsWith ("Bass/"); });
+    ASSERT_GT (inBass, 0);
+    ASSERT_LT (inBass, total);
+    const auto factory = manager().getPresetFolder().getChildFile (PresetManager::factoryFolder);
+
+    const struct
+    {
+        const char* blocked; // made a regular file, inside the factory folder or as it
+        int unwritten;
+        const char* says;
+    } cases[] = {
+        { "Bass", inBass, " factory presets could not be written to " },
+        { "", total, "None of the " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.blocked);
+        ASSERT_TRUE (factory.deleteRecursively());
+        const auto blocker = juce::String (c.blocked).isEmpty() ? factory : factory.getChildFile (c.blocked);
+        ASSERT_TRUE (blocker.getParentDirectory().createDirectory());
+        ASSERT_TRUE (blocker.replaceWithText ("in the way"));
+
+        bar.restoreFactoryPresets();
+        auto* note = openDialog();
+        ASSERT_NE (note, nullptr);
+        EXPECT_EQ (note->getName(), PresetBar::restoreFailedTitle);
+        const auto message = note->getDescription();
+        close (*note, 0);
+
+        EXPECT_EQ (message, PresetBar::restoreFailureMessage (c.unwritten, total, manager().getPresetFolder()));
+        EXPECT_TRUE (message.contains (c.says)) << message;
+        EXPECT_TRUE (message.contains (factory.getFullPathName())) << message;
+        int written = 0;
+        for (const auto& entry : bank)
+            written += presetFile (juce::String (PresetManager::factoryFolder) + "/" + entry.name).existsAsFile() ? 1 : 0;
+        EXPECT_EQ (written, total - c.unwritten) << "what could be written was";
+        EXPECT_EQ (blocker.loadFileAsString(), "in the way");
+    }
+
+    // Nothing in the way: no note.
+    ASSERT_TRUE (factory.deleteFile());
+    bar.restoreFactoryPresets();
+    ASSERT_TRUE (deliverPending());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE (presetFile ("Factory/Bass/Down Slider").existsAsFile());
+}
+
+TEST_F (PresetBarDialogTest, ArrowsPassOverPresetsThatCannotBeLoadedAndSaySoOnce)
+{
+    // Sorted first: two damaged files, then one that loads, then the factory bank.
+    ASSERT_TRUE (presetFile ("Bass/Broken A").create() && presetFile ("Bass/Broken A").replaceWithText ("damaged"));
+    ASSERT_TRUE (presetFile ("Bass/Broken B").replaceWithText ("<NotOurs/>"));
+    manager().resetToInit();
+    manager().savePreset ("Bass/Good");
+    const auto all = manager().getAllPresets();
+    ASSERT_EQ (all.indexOf ("Bass/Good"), 2);
+    manager().resetToInit();
+    bar.refresh();
+
+    button (">").onClick();
+    EXPECT_EQ (nameButton().getButtonText(), "Bass/Good");
+    auto* note = openDialog();
+    ASSERT_NE (note, nullptr);
+    EXPECT_EQ (note->getName(), PresetBar::notLoadedTitle);
+    EXPECT_EQ (note->getNumButtons(), 1);
+    EXPECT_EQ (&note->getLookAndFeel(), &lnf);
+    EXPECT_EQ (note->getDescription(), PresetBar::passedOverMessage ({ "Bass/Broken A", "Bass/Broken B" }, true));
+
+    // Pressing on while the note is open opens no second one.
+    button ("<").onClick();
+    button (">").onClick();
+    ASSERT_TRUE (deliverPending());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    close (*note, 0);
+    EXPECT_EQ (nameButton().getButtonText(), "Bass/Good");
+
+    // Passing them again says nothing: the user knows.
+    for (const auto* arrow : { "<", ">", ">", "<" })
+    {
+        button (arrow).onClick();
+        ASSERT_TRUE (deliverPending());
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << arrow;
+    }
+    EXPECT_EQ (nameButton().getButtonText(), "Bass/Good");
+    button ("<").onClick();
+    EXPECT_EQ (nameButton().getButtonText(), all[all.size() - 1]) << "'<' passes both and wraps to the last";
+
+    // Picking one from the menu says so every time: the user asked for that one.
+    for (int pick = 0; pick < 2; ++pick)
+    {
+        auto menu = bar.createPresetMenu();
+        bool found = false;
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().text == "Broken B" && it.getItem().action != nullptr)
+            {
+                found = true;
+                it.getItem().action();
+            }
+        ASSERT_TRUE (found);
+        note = openDialog();
+        ASSERT_NE (note, nullptr);
+        EXPECT_EQ (note->getName(), PresetBar::notLoadedTitle);
+        EXPECT_EQ (note->getDescription(), PresetBar::notLoadedMessage ("Bass/Broken B"));
+        close (*note, 0);
+        EXPECT_EQ (nameButton().getButtonText(), all[all.size() - 1]) << "the sound and its name stay";
+    }
+}
+
+TEST_F (PresetBarDialogTest, ArrowsOverAFolderWhereNothingLoadsSayItOnceAndKeepTheSound)
+{
+    ASSERT_TRUE (manager().getPresetFolder().getChildFile (PresetManager::factoryFolder).deleteRecursively());
+    ASSERT_TRUE (presetFile ("Broken").replaceWithText ("damaged"));
+    manager().setCurrentPresetName ("Mine");
+    bar.refresh();
+
+    button (">").onClick();
+    auto* note = openDialog();
+    ASSERT_NE (note, nullptr);
+    EXPECT_EQ (note->getDescription(), PresetBar::passedOverMessage ({ "Broken" }, false));
+    close (*note, 0);
+    button (">").onClick();
+    ASSERT_TRUE (deliverPending());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (manager().getCurrentPresetName(), "Mine");
+}
+
+TEST (PresetBarMessages, ThePassedOverNoteNamesThePresetsAndWhetherAnotherLoaded)
+{
+    const struct
+    {
+        juce::StringArray passed;
+        bool anotherLoaded;
+        std::vector<const char*> says;
+        std::vector<const char*> saysNot;
+    } cases[] = {
+        { { "Bass/Broken" }, true, { "\"Bass/Broken\" could not be loaded and was passed over" }, { "No other preset" } },
+        { { "A", "B" }, true, { "\"A\", \"B\" could not be loaded and were passed over" }, { "No other preset" } },
+        { { "1", "2", "3", "4", "5", "6", "7" }, false, { "\"5\" and 2 more", "No other preset could be loaded" }, { "\"6\"" } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto message = PresetBar::passedOverMessage (c.passed, c.anotherLoaded);
+        for (const auto* text : c.says)
+            EXPECT_TRUE (message.contains (text)) << message;
+        for (const auto* text : c.saysNot)
+            EXPECT_FALSE (message.contains (text)) << message;
+    }
+    EXPECT_TRUE (PresetBar::notLoadedMessage ("Bass/Broken").startsWith ("\"Bass/Broken\" could not be loaded"));
 }
 
 TEST (PresetBarMessages, TheSaveFailureNamesThePresetAndTheReason)

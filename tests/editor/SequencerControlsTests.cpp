@@ -21,17 +21,10 @@ const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
 const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
 const juce::ModifierKeys leftShift (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
 
-// Waits for a condition with a generous bound, pumping messages meanwhile.
-bool waitFor (const std::function<bool()>& condition, int boundMs = 5000)
+// Waits for a condition with the far bound, pumping messages meanwhile.
+bool waitFor (const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pumpMessages (5);
-    }
-    return true;
+    return pumpUntil (condition);
 }
 
 bool menuOpen() { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }
@@ -62,7 +55,7 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        waitFor ([] { return ! menuOpen(); }, 2000);
+        EXPECT_TRUE (waitFor ([] { return ! menuOpen(); })) << "a menu stayed open";
         editor.reset();
     }
 
@@ -84,7 +77,7 @@ protected:
         const auto at = inWindow (c, local);
         mouse (at, left);
         mouse (at, {});
-        pumpMessages (10);
+        deliverPending();
     }
 
     // Presses at from, moves to to in small steps with the modifiers held, releases.
@@ -96,7 +89,7 @@ protected:
         for (int i = 1; i <= 10; ++i)
             mouse (a + (b - a) * ((float) i / 10.0f), mods);
         mouse (b, {});
-        pumpMessages (10);
+        deliverPending();
     }
 
     void wheel (juce::Component& c, float deltaY)
@@ -105,7 +98,15 @@ protected:
         w.deltaY = deltaY;
         peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inWindow (c, c.getLocalBounds().getCentre()),
                                 juce::Time::currentTimeMillis() + ++tick, w);
-        pumpMessages (10);
+        deliverPending();
+    }
+
+    // Moves the events' own clock past the double-click time, so that the next press starts afresh:
+    // the framework counts clicks by the times the events carry, so nothing needs to wait for it.
+    void passDoubleClickTime()
+    {
+        tick += juce::MouseEvent::getDoubleClickTimeout() + 1;
+        deliverPending();
     }
 
     SequencerSettings settings() const { return processor.getSequencerSettings(); }
@@ -127,7 +128,7 @@ TEST_F (SequencerOnScreen, ABarMovesOnlyByADragFromWhereItIsWithShiftFineAndEach
 
     // A press and release far from the value's place changes nothing.
     click (gate, nearRightEnd);
-    pumpMessages (400); // past the double-click time, so the next press starts afresh
+    passDoubleClickTime();
     EXPECT_FLOAT_EQ (settings().pattern.gateLength, 0.5f);
     EXPECT_EQ (lastStep(), "");
 
@@ -135,13 +136,13 @@ TEST_F (SequencerOnScreen, ABarMovesOnlyByADragFromWhereItIsWithShiftFineAndEach
     drag (gate, mid, mid.translated (50, 0));
     EXPECT_NEAR (settings().pattern.gateLength, 0.69f, 0.011f);
     EXPECT_EQ (lastStep(), "Gate length");
-    pumpMessages (400);
+    passDoubleClickTime();
 
     // With Shift the same distance moves it ten times less.
     const auto before = settings().pattern.gateLength;
     drag (gate, nearRightEnd, nearRightEnd.translated (50, 0), leftShift);
     EXPECT_NEAR (settings().pattern.gateLength - before, 0.019f, 0.011f);
-    pumpMessages (400);
+    passDoubleClickTime();
 
     // Two drags, two steps.
     ASSERT_TRUE (EditHistory::undo (processor.apvts));
@@ -160,7 +161,7 @@ TEST_F (SequencerOnScreen, TheWheelStepsABarAndADoubleClickSetsItsDefault)
     wheel (length, -0.25f);
     wheel (length, -0.25f);
     EXPECT_LT (settings().pattern.length, 16);
-    pumpMessages (400);
+    passDoubleClickTime();
 
     const auto at = inWindow (length, length.getLocalBounds().getCentre());
     mouse (at, left);
@@ -176,9 +177,9 @@ TEST_F (SequencerOnScreen, ARightClickOpensTheMenuAndChangesNothingAndItsItemsRe
     const auto before = processor.apvts.copyState().createXml()->toString();
     const auto at = inWindow (swing, { swing.getWidth() - 4, swing.getHeight() / 2 });
     mouse (at, right);
-    EXPECT_TRUE (waitFor (menuOpen));
+    EXPECT_TRUE (waitFor (menuOpen)) << "the right-click opened no menu";
     mouse (at, {});
-    pumpMessages (30);
+    ASSERT_TRUE (letMenusSeeTheMouse());
     EXPECT_EQ (processor.apvts.copyState().createXml()->toString(), before) << "the press did not move it";
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (waitFor ([] { return ! menuOpen(); }));
@@ -202,7 +203,7 @@ TEST_F (SequencerOnScreen, ARightClickOpensTheMenuAndChangesNothingAndItsItemsRe
         ASSERT_EQ (box.size(), 1u) << "its value opens for typing";
         box.front()->setText (text, true);
         box.front()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pumpMessages (20);
+        ASSERT_TRUE (deliverPending());
         EXPECT_TRUE (waitFor ([&swing] { return ! swing.isTextBoxEditable(); })) << "typing ends with Return";
     };
 
@@ -363,7 +364,7 @@ TEST_F (SequencerOnScreen, SavePatternAddsItToTheMenusOwnSectionAndItLoadsAsASte
     EXPECT_EQ (box.getText(), "Midnight Line");
 
     // A hostile file beside it is not listed.
-    mine.getFolder().getChildFile ("Broken.bxpattern").replaceWithText ("<BrelvanixPattern version=\"1\" length=\"99\"/>");
+    mine.getFolder().getChildFile ("Broken.bxpattern").replaceWithText ("<BrelvanixPattern version=\"1\" length=\"99\">");
     box.showPopup();
     ASSERT_TRUE (waitFor (menuOpen));
     texts = menuTexts (box);
@@ -409,8 +410,8 @@ TEST_F (SequencerOnScreen, ChoicesResetAndTakeATypedNameAndARightClickOpensTheir
         ASSERT_TRUE (waitFor ([] { return openDialog() != nullptr; }));
         openDialog()->getTextEditor ("value")->setText (text);
         findButtonByText<juce::TextButton> (*openDialog(), "OK")->triggerClick();
-        ASSERT_TRUE (waitFor ([] { return openDialog() == nullptr; }));
-        pumpMessages (30);
+        ASSERT_TRUE (waitFor ([] { return openDialog() == nullptr; })) << "the dialog stayed open";
+        ASSERT_TRUE (deliverPending());
     };
     typeIntoDialog ("1/32");
     EXPECT_EQ (settings().pattern.rate, StepRate::thirtySecond);
@@ -419,7 +420,7 @@ TEST_F (SequencerOnScreen, ChoicesResetAndTakeATypedNameAndARightClickOpensTheir
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (it.getItem().text == "Reset to default")
             it.getItem().action();
-    pumpMessages (30);
+    pumpUntil ([this] { return settings().pattern.rate == StepRate::sixteenth; });
     EXPECT_EQ (settings().pattern.rate, StepRate::sixteenth);
 
     // On screen, a right-click on each opens its menu and changes nothing.
@@ -430,9 +431,9 @@ TEST_F (SequencerOnScreen, ChoicesResetAndTakeATypedNameAndARightClickOpensTheir
         const auto at = inWindow (*target, target->getLocalBounds().getCentre());
         mouse (at, {}); // the pointer arrives first, as a real one does
         mouse (at, right);
-        EXPECT_TRUE (waitFor (menuOpen)) << typeid (*target).name();
+        EXPECT_TRUE (waitFor (menuOpen)) << "no menu on " << typeid (*target).name();
         mouse (at, {});
-        pumpMessages (30);
+        ASSERT_TRUE (letMenusSeeTheMouse());
         EXPECT_EQ (processor.apvts.copyState().createXml()->toString(), before) << "a right-click is no click";
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (waitFor ([] { return ! menuOpen(); }));

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace brelvanix::test;
 
 namespace
@@ -118,7 +122,7 @@ TEST_F (SequencerInEditor, TheOutputPanelStaysInSightWithThePageShown)
     editor->showSequencerPage (true);
     auto* page = editor->getSequencerPage();
     ASSERT_NE (page, nullptr);
-    pumpMessages (20);
+    ASSERT_TRUE (deliverPending());
     const auto pageArea = boundsInDesign (*editor, *page);
     EXPECT_EQ (pageArea.getWidth(), brelvanix::ui::SequencerPage::pageWidth);
     EXPECT_EQ (pageArea.getHeight(), brelvanix::ui::SequencerPage::pageHeight);
@@ -181,9 +185,61 @@ TEST_F (SequencerInEditor, ThePatternMenuShowsTheLoadedFactoryPatternsName)
 
     // An edited pattern is no factory pattern any more.
     editor->getSequencerPage()->upButton.triggerClick();
-    pumpMessages (30);
+    ASSERT_TRUE (deliverPending()); // a button's click runs from a message it posts
     EXPECT_NE (editor->getSequencerPage()->getSettings().pattern, settings.pattern);
     EXPECT_TRUE (name().isEmpty()) << "the box shows its prompt";
     EXPECT_EQ (editor->getSequencerPage()->patternBox.getTextWhenNothingSelected(), "Factory patterns");
     EXPECT_EQ (editor->getSequencerPage()->patternBox.getSelectedItemIndex(), -1);
+}
+
+// Export MIDI writes the tempo the host plays at, read while the host's audio thread renders (each
+// block works the tempo out before it publishes it, so a read never catches a stand-in).
+TEST_F (SequencerInEditor, ExportMidiWritesTheHostsTempo)
+{
+    struct HostAt137 : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (137.0);
+            info.setPpqPosition (0.0);
+            return info;
+        }
+    } head;
+    processor.setPlayHead (&head);
+
+    std::atomic<bool> rendering { true };
+    std::atomic<long> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        while (rendering)
+        {
+            processor.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+    ASSERT_TRUE (pumpUntil ([&blocks] { return blocks.load() > 0; }));
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("export", ".mid");
+    std::vector<double> written;
+    for (int i = 0; i < 50; ++i)
+    {
+        ASSERT_TRUE (editor->writePatternMidi (1, file));
+        juce::FileInputStream in (file);
+        juce::MidiFile midiFile;
+        ASSERT_TRUE (midiFile.readFrom (in));
+        juce::MidiMessageSequence tempos;
+        midiFile.findAllTempoEvents (tempos);
+        ASSERT_EQ (tempos.getNumEvents(), 1);
+        written.push_back (60.0 / tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote());
+    }
+    rendering = false;
+    audio.join();
+    processor.setPlayHead (nullptr);
+    file.deleteFile();
+
+    for (const auto bpm : written)
+        EXPECT_NEAR (bpm, 137.0, 0.001);
 }

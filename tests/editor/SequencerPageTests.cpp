@@ -89,7 +89,7 @@ TEST (SequencerPage, GeneratorButtonsAndSettingsChangeThePattern)
     t.page.scaleBox.setSelectedItemIndex (static_cast<int> (ScaleKind::minorPentatonic), juce::sendNotificationSync);
     t.page.densitySlider.setValue (1.0, juce::sendNotificationSync);
     t.page.randomButton.triggerClick();
-    brelvanix::test::pumpMessages (50);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
 
     const auto& s = t.page.getSettings();
     EXPECT_EQ (s.generator.scale, ScaleKind::minorPentatonic);
@@ -104,13 +104,13 @@ TEST (SequencerPage, GeneratorButtonsAndSettingsChangeThePattern)
     EXPECT_EQ (PatternGenerator::generate (g).steps, s.pattern.steps);
 
     t.page.clearButton.triggerClick();
-    brelvanix::test::pumpMessages (50);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
     for (const auto& step : t.page.getSettings().pattern.steps)
         EXPECT_EQ (step.gate, StepGate::rest);
 
     t.page.lengthSlider.setValue (7, juce::sendNotificationSync);
     t.page.rateButtons[3]->triggerClick();
-    brelvanix::test::pumpMessages (50);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
     EXPECT_EQ (t.page.getSettings().pattern.length, 7);
     EXPECT_EQ (t.page.getSettings().pattern.rate, StepRate::thirtySecond);
     EXPECT_TRUE (t.page.rateButtons[3]->getToggleState());
@@ -146,7 +146,7 @@ TEST (SequencerPage, ShownSettingsAreNotReportedBackAndNothingTakesFocus)
     int exported = 0;
     t.page.onExportMidi = [&] (int bars) { exported = bars; };
     t.page.exportButton.triggerClick();
-    brelvanix::test::pumpMessages (50);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
     EXPECT_EQ (exported, 4) << "four bars unless chosen otherwise";
 }
 
@@ -157,10 +157,10 @@ TEST (SequencerPage, EditsAreNamedStepsAndADragIsOne)
     ASSERT_TRUE (makeFactoryPattern ("Slide City", start.pattern));
     t.page.setSettings (start);
     t.page.clearButton.triggerClick();
-    brelvanix::test::pumpMessages (20);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
     click (t.page.grid, 4, StepLanes::Lane::accent);
     t.page.upButton.triggerClick();
-    brelvanix::test::pumpMessages (20);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
     ASSERT_EQ (t.edits.size(), 3u);
     EXPECT_EQ (t.edits[0].name, "Clear pattern");
     EXPECT_EQ (t.edits[1].name, "Edit step 5");
@@ -189,7 +189,7 @@ TEST (SequencerPage, RunSwitchesTheSequencerOnAndOffStopsTheRun)
     Page t;
     ASSERT_FALSE (t.page.getSettings().enabled);
     t.page.runButton.triggerClick();
-    brelvanix::test::pumpMessages (20);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
     EXPECT_TRUE (t.page.getSettings().enabled) << "RUN never lights with the sequencer off";
     EXPECT_TRUE (t.page.getSettings().running);
     EXPECT_TRUE (t.page.onButton.getToggleState());
@@ -197,7 +197,7 @@ TEST (SequencerPage, RunSwitchesTheSequencerOnAndOffStopsTheRun)
     EXPECT_EQ (t.edits.back().name, "Sequencer on");
 
     t.page.onButton.triggerClick();
-    brelvanix::test::pumpMessages (20);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
     EXPECT_FALSE (t.page.getSettings().enabled);
     EXPECT_FALSE (t.page.getSettings().running);
     EXPECT_FALSE (t.page.runButton.getToggleState());
@@ -221,7 +221,7 @@ struct EditorOnSequencerPage
         if (findAll<SequencerPage> (*editor).empty())
             brelvanix::test::findOneByTooltip<juce::TextButton> (*editor, "Show the pattern sequencer in place of the middle sections (the lamp is lit while it plays)")
                 ->triggerClick();
-        brelvanix::test::pumpMessages (60);
+        brelvanix::test::pumpUntil ([this] { return ! findAll<SequencerPage> (*editor).empty(); });
         return *findAll<SequencerPage> (*editor).front();
     }
     juce::String shownPresetName()
@@ -249,21 +249,34 @@ TEST (SequencerPage, ClearMarksTheSoundEditedAndCtrlZBringsThePatternBack)
     t.processor.presetManager.savePreset ("Mine");
     auto& page = t.page();
     ASSERT_EQ (page.getSettings().pattern, s.pattern);
+    // The bar shows the saved name from the window's timer.
+    brelvanix::test::pumpUntil ([&] { return t.shownPresetName() == "Mine"; });
     EXPECT_EQ (t.shownPresetName(), "Mine");
 
+    // The processor takes the edit from the click's message, the window shows it on its timer.
     page.clearButton.triggerClick();
-    brelvanix::test::pumpMessages (120);
+    brelvanix::test::pumpUntil ([&]
+    {
+        return t.processor.getSequencerSettings().pattern == PatternGenerator::cleared (s.pattern) && t.shownPresetName() == "Mine *";
+    });
     EXPECT_EQ (t.processor.getSequencerSettings().pattern, PatternGenerator::cleared (s.pattern));
     EXPECT_EQ (t.shownPresetName(), "Mine *");
 
     ASSERT_TRUE (t.ctrlZ());
-    brelvanix::test::pumpMessages (120);
+    brelvanix::test::pumpUntil ([&]
+    {
+        return t.processor.getSequencerSettings().pattern == s.pattern && page.getSettings().pattern == s.pattern
+               && t.shownPresetName() == "Mine";
+    });
     EXPECT_EQ (t.processor.getSequencerSettings().pattern, s.pattern);
     EXPECT_EQ (page.getSettings().pattern, s.pattern) << "the page shows the pattern undo brought back";
     EXPECT_EQ (t.shownPresetName(), "Mine");
 
     ASSERT_TRUE (t.ctrlZ (true));
-    brelvanix::test::pumpMessages (120);
+    brelvanix::test::pumpUntil ([&]
+    {
+        return page.getSettings().pattern == PatternGenerator::cleared (s.pattern) && t.shownPresetName() == "Mine *";
+    });
     EXPECT_EQ (page.getSettings().pattern, PatternGenerator::cleared (s.pattern));
     EXPECT_EQ (t.shownPresetName(), "Mine *");
 }
@@ -305,7 +318,7 @@ TEST (SequencerPage, TheLanesNameNotesAsTheySoundAfterTheRootAndTransposition)
     EXPECT_EQ (names(), (std::vector<juce::String> { "C", "D#", "G", "C" }));
 
     t.page.upButton.triggerClick();
-    brelvanix::test::pumpMessages (20);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
     EXPECT_EQ (t.page.rootSlider.getTextFromValue (t.page.rootSlider.getValue()), "C#2");
     EXPECT_EQ (names(), (std::vector<juce::String> { "C#", "E", "G#", "C#" })) << "as the export writes them";
 

@@ -105,7 +105,7 @@ TEST (Segmented, LightFollowsTheParameterWhoeverChangesIt)
     // ...and one from another thread (automation) once the message thread has run.
     std::thread automation ([&glide] { glide.setValueNotifyingHost (glide.convertTo0to1 (2.0f)); });
     automation.join();
-    brelvanix::test::pumpMessages (50);
+    ASSERT_TRUE (brelvanix::test::deliverPending()); // the update it posted to the message thread
     EXPECT_EQ (selector.selected, 2);
     EXPECT_EQ (litSegments (selector), std::vector<int> { 2 });
 }

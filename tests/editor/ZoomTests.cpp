@@ -337,7 +337,11 @@ TEST_F (ZoomTest, ABadZoomInAStateIsIgnoredAndTheRestStillLoads)
         EXPECT_NEAR (reopened.apvts.getRawParameterValue ("cutoff")->load(), 2000.0f, 0.01f);
         EXPECT_EQ (reopened.presetManager.getCurrentPresetName(), "Leads/Screamer");
         EXPECT_EQ (BrelvanixEditor (reopened).getZoomPercent(), 100) << "falls back to the user's choice (none: 100 %)";
-        EXPECT_FALSE (xmlOf (stateOf (reopened))->hasAttribute ("editorZoom")) << "a bad zoom is not written back";
+        // A zoom this build does not take (a newer build's step, say) is never used, and the
+        // project keeps it as it came until the user picks a zoom here.
+        EXPECT_EQ (xmlOf (stateOf (reopened))->getStringAttribute ("editorZoom", "(none)"), juce::CharPointer_UTF8 (text));
+        reopened.editorZoomPercent.store (150); // as the window's choice sets it
+        EXPECT_EQ (xmlOf (stateOf (reopened))->getStringAttribute ("editorZoom"), "150");
     }
 
     // A refused block leaves the zoom alone too.
@@ -518,6 +522,35 @@ TEST_F (ZoomTest, DamagedOrForeignSettingsAreNeverReadAndGetReplaced)
     }
 }
 
+// A settings file from a newer build with one entry in a form this build does not take: the zoom
+// and every other choice still read, and a zoom change writes them all back, that entry included.
+TEST_F (ZoomTest, AZoomChangeKeepsEveryEntryOfANewerBuildsFile)
+{
+    const auto file = settingsFile();
+    ASSERT_NE (file, juce::File());
+    const juce::String newer = R"(<VALUE name="editorZoom.auto" val="on" since="9"/>)";
+    ASSERT_TRUE (file.replaceWithText (R"(<BrelvanixSettings><VALUE name="quality" val="high"/>)"
+                                       R"(<VALUE name="controllerPickup" val="on"/>)" + newer
+                                       + R"(<VALUE name="editorZoom" val="150"/></BrelvanixSettings>)"));
+    EXPECT_EQ (ZoomPreference (file).load(), 150);
+
+    BrelvanixEditor editor (processor);
+    editor.chooseZoom (200);
+    EXPECT_EQ (ZoomPreference (file).load(), 200);
+
+    const auto written = juce::parseXML (file);
+    ASSERT_NE (written, nullptr);
+    ASSERT_EQ (written->getNumChildElements(), 5) << "the four entries and the version's own";
+    EXPECT_TRUE (written->getChildElement (3)->isEquivalentTo (juce::parseXML (newer).get(), false));
+    EXPECT_EQ (written->getChildByAttribute ("name", "quality")->getStringAttribute ("val"), "high");
+    EXPECT_EQ (written->getChildByAttribute ("name", "controllerPickup")->getStringAttribute ("val"), "on");
+
+    // A new instance of this user still takes the other choices from it.
+    BrelvanixProcessor next;
+    EXPECT_TRUE (next.getControllers().getPickup());
+    EXPECT_EQ (next.getOscillatorQuality(), OscillatorQuality::high);
+}
+
 // A file of the older layout just under the size the framework's reader took: saving the zoom made
 // it larger than that, so the next editor forgot the zoom.
 TEST_F (ZoomTest, AZoomSavedIntoALargeOlderFileIsRemembered)
@@ -591,7 +624,7 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
     {
         SCOPED_TRACE (size.percent);
         editor.chooseZoom (size.percent);
-        pumpMessages (60);
+        ASSERT_TRUE (deliverPending());
         ASSERT_EQ (editor.getWidth(), size.width);
         const auto factor = (float) size.percent / 100.0f;
 
@@ -601,8 +634,9 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
             ASSERT_NE (component, nullptr) << id;
             const auto before = parameterValues (processor);
             clickAt (editor, (designCentre (*component, design) * factor).roundToInt());
+            // The click's change, then everything it set going (nothing else may change).
             pumpUntil ([&] { return changedParameters (before, parameterValues (processor)).size() > 0; });
-            pumpMessages (40);
+            ASSERT_TRUE (deliverPending());
 
             EXPECT_EQ (changedParameters (before, parameterValues (processor)), std::vector<int> { indexOfParameter (processor, id) })
                 << "clicking for " << id;
@@ -611,7 +645,7 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
         // A knob turns when dragged from its scaled place.
         auto& cutoff = *findOneByTooltip<juce::Slider> (editor, "Filter cutoff - the main squelch knob");
         setPlain (processor, "cutoff", 420.0f);
-        pumpMessages (20);
+        ASSERT_TRUE (deliverPending());
         const auto before = parameterValues (processor);
         const auto start = designCentre (cutoff, design) * factor;
         auto* peer = editor.getPeer();
@@ -625,7 +659,7 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
         for (int step = 1; step <= 8; ++step)
             send (start - juce::Point<float> (0.0f, 5.0f * (float) step), down);
         send (start - juce::Point<float> (0.0f, 40.0f), juce::ModifierKeys());
-        pumpMessages (40);
+        ASSERT_TRUE (deliverPending());
         EXPECT_EQ (changedParameters (before, parameterValues (processor)), std::vector<int> { indexOfParameter (processor, "cutoff") });
         EXPECT_GT (processor.apvts.getRawParameterValue ("cutoff")->load(), 420.0f);
     }
@@ -636,11 +670,11 @@ TEST_F (ZoomTest, OnScreenAClickAtAControlsScaledPlaceMovesExactlyItsParameter)
     // The menu opens within the click itself; looked at later, a display without a window manager
     // may already have taken it away again for want of a window in front.
     EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the zoom menu is open";
-    pumpMessages (30);
+    ASSERT_TRUE (deliverPending());
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     EXPECT_TRUE (focused == nullptr || (focused != &editor && ! editor.isParentOf (focused)));
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (30);
+    ASSERT_TRUE (deliverPending());
 }
 
 //==============================================================================
@@ -695,7 +729,7 @@ TEST_F (ZoomTest, OnScreenTheMenuOffersOnlyTheStepsThatFitTheScreen)
 
     // The current step stays ticked and on, even where the screen has become too small for it.
     editor.chooseZoom (200);
-    pumpMessages (20);
+    ASSERT_TRUE (deliverPending());
     auto withCurrent = fitting;
     if (std::find (withCurrent.begin(), withCurrent.end(), 200) == withCurrent.end())
         withCurrent.push_back (200);

@@ -19,11 +19,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits until the file has content, at most 30 s.
+# Waits until the file has content: it ends as soon as there is some, and gives up only after a
+# bound far beyond what a start ever takes (120 s, as the tests' own waits for an event).
 wait_for_file() {
-    local deadline=$((SECONDS + 30))
+    local deadline=$((SECONDS + 120))
     until [ -s "$1" ]; do
-        [ $SECONDS -lt $deadline ] || { echo "$2 did not start within 30 s"; return 1; }
+        [ $SECONDS -lt $deadline ] || { echo "$2 did not start within 120 s"; return 1; }
         sleep 0.05
     done
 }

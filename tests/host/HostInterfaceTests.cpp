@@ -96,7 +96,8 @@ TEST_F (HostedBrelvanix, AcceptsOnlyAStereoOutput)
 TEST_F (HostedBrelvanix, ReportsTailMidiAndASingleEmptyProgram)
 {
     plugin->prepareToPlay (48000.0, 512);
-    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 6.0);
+    // The default sound's release and the safety margin, in whole samples (no echo: the delay is off).
+    EXPECT_NEAR (plugin->getTailLengthSeconds(), 0.025 * std::log (1.0e4) / 4.6 + 0.25, 1.0 / 48000.0);
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_TRUE (plugin->hasEditor());

@@ -10,7 +10,7 @@ namespace
 std::vector<juce::MidiMessage> drained (AuditionQueue& queue)
 {
     std::vector<juce::MidiMessage> messages;
-    queue.drain ([&messages] (const juce::MidiMessage& m) { messages.push_back (m); });
+    queue.drain ([&messages] (const juce::uint8* data, int numBytes) { messages.emplace_back (data, numBytes, 0.0); });
     return messages;
 }
 } // namespace

@@ -5,10 +5,14 @@
 #include "presets/ControllerState.h"
 #include "presets/PluginState.h"
 #include "settings/UserSettings.h"
+#include "common/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -375,35 +379,133 @@ TEST_F (ControllerFixture, BindingsTravelWithTheProjectButNeverWithPresets)
     EXPECT_EQ (restored.getControllers().getMap(), map);
 }
 
-TEST_F (ControllerFixture, AMalformedBindingsElementIsRefusedAndTheRestOfTheStateStands)
+namespace
 {
-    const char* malformed[] = {
-        R"(<CONTROLLERS><BINDING controller="120" parameter="cutoff"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="nothing"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff" channel="17"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff" min="-0.5"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff" max="nan"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7.5" parameter="cutoff"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff" invert="2"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff"/><BINDING controller="8" parameter="cutoff"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><KNOB controller="7" parameter="cutoff"/></CONTROLLERS>)",
-        R"(<CONTROLLERS><BINDING parameter="cutoff"/></CONTROLLERS>)",
+juce::MemoryBlock projectWith (const juce::String& controllers)
+{
+    const auto text = juce::String (R"(<Brelvanix presetName="Project"><PARAM id="delayMix" value="0.625"/>)") + controllers
+                      + "</Brelvanix>";
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> controllersOf (BrelvanixProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (state == nullptr || state->getChildByName ("CONTROLLERS") == nullptr)
+        return nullptr;
+    return std::make_unique<juce::XmlElement> (*state->getChildByName ("CONTROLLERS"));
+}
+
+bool holdsChild (const juce::XmlElement& element, const juce::XmlElement& child)
+{
+    for (const auto* c : element.getChildIterator())
+        if (c->isEquivalentTo (&child, false))
+            return true;
+    return false;
+}
+
+// Entries a newer build may write that this one does not take: each among two it does take.
+const char* const entriesNotTaken[] = {
+    R"(<BINDING controller="120" parameter="cutoff"/>)",
+    R"(<BINDING controller="7" parameter="warmth"/>)",
+    R"(<BINDING controller="7" parameter="cutoff" channel="17"/>)",
+    R"(<BINDING controller="7" parameter="cutoff" min="-0.5"/>)",
+    R"(<BINDING controller="7" parameter="cutoff" max="nan"/>)",
+    R"(<BINDING controller="7.5" parameter="cutoff"/>)",
+    R"(<BINDING controller="7" parameter="cutoff" invert="2"/>)",
+    R"(<KNOB controller="7" parameter="cutoff"/>)",
+    R"(<BINDING parameter="cutoff"/>)",
+    R"(<BINDING controller="999" parameter="cutoff"/>)",
+    R"(<AFTERTOUCH parameter="cutoff"><CURVE points="0 0.5 1"/></AFTERTOUCH>)",
+};
+const juce::String takenEntries = R"(<BINDING controller="20" parameter="delayMix" channel="2"/>)"
+                                  R"(<BINDING controller="21" parameter="resonance" curve="log"/>)";
+
+ControllerMap takenMap()
+{
+    ControllerMap map;
+    map.bind (bindingOf (20, ParamIDs::delayMix, 2), ParamIDs::count);
+    map.bind (bindingOf (21, ParamIDs::resonance), ParamIDs::count);
+    return map;
+}
+} // namespace
+
+TEST_F (ControllerFixture, ABindingsElementThatIsNotOursIsRefusedAndTheRestOfTheStateStands)
+{
+    const juce::String notOurs[] = {
         R"(<CONTROLLERS/><CONTROLLERS/>)",
+        "<CONTROLLERS>" + juce::String::repeatedString ("<KNOB/>", ControllerState::maxEntries + 1) + "</CONTROLLERS>",
     };
-    for (const char* element : malformed)
+    for (const auto& element : notOurs)
     {
         BrelvanixProcessor processor;
         const auto before = processor.getControllers().getMap();
-        const auto text = juce::String (R"(<Brelvanix presetName="Project"><PARAM id="delayMix" value="0.625"/>)") + element
-                          + "</Brelvanix>";
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
+        const auto block = projectWith (element);
         processor.setStateInformation (block.getData(), (int) block.getSize());
 
         EXPECT_EQ (processor.getControllers().getMap(), before) << element;
         EXPECT_FLOAT_EQ (plainOf (processor, ParamIDs::delayMix), 0.625f) << element;
         EXPECT_EQ (processor.presetManager.getCurrentPresetName(), "Project") << element;
     }
+}
+
+// A project's binding this build cannot take is skipped alone: the others are in force, and the
+// project's next save writes it back as it came, also after the user learns another binding.
+TEST_F (ControllerFixture, AProjectsBindingThisBuildCannotTakeIsSkippedAloneAndSavedBack)
+{
+    for (const char* entry : entriesNotTaken)
+    {
+        BrelvanixProcessor processor;
+        const auto block = projectWith ("<CONTROLLERS>" + takenEntries + entry + "</CONTROLLERS>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.getControllers().getMap(), takenMap()) << entry;
+        EXPECT_FLOAT_EQ (plainOf (processor, ParamIDs::delayMix), 0.625f) << entry;
+
+        const auto odd = juce::parseXML (entry);
+        auto saved = controllersOf (processor);
+        ASSERT_NE (saved, nullptr) << entry;
+        EXPECT_EQ (saved->getNumChildElements(), 3) << entry;
+        EXPECT_TRUE (holdsChild (*saved, *odd)) << entry;
+        // A binding that is as the project had it goes back with its unknown attributes.
+        EXPECT_EQ (saved->getChildByAttribute ("parameter", "resonance")->getStringAttribute ("curve"), "log") << entry;
+
+        auto learned = processor.getControllers().getMap();
+        learned.bind (bindingOf (30, ParamIDs::tilt), ParamIDs::count);
+        processor.getControllers().setMapByUser (learned);
+        saved = controllersOf (processor);
+        ASSERT_NE (saved, nullptr) << entry;
+        EXPECT_EQ (saved->getNumChildElements(), 4) << entry;
+        EXPECT_TRUE (holdsChild (*saved, *odd)) << entry;
+
+        // Restored into another instance, the save gives the same bindings and the same element.
+        BrelvanixProcessor again;
+        juce::MemoryBlock next;
+        processor.getStateInformation (next);
+        again.setStateInformation (next.getData(), (int) next.getSize());
+        EXPECT_EQ (again.getControllers().getMap(), learned) << entry;
+        EXPECT_TRUE (controllersOf (again)->isEquivalentTo (saved.get(), false)) << entry;
+    }
+
+    // Two bindings for one parameter: the first is taken, the second is not kept (it would be
+    // taken once the first was forgotten); a binding the user replaced is not kept either.
+    BrelvanixProcessor processor;
+    const auto block = projectWith (R"(<CONTROLLERS><BINDING controller="7" parameter="cutoff"/>)"
+                                    R"(<BINDING controller="8" parameter="cutoff"/>)"
+                                    R"(<BINDING controller="9" parameter="tilt" channel="40"/></CONTROLLERS>)");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_EQ (processor.getControllers().getMap().size(), 1);
+    EXPECT_EQ (processor.getControllers().getMap()[0].controller, 7);
+    EXPECT_EQ (controllersOf (processor)->getNumChildElements(), 2);
+    auto learned = processor.getControllers().getMap();
+    learned.bind (bindingOf (30, ParamIDs::tilt), ParamIDs::count);
+    processor.getControllers().setMapByUser (learned);
+    const auto saved = controllersOf (processor);
+    ASSERT_EQ (saved->getNumChildElements(), 2);
+    EXPECT_EQ (saved->getChildByAttribute ("parameter", "tilt")->getStringAttribute ("controller"), "30");
 }
 
 TEST_F (ControllerFixture, TheUserFileRoundTripsAndAMalformedOneGivesTheDefaults)
@@ -421,10 +523,167 @@ TEST_F (ControllerFixture, TheUserFileRoundTripsAndAMalformedOneGivesTheDefaults
     ASSERT_TRUE (ControllerState::writeUserFile (ControllerMap(), file)); // "Forget all" stays forgotten
     EXPECT_TRUE (ControllerState::readUserFile (file).empty());
 
-    for (const char* text : { "", "<CONTROLLERS><BINDING controller=\"999\" parameter=\"cutoff\"/></CONTROLLERS>",
-                              "<a><?p?>x</a>", "\xff\xfe", "<OTHER/>" })
+    const auto unread = file.getSiblingFile ("Brelvanix.controllers.unread");
+    for (const char* text : { "", "<a><?p?>x</a>", "\xff\xfe", "<OTHER/>", "{\"bindings\": []}" })
     {
         file.replaceWithText (text);
         EXPECT_EQ (ControllerState::readUserFile (file), ControllerState::defaultMap()) << text;
+
+        // The next write replaces it, keeping what it held beside it.
+        juce::MemoryBlock held, kept;
+        file.loadFileAsData (held);
+        unread.deleteFile();
+        ASSERT_TRUE (ControllerState::writeUserFile (map, file)) << text;
+        EXPECT_EQ (ControllerState::readUserFile (file), map) << text;
+        EXPECT_EQ (unread.existsAsFile(), held.getSize() > 0) << text;
+        unread.loadFileAsData (kept);
+        EXPECT_EQ (kept, held) << text;
     }
+    unread.deleteFile();
+    ASSERT_TRUE (ControllerState::writeUserFile (map, file));
+    EXPECT_FALSE (unread.exists()) << "a file that reads is never copied";
+}
+
+// The user's file from a newer build: a binding this build cannot take is skipped alone, the
+// others are the user's, and a MIDI learn writes them back with it.
+TEST_F (ControllerFixture, TheUserFileKeepsWhatThisBuildCannotTakeThroughALearn)
+{
+    const auto file = userControllersFile();
+    for (const char* entry : entriesNotTaken)
+    {
+        ASSERT_TRUE (file.replaceWithText ("<CONTROLLERS>" + takenEntries + entry + "</CONTROLLERS>"));
+        EXPECT_EQ (ControllerState::readUserFile (file), takenMap()) << entry;
+
+        {
+            BrelvanixProcessor processor;
+            processor.prepareToPlay (48000.0, 128);
+            EXPECT_EQ (processor.getControllers().getMap(), takenMap()) << entry;
+            processor.getControllers().startLearning (indexOf (ParamIDs::tilt));
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 33, 10), 0);
+            render (processor, midi, 128);
+            processor.getControllers().deliverMoves();
+            ASSERT_NE (processor.getControllers().getMap().find (indexOf (ParamIDs::tilt)), nullptr) << entry;
+        }
+
+        auto expected = takenMap();
+        expected.bind (bindingOf (33, ParamIDs::tilt), ParamIDs::count);
+        EXPECT_EQ (ControllerState::readUserFile (file), expected) << entry;
+        const auto written = juce::parseXML (file);
+        ASSERT_NE (written, nullptr) << entry;
+        EXPECT_EQ (written->getNumChildElements(), 4) << entry;
+        EXPECT_TRUE (holdsChild (*written, *juce::parseXML (entry))) << entry;
+        EXPECT_EQ (written->getChildByAttribute ("parameter", "resonance")->getStringAttribute ("curve"), "log") << entry;
+    }
+
+    // An entry for a parameter the user binds here is replaced: the user's word on it.
+    ASSERT_TRUE (file.replaceWithText (R"(<CONTROLLERS><BINDING controller="7" parameter="tilt" channel="40"/></CONTROLLERS>)"));
+    ControllerMap map;
+    map.bind (bindingOf (5, ParamIDs::tilt), ParamIDs::count);
+    ASSERT_TRUE (ControllerState::writeUserFile (map, file));
+    EXPECT_EQ (juce::parseXML (file)->getNumChildElements(), 1);
+    EXPECT_EQ (ControllerState::readUserFile (file), map);
+
+    // Kept entries never take the file past what its reader takes.
+    juce::String full ("<CONTROLLERS>");
+    for (int i = 0; i < ControllerState::maxEntries; ++i)
+        full << "<KNOB n=\"" << i << "\"/>";
+    ASSERT_TRUE (file.replaceWithText (full + "</CONTROLLERS>"));
+    EXPECT_TRUE (ControllerState::readUserFile (file).empty());
+    ASSERT_TRUE (ControllerState::writeUserFile (map, file));
+    EXPECT_EQ (juce::parseXML (file)->getNumChildElements(), ControllerState::maxEntries);
+    EXPECT_EQ (ControllerState::readUserFile (file), map);
+}
+
+// The delivery timer runs while there is something to deliver: bindings to watch, a learning
+// request, a gesture still open. An instance without any costs the message thread nothing.
+TEST_F (ControllerFixture, TheDeliveryTimerRunsOnlyWhileThereIsSomethingToDeliver)
+{
+    using namespace brelvanix::test;
+    {
+        BrelvanixProcessor withDefaults;
+        EXPECT_TRUE (withDefaults.getControllers().isWatching()) << "the default bindings are watched";
+    }
+
+    ASSERT_TRUE (ControllerState::writeUserFile (ControllerMap(), userControllersFile()));
+    BrelvanixProcessor processor;
+    auto& link = processor.getControllers();
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (link.getMap().empty());
+    EXPECT_FALSE (link.isWatching()) << "no bindings, nothing learned: no timer";
+
+    juce::MidiBuffer knob;
+    knob.addEvent (juce::MidiMessage::controllerEvent (1, 20, 90), 0);
+    render (processor, knob, 64);
+    EXPECT_FALSE (link.isWatching()) << "an unbound controller starts nothing";
+
+    // Learning watches for the controller, and the binding it makes keeps the timer.
+    link.startLearning (indexOf (ParamIDs::cutoff));
+    EXPECT_TRUE (link.isWatching());
+    render (processor, knob, 64);
+    ASSERT_TRUE (pumpUntil ([&link] { return ! link.getMap().empty(); })) << "learning completes on the timer";
+    EXPECT_TRUE (link.isWatching());
+
+    // The binding moves its parameter inside a gesture; when the map is emptied meanwhile, the
+    // timer still ends that gesture, and then stops.
+    Recorder recorder;
+    processor.addListener (&recorder);
+    render (processor, knob, 64);
+    ASSERT_TRUE (pumpUntil ([&recorder] { return recorder.gesturesBegun == 1; }));
+    link.setMap (ControllerMap());
+    EXPECT_TRUE (link.isWatching()) << "a gesture is open";
+    ASSERT_TRUE (pumpUntil ([&link] { return ! link.isWatching(); })) << "the timer stops once nothing is left";
+    EXPECT_EQ (recorder.gesturesEnded, 1);
+    processor.removeListener (&recorder);
+
+    // A learning request that is cancelled lets the timer stop again.
+    link.startLearning (indexOf (ParamIDs::resonance));
+    EXPECT_TRUE (link.isWatching());
+    link.cancelLearning();
+    ASSERT_TRUE (pumpUntil ([&link] { return ! link.isWatching(); }));
+
+    // A project's bindings, restored on a host's thread, start it from there.
+    ControllerMap restored;
+    ASSERT_TRUE (restored.bind (bindingOf (21, ParamIDs::resonance), ParamIDs::count));
+    std::thread host ([&link, &restored] { link.setMap (restored); });
+    host.join();
+    EXPECT_TRUE (link.isWatching());
+}
+
+// A host may delete the instrument on a thread of its own. One that never watched anything is
+// gone without the message thread (which here is blocked, joining that thread); one whose timer
+// runs holds the message thread still while it stops it and ends its gestures.
+TEST_F (ControllerFixture, TeardownOnAHostThread)
+{
+    using namespace brelvanix::test;
+    ASSERT_TRUE (ControllerState::writeUserFile (ControllerMap(), userControllersFile()));
+    {
+        auto unbound = std::make_unique<BrelvanixProcessor>();
+        ASSERT_FALSE (unbound->getControllers().isWatching());
+        std::thread host ([&unbound] { unbound.reset(); });
+        host.join();
+        EXPECT_EQ (unbound, nullptr);
+    }
+
+    auto bound = std::make_unique<BrelvanixProcessor>();
+    bind (*bound, { bindingOf (20, ParamIDs::cutoff) });
+    bound->prepareToPlay (48000.0, 256);
+    Recorder recorder;
+    bound->addListener (&recorder);
+    juce::MidiBuffer knob;
+    knob.addEvent (juce::MidiMessage::controllerEvent (1, 20, 90), 0);
+    render (*bound, knob, 64);
+    ASSERT_TRUE (pumpUntil ([&recorder] { return recorder.gesturesBegun == 1; }));
+    ASSERT_TRUE (bound->getControllers().isWatching());
+
+    std::atomic<bool> deleted { false };
+    // The gesture still open ends with the instrument; the listener hears it.
+    std::thread host ([&bound, &deleted]
+    {
+        bound.reset();
+        deleted = true;
+    });
+    EXPECT_TRUE (pumpUntil ([&deleted] { return deleted.load(); })) << "the message thread, pumping, lets the teardown through";
+    host.join();
+    EXPECT_EQ (recorder.gesturesEnded, 1);
 }

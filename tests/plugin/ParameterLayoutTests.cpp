@@ -123,3 +123,39 @@ TEST (ValueText, ShowsNoSignOnValuesThatRoundToZero)
     EXPECT_EQ (ValueText::decibels (0.06f), "+0.1 dB");
     EXPECT_EQ (ValueText::cents (0.04f), "0.0 ct");
 }
+
+// Saved states and presets keep a choice as its index: every list keeps its order for good, and
+// a new choice can only be added at its end (the table then grows by it here).
+TEST_F (Instance, ChoiceListsKeepTheirOrder)
+{
+    const struct { const char* id; juce::StringArray choices; } lists[] = {
+        { ParamIDs::wave, { "Saw", "Square" } },
+        { ParamIDs::octave, { "-2", "-1", "0", "+1", "+2" } },
+        { ParamIDs::subWave, { "Square", "Sine", "Triangle", "Saw", "Pulse 25%" } },
+        { ParamIDs::subOctave, { "-1 oct", "-2 oct" } },
+        { ParamIDs::filterMode, { "LP 24", "LP 18", "LP 12", "BP", "HP" } },
+        { ParamIDs::voiceMode, { "Mono", "Poly" } },
+        { ParamIDs::glideMode, { "Off", "Both", "Up", "Down" } },
+        { ParamIDs::distMode, { "Off", "Overdrive", "Tube", "Fuzz", "Hard Clip", "Foldback", "Rectify", "Crush" } },
+        { ParamIDs::delayDivision, { "1/32", "1/16T", "1/16", "1/16D", "1/8T", "1/8", "1/8D", "1/4T", "1/4", "1/4D", "1/2", "1 bar" } },
+        { ParamIDs::lfoWave, { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "Random" } },
+        { ParamIDs::lfoDivision, { "4 bars", "2 bars", "1 bar", "1/2", "1/4", "1/8", "1/16", "1/4T", "1/8T", "1/16T", "1/4D", "1/8D" } },
+    };
+
+    int choiceParameters = 0;
+    for (auto* parameter : processor.getParameters())
+        if (dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr)
+            ++choiceParameters;
+    EXPECT_EQ (choiceParameters, (int) std::size (lists)) << "a choice parameter is missing from the table";
+
+    for (const auto& list : lists)
+    {
+        SCOPED_TRACE (list.id);
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&param (list.id));
+        ASSERT_NE (choice, nullptr);
+        EXPECT_EQ (choice->choices, list.choices);
+        // The stored value of each choice is its index.
+        for (int i = 0; i < list.choices.size(); ++i)
+            EXPECT_EQ (param (list.id).getText (choice->convertTo0to1 ((float) i), 100), list.choices[i]);
+    }
+}

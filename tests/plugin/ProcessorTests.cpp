@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 namespace
 {
 struct FixedPlayHead : juce::AudioPlayHead
@@ -41,6 +45,39 @@ struct Prepared : ::testing::Test
     }
 };
 } // namespace
+
+// The message thread (the editor, Export MIDI) reads the tempo while the audio thread renders: it
+// only ever sees a block's finished tempo, never a value a block starts from.
+TEST_F (Prepared, TheTempoIsPublishedWholeWhileBlocksRender)
+{
+    FixedPlayHead head;
+    head.bpm = 137.0;
+    processor.setPlayHead (&head);
+    juce::MidiBuffer none;
+    run (none, 16);
+    ASSERT_DOUBLE_EQ (processor.getTempoBpm(), 137.0);
+
+    std::atomic<bool> rendering { true };
+    std::thread audio ([this, &rendering]
+    {
+        juce::AudioBuffer<float> block (2, 8);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 200000 && rendering; ++i)
+            processor.processBlock (block, midi);
+        rendering = false;
+    });
+    long reads = 0, others = 0;
+    while (rendering)
+    {
+        ++reads;
+        if (processor.getTempoBpm() != 137.0)
+            ++others;
+    }
+    audio.join();
+    processor.setPlayHead (nullptr);
+    EXPECT_GT (reads, 0);
+    EXPECT_EQ (others, 0) << "of " << reads << " reads";
+}
 
 TEST_F (Prepared, ClampsTheHostTempo)
 {
@@ -144,7 +181,9 @@ TEST (Processor, AnswersTheHostsQuestions)
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_FALSE (processor.supportsMPE());
-    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 6.0);
+    // The default sound's release (25 ms, ending the note at −80 dB after twice that) and no echo,
+    // with the tail's safety margin (TailLengthTests covers the rest).
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 0.025 * std::log (1.0e4) / 4.6 + 0.25, 1.0e-6);
     EXPECT_EQ (processor.getBypassParameter(), nullptr);
     EXPECT_EQ (processor.getNumPrograms(), 1);
     processor.setCurrentProgram (5);

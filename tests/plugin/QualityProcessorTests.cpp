@@ -142,12 +142,24 @@ TEST (QualityInTheInstrument, TheStateKeepsTheQuality)
     restored.setStateInformation (junk, (int) sizeof junk);
     EXPECT_EQ (restored.getOscillatorQuality(), OscillatorQuality::high);
 
-    // Any other value is Standard.
+    // Any other value is Standard, and a project from a newer build keeps its own until the user
+    // picks a quality here.
     highXml->setAttribute ("quality", "ultra");
     juce::MemoryBlock odd;
     juce::AudioProcessor::copyXmlToBinary (*highXml, odd);
     restored.setStateInformation (odd.getData(), (int) odd.getSize());
     EXPECT_EQ (restored.getOscillatorQuality(), OscillatorQuality::standard);
+    const auto qualityOf = [] (BrelvanixProcessor& p)
+    {
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        return juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())->getStringAttribute ("quality", "(none)");
+    };
+    EXPECT_EQ (qualityOf (restored), "ultra");
+    restored.setOscillatorQuality (OscillatorQuality::high);
+    EXPECT_EQ (qualityOf (restored), "high");
+    restored.setStateInformation (standardState.getData(), (int) standardState.getSize());
+    EXPECT_EQ (qualityOf (restored), "(none)") << "another project brings its own";
 }
 
 TEST (QualityInTheInstrument, ANewInstanceStartsWithTheUsersDefault)

@@ -1,26 +1,45 @@
-// The audio thread must never allocate. Every allocation in this test program passes through the
-// counting operator new below, which only counts while a processBlock call is in progress on the
-// calling thread.
+// The audio thread must never allocate. Every allocation of this test program is counted while a
+// processBlock call is in progress on the calling thread: malloc, calloc, realloc and the aligned
+// allocations, and operator new through them.
+// - In a plain build the program defines the C allocator's entry points itself, which takes them
+//   over for the whole process (the executable comes first in the dynamic linker's search), and
+//   hands each call on to glibc's own allocator. Allocations that glibc makes internally, from
+//   inside its own functions, do not pass through them.
+// - Under AddressSanitizer or ThreadSanitizer the sanitizer owns the allocator (defining malloc
+//   here would pull its allocations out of the sanitizer's bookkeeping): its allocation hook
+//   counts instead, and it sees every allocation, glibc's internal ones included.
 #include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <malloc.h>
 #include <new>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define BRELVANIX_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define BRELVANIX_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
 
 namespace
 {
-thread_local bool countingAllocations = false;
+// Volatile: the compiler takes malloc for a builtin that reads no memory of ours, and would drop
+// the switching on and off around a call it can see.
+thread_local volatile bool countingAllocations = false;
 thread_local long allocationsSeen = 0;
 
-void* allocate (std::size_t size)
+inline void noteAllocation() noexcept
 {
     if (countingAllocations)
         ++allocationsSeen;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
 }
 
 struct CountAllocationsHere
@@ -30,6 +49,98 @@ struct CountAllocationsHere
 };
 } // namespace
 
+#if BRELVANIX_SANITIZER_ALLOCATOR
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+namespace
+{
+const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, std::size_t) { noteAllocation(); },
+                                                                       [] (const volatile void*) {})
+                            != 0;
+} // namespace
+#else
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+
+void* malloc (std::size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void free (void* p) { __libc_free (p); }
+
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    noteAllocation();
+    void* p = __libc_memalign (alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *result = p;
+    return 0;
+}
+
+void* valloc (std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign ((std::size_t) sysconf (_SC_PAGESIZE), size);
+}
+
+void* pvalloc (std::size_t size)
+{
+    noteAllocation();
+    const auto page = (std::size_t) sysconf (_SC_PAGESIZE);
+    return __libc_memalign (page, (size + page - 1) / page * page);
+}
+}
+namespace
+{
+const bool hooksInstalled = true;
+} // namespace
+#endif
+
+namespace
+{
+void* allocate (std::size_t size)
+{
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+// Every operator new goes through malloc, where it is counted.
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -58,15 +169,65 @@ long allocationsDuring (BrelvanixProcessor& processor, juce::AudioBuffer<float>&
 }
 } // namespace
 
-TEST (RealtimeSafety, CountingHookSeesAllocations)
+namespace
 {
+// Keeps the compiler from dropping an allocation whose result nothing reads.
+void keep (void* p) { asm volatile ("" : : "g"(p) : "memory"); }
+} // namespace
+
+TEST (RealtimeSafety, CountingHookSeesEveryKindOfAllocation)
+{
+    ASSERT_TRUE (hooksInstalled);
+
+    // Each case counts its one allocation only, not what it takes to set up or release.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> allocateOnce;
+    };
+    const Case cases[] = {
+        { "operator new", [] { int* p; { CountAllocationsHere c; p = new int (3); } keep (p); delete p; } },
+        { "operator new[]", [] { char* p; { CountAllocationsHere c; p = new char[100]; } keep (p); delete[] p; } },
+        { "aligned operator new", [] {
+              void* p;
+              { CountAllocationsHere c; p = ::operator new (256, std::align_val_t (64)); }
+              keep (p);
+              ::operator delete (p, std::align_val_t (64));
+          } },
+        { "malloc", [] { void* p; { CountAllocationsHere c; p = std::malloc (24); } keep (p); std::free (p); } },
+        { "calloc", [] { void* p; { CountAllocationsHere c; p = std::calloc (4, 32); } keep (p); std::free (p); } },
+        { "realloc", [] {
+              void* p = std::malloc (16);
+              keep (p);
+              { CountAllocationsHere c; p = std::realloc (p, 4096); }
+              keep (p);
+              std::free (p);
+          } },
+        { "aligned_alloc", [] { void* p; { CountAllocationsHere c; p = std::aligned_alloc (64, 128); } keep (p); std::free (p); } },
+        { "posix_memalign", [] {
+              void* p = nullptr;
+              int result;
+              { CountAllocationsHere c; result = posix_memalign (&p, 64, 128); }
+              EXPECT_EQ (result, 0);
+              keep (p);
+              std::free (p);
+          } },
+        { "memalign", [] { void* p; { CountAllocationsHere c; p = memalign (64, 128); } keep (p); std::free (p); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        allocationsSeen = 0;
+        c.allocateOnce();
+        EXPECT_EQ (allocationsSeen, 1) << c.name;
+    }
+
     allocationsSeen = 0;
     {
         CountAllocationsHere counting;
-        auto* leak = new int (3);
-        delete leak;
+        keep (nullptr);
     }
-    EXPECT_EQ (allocationsSeen, 1);
+    EXPECT_EQ (allocationsSeen, 0) << "nothing allocated, nothing counted";
 }
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocates)
@@ -122,6 +283,121 @@ TEST (RealtimeSafety, AuditionNotesJoinTheBlockWithoutAllocating)
         EXPECT_EQ (allocationsDuring (processor, buffer, midi), 0) << "round " << round;
         EXPECT_EQ (processor.getVoiceManager().voices[0].targetNote, 40 + round);
     }
+}
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+Bytes sysEx (int size)
+{
+    Bytes bytes ((size_t) size, 0x15);
+    bytes.front() = 0xf0;
+    if (size > 1)
+        bytes.back() = 0xf7;
+    return bytes;
+}
+
+Bytes meta (int type, int length)
+{
+    Bytes bytes { 0xff, (juce::uint8) type };
+    // The length as a variable-length number, as in a MIDI file.
+    Bytes length7;
+    for (int rest = length; ; rest >>= 7)
+    {
+        length7.insert (length7.begin(), (juce::uint8) ((rest & 0x7f) | (length7.empty() ? 0 : 0x80)));
+        if (rest < 0x80)
+            break;
+    }
+    bytes.insert (bytes.end(), length7.begin(), length7.end());
+    bytes.insert (bytes.end(), (size_t) length, 0x41);
+    return bytes;
+}
+
+struct MidiKind
+{
+    juce::String name;
+    Bytes bytes;
+};
+
+// Every kind of message a host may hand the instrument, the long ones at every size that changes
+// how a message is kept: up to the eight bytes a juce::MidiMessage holds in place, past them, and
+// up to the largest event a MidiBuffer keeps intact beside others (65,529 bytes: it counts an
+// event with its 6-byte header in 16 bits, so a longer one corrupts the buffer it joins).
+std::vector<MidiKind> everyMidiKind()
+{
+    std::vector<MidiKind> kinds {
+        { "note on", { 0x90, 45, 100 } },
+        { "note on, velocity 0", { 0x91, 45, 0 } },
+        { "note off", { 0x80, 45, 64 } },
+        { "bound controller", { 0xb0, 74, 90 } },
+        { "sustain pedal", { 0xb0, 64, 127 } },
+        { "modulation wheel", { 0xb0, 1, 80 } },
+        { "all notes off", { 0xb0, 123, 0 } },
+        { "pitch bend", { 0xe0, 0x11, 0x50 } },
+        { "polyphonic aftertouch", { 0xa0, 45, 70 } },
+        { "channel pressure", { 0xd0, 70 } },
+        { "program change", { 0xc0, 12 } },
+        { "time code quarter frame", { 0xf1, 0x21 } },
+        { "song position", { 0xf2, 0x10, 0x02 } },
+        { "song select", { 0xf3, 4 } },
+        { "tune request", { 0xf6 } },
+        { "clock", { 0xf8 } },
+        { "start", { 0xfa } },
+        { "stop", { 0xfc } },
+        { "active sensing", { 0xfe } },
+        { "running status", { 50, 60 } },
+        { "meta: tempo", { 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20 } },
+        { "meta: end of track", { 0xff, 0x2f, 0x00 } },
+        { "meta: text of 200 bytes", meta (0x01, 200) },
+        { "meta: sequencer-specific, 5000 bytes", meta (0x7f, 5000) },
+    };
+    for (const int size : { 1, 2, 3, 8, 9, 16, 100, 1024, 4096, 65529 })
+        kinds.push_back ({ "SysEx of " + juce::String (size) + " bytes", sysEx (size) });
+    return kinds;
+}
+} // namespace
+
+TEST (RealtimeSafety, EveryKindOfMidiNeverAllocates)
+{
+    BrelvanixProcessor processor;
+    ControllerMap map;
+    ControllerBinding cutoff;
+    cutoff.controller = 74;
+    cutoff.parameter = ControllerLink::indexOf (ParamIDs::cutoff);
+    ASSERT_TRUE (map.bind (cutoff, ParamIDs::count));
+    processor.getControllers().setMap (map);
+
+    juce::Random random (13);
+    juce::AudioBuffer<float> buffer (2, 1024);
+    processor.prepareToPlay (48000.0, 1024);
+
+    for (const auto& kind : everyMidiKind())
+    {
+        // Alone; among notes; and beside a bound controller, which splits the block at it.
+        for (int company = 0; company < 3; ++company)
+        {
+            const int n = 1 + random.nextInt (1024);
+            juce::MidiBuffer midi;
+            if (company >= 1)
+            {
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + random.nextInt (20), (juce::uint8) 100), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 40 + random.nextInt (20)), n - 1);
+            }
+            if (company == 2)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, random.nextInt (128)), random.nextInt (n));
+            for (int copy = 0; copy < 2; ++copy)
+                ASSERT_TRUE (midi.addEvent (kind.bytes.data(), (int) kind.bytes.size(), random.nextInt (n))) << kind.name;
+
+            buffer.setSize (2, n, false, false, true);
+            EXPECT_EQ (allocationsDuring (processor, buffer, midi), 0) << kind.name << ", " << n << " samples, company " << company;
+            processor.getControllers().deliverMoves();
+        }
+    }
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
 }
 
 namespace

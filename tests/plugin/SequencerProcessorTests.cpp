@@ -177,7 +177,8 @@ TEST (SequencerProcessorState, TheSequencerTravelsInTheStateAndAStateWithoutItTu
     EXPECT_EQ (b.getSequencerSettings(), SequencerSettings {});
 }
 
-// A state or a preset whose sequencer element does not read is refused whole: nothing changes.
+// A state or a preset that is not one of ours (an attribute of the sequencer's element given twice,
+// two sequencer elements) is refused whole: nothing changes.
 TEST (SequencerProcessorState, AMalformedSequencerElementRefusesTheWholeStateOrPreset)
 {
     BrelvanixProcessor p;
@@ -226,6 +227,58 @@ TEST (SequencerProcessorState, AMalformedSequencerElementRefusesTheWholeStateOrP
     EXPECT_EQ (p.getSequencerSettings(), SequencerSettings {});
     ASSERT_TRUE (p.presetManager.loadPreset ("Mine/With Pattern"));
     EXPECT_EQ (p.getSequencerSettings(), s);
+}
+
+// A newer build's step that this build cannot read plays as a rest: the state's parameters and the
+// rest of its pattern load, and the step's text stays in the state and in a preset saved from it,
+// through an edit of another step.
+TEST (SequencerProcessorState, AStepThisBuildCannotReadIsARestAndKeepsItsText)
+{
+    BrelvanixProcessor source;
+    SequencerSettings s;
+    s.enabled = true;
+    ASSERT_TRUE (makeFactoryPattern ("Acid Rain", s.pattern));
+    source.setSequencerSettings (s);
+    auto* cutoff = source.apvts.getParameter ("cutoff");
+    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (2500.0f));
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* element = xml->getChildByName ("SEQUENCER");
+    ASSERT_NE (element, nullptr);
+    auto tokens = juce::StringArray::fromTokens (element->getStringAttribute ("steps"), " ", {});
+    ASSERT_GT (tokens.size(), 2);
+    tokens.set (1, "D#v");
+    element->setAttribute ("steps", tokens.joinIntoString (" "));
+    xml->setAttribute ("presetName", "Newer");
+    juce::MemoryBlock newer;
+    juce::AudioProcessor::copyXmlToBinary (*xml, newer);
+
+    BrelvanixProcessor p;
+    p.setStateInformation (newer.getData(), (int) newer.getSize());
+    EXPECT_EQ (p.presetManager.getCurrentPresetName(), "Newer");
+    EXPECT_NEAR (p.apvts.getRawParameterValue ("cutoff")->load(), 2500.0f, 0.5f);
+    auto expected = s;
+    expected.pattern.steps[1] = PatternStep { 0, 0, StepGate::rest, false, false };
+    EXPECT_EQ (p.getSequencerSettings(), expected);
+
+    // The user accents the first step.
+    auto edited = p.getSequencerSettings();
+    edited.pattern.steps[0].accent = ! edited.pattern.steps[0].accent;
+    p.setSequencerSettings (edited);
+    EXPECT_EQ (p.getSequencerSettings(), edited);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (savedXml, nullptr);
+    const auto savedSteps = juce::StringArray::fromTokens (savedXml->getChildByName ("SEQUENCER")->getStringAttribute ("steps"), " ", {});
+    EXPECT_EQ (savedSteps[1], "D#v");
+    EXPECT_NE (savedSteps[0], tokens[0]);
+
+    ASSERT_TRUE (p.presetManager.savePreset ("Mine/Newer Pattern"));
+    EXPECT_TRUE (p.presetManager.getFileForName ("Mine/Newer Pattern").loadFileAsString().contains ("D#v"));
+    p.presetManager.deletePreset ("Mine/Newer Pattern");
 }
 
 TEST_F (SequencedProcessor, WithNoHostTempoTheOwnTempoClocksTheSequencerAndTheSync)

@@ -3,10 +3,13 @@
 #include "plugin/ParameterIDs.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
+#include "presets/SequencerState.h"
+#include "sequencer/PatternText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 using presets_test::FreshHomeTest;
 using presets_test::TestProcessor;
@@ -187,15 +190,15 @@ TEST_F (PluginStateTest, FactoryPresetNameAndVersionTravelWithTheState)
     const auto xml = xmlOf (stateOf (p));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Factory/Bass/Sine Sub Acid");
-    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), "4");
+    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), juce::String (PresetManager::factoryVersion));
 }
 
 //==============================================================================
 enum class BadBlock
 {
     prefix0, prefix1, prefix4, prefix7, prefix8, wrongMagic, zeroLength, topBitLength,
-    cutShort, randomBytes, otherPlugin, notXml, notANumber, nullData,
-    duplicateAttribute, duplicateParameter, invalidUtf8, oversized
+    cutShort, randomBytes, otherPlugin, notXml, nullData,
+    duplicateAttribute, invalidUtf8, oversized, twoSequencers
 };
 
 void PrintTo (BadBlock b, std::ostream* os) { *os << "case " << (int) b; }
@@ -245,15 +248,12 @@ protected:
             case BadBlock::otherPlugin:
                 return frame ("<OtherSynth presetName=\"Intruder\"><PARAM id=\"cutoff\" value=\"5000\"/></OtherSynth>");
             case BadBlock::notXml: return frame ("presetName=Intruder cutoff=5000");
-            case BadBlock::notANumber:
-                return frame ("<Brelvanix presetName=\"Intruder\"><PARAM id=\"cutoff\" value=\"5000\"/>"
-                              "<PARAM id=\"resonance\" value=\"NaN\"/></Brelvanix>");
             case BadBlock::nullData: return {};
             case BadBlock::duplicateAttribute:
                 return frame ("<Brelvanix presetName=\"Intruder\"><PARAM id=\"cutoff\" value=\"5000\" value=\"900\"/></Brelvanix>");
-            case BadBlock::duplicateParameter:
+            case BadBlock::twoSequencers:
                 return frame ("<Brelvanix presetName=\"Intruder\"><PARAM id=\"cutoff\" value=\"5000\"/>"
-                              "<PARAM id=\"cutoff\" value=\"900\"/></Brelvanix>");
+                              "<SEQUENCER enabled=\"1\"/><SEQUENCER enabled=\"0\"/></Brelvanix>");
             case BadBlock::invalidUtf8:
             {
                 // The good block with a byte of its preset name replaced by one that never occurs in UTF-8.
@@ -296,9 +296,73 @@ INSTANTIATE_TEST_SUITE_P (Cases,
                           ::testing::Values (BadBlock::prefix0, BadBlock::prefix1, BadBlock::prefix4, BadBlock::prefix7,
                                              BadBlock::prefix8, BadBlock::wrongMagic, BadBlock::zeroLength,
                                              BadBlock::topBitLength, BadBlock::cutShort, BadBlock::randomBytes,
-                                             BadBlock::otherPlugin, BadBlock::notXml, BadBlock::notANumber,
-                                             BadBlock::nullData, BadBlock::duplicateAttribute,
-                                             BadBlock::duplicateParameter, BadBlock::invalidUtf8, BadBlock::oversized));
+                                             BadBlock::otherPlugin, BadBlock::notXml, BadBlock::nullData,
+                                             BadBlock::duplicateAttribute, BadBlock::invalidUtf8, BadBlock::oversized,
+                                             BadBlock::twoSequencers));
+
+// A damaged entry of a state of ours is skipped alone: that parameter keeps its value, every other
+// one loads, and so does the name.
+TEST_F (PluginStateTest, ADamagedParameterIsSkippedAloneAndTheRestLoads)
+{
+    const std::vector<std::tuple<const char*, const char*, float>> cases {
+        // what, the resonance element, the resonance it gives
+        { "not a number", R"(<PARAM id="resonance" value="NaN"/>)", 0.1f },
+        { "no number at all", R"(<PARAM id="resonance" value="0,7"/>)", 0.1f },
+        { "beyond a double", R"(<PARAM id="resonance" value="1e99999999999"/>)", 0.1f },
+        { "a second one for a parameter", R"(<PARAM id="resonance" value="0.3"/><PARAM id="resonance" value="0.9"/>)", 0.3f },
+    };
+    for (const auto& [what, element, resonance] : cases)
+    {
+        TestProcessor p;
+        p.setPlain (ParamIDs::resonance, 0.1f);
+        p.setPlain (ParamIDs::delayMix, 0.2f);
+        const auto block = frame (juce::String (R"(<Brelvanix presetName="Project"><PARAM id="cutoff" value="5000"/>)") + element
+                                  + R"(<PARAM id="delayMix" value="0.625"/></Brelvanix>)");
+        ASSERT_TRUE (readPluginState (p.apvts, p.presets, block.getData(), (int) block.getSize())) << what;
+        EXPECT_NEAR (p.plain (ParamIDs::cutoff), 5000.0f, 0.1f) << what;
+        EXPECT_FLOAT_EQ (p.plain (ParamIDs::delayMix), 0.625f) << what;
+        EXPECT_NEAR (p.plain (ParamIDs::resonance), resonance, 1.0e-6f) << what;
+        EXPECT_EQ (p.presets.getCurrentPresetName(), "Project") << what;
+
+        // The next block holds one element for it, with the value in force.
+        const auto written = xmlOf (stateOf (p));
+        ASSERT_NE (written, nullptr);
+        int named = 0;
+        for (const auto* child : written->getChildWithTagNameIterator ("PARAM"))
+            named += child->getStringAttribute ("id") == "resonance" ? 1 : 0;
+        EXPECT_EQ (named, 1) << what;
+        EXPECT_NEAR (written->getChildByAttribute ("id", "resonance")->getDoubleAttribute ("value"), resonance, 1.0e-6) << what;
+    }
+}
+
+// A newer build's sequencer element with a step and a rate this build cannot read: every parameter
+// and the rest of the pattern load, and the next block writes the element back as it came.
+TEST_F (PluginStateTest, ASequencerStepThisBuildCannotReadLoadsTheRestAndIsWrittenBack)
+{
+    TestProcessor p;
+    const juce::String element = R"(<SEQUENCER enabled="1" steps="C D#a Xq _ G+s" length="5" rate="9" )"
+                                 R"(swing="0.6" root="40" pitchBend="on"/>)";
+    const auto block = frame (R"(<Brelvanix presetName="Newer"><PARAM id="cutoff" value="4321"/>)" + element
+                              + R"(<PARAM id="delayMix" value="0.5"/></Brelvanix>)");
+    ASSERT_TRUE (readPluginState (p.apvts, p.presets, block.getData(), (int) block.getSize()));
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 4321.0f, 0.1f);
+    EXPECT_FLOAT_EQ (p.plain (ParamIDs::delayMix), 0.5f);
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Newer");
+
+    SequencerSettings read;
+    ASSERT_TRUE (SequencerState::fromTree (p.apvts.copyState().getChildWithName (SequencerState::elementType), read));
+    Pattern expected;
+    ASSERT_TRUE (PatternText::parse ("C D#a . _ G+s", expected));
+    expected.swing = 0.6f;
+    expected.rootNote = 40;
+    EXPECT_TRUE (read.enabled);
+    EXPECT_EQ (read.pattern, expected);
+
+    const auto written = xmlOf (stateOf (p));
+    ASSERT_NE (written, nullptr);
+    ASSERT_NE (written->getChildByName ("SEQUENCER"), nullptr);
+    EXPECT_TRUE (written->getChildByName ("SEQUENCER")->isEquivalentTo (juce::parseXML (element).get(), false));
+}
 
 TEST_F (PluginStateTest, TheSameBlockStillLoadsAfterTheBadOnes)
 {

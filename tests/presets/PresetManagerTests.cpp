@@ -2,9 +2,11 @@
 
 #include "plugin/ParameterIDs.h"
 #include "presets/FactoryPresets.h"
+#include "presets/SequencerState.h"
 
 #include <csignal>
 #include <map>
+#include <tuple>
 #include <sys/resource.h>
 
 using presets_test::FreshHomeTest;
@@ -85,7 +87,7 @@ TEST_F (PresetLibraryTest, FactoryFilesHoldEveryParameterAtTableOrDefaultWhateve
     const auto xml = juce::parseXML (file);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Brelvanix");
-    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), "4");
+    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), juce::String (PresetManager::factoryVersion));
     EXPECT_EQ (xml->getNumChildElements(), ParamIDs::count);
 
     const FactoryPreset* squelch = nullptr;
@@ -219,8 +221,9 @@ TEST_P (FactoryRewriteTest, FollowsTheFactoryVersionRule)
     {
         const auto xml = juce::parseXML (text);
         ASSERT_NE (xml, nullptr);
-        EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), "4");
+        EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), juce::String (PresetManager::factoryVersion));
         EXPECT_FALSE (xml->hasAttribute ("userMark"));
+        EXPECT_EQ (xml->getChildByName ("SEQUENCER"), nullptr);
         EXPECT_EQ (paramValueInFile (file, ParamIDs::distMode), 7.0);
     }
     else
@@ -229,6 +232,9 @@ TEST_P (FactoryRewriteTest, FollowsTheFactoryVersionRule)
     }
 }
 
+// The cases name the bank's version, 5, and the one before it.
+static_assert (PresetManager::factoryVersion == 5);
+
 INSTANTIATE_TEST_SUITE_P (
     Cases,
     FactoryRewriteTest,
@@ -236,13 +242,16 @@ INSTANTIATE_TEST_SUITE_P (
         RewriteCase { "deleted", "", true },
         RewriteCase { "noVersion", "<Brelvanix userMark=\"1\"/>", true },
         RewriteCase { "version3", "<Brelvanix factoryVersion=\"3\" userMark=\"1\"/>", true },
+        // Earlier builds wrote version 4 with whatever the live state held besides the values.
+        RewriteCase { "version4",
+                      "<Brelvanix factoryVersion=\"4\" userMark=\"1\"><SEQUENCER enabled=\"1\"/></Brelvanix>", true },
         RewriteCase { "versionWithoutDigits", "<Brelvanix factoryVersion=\"new\" userMark=\"1\"/>", true },
         RewriteCase { "unparsable", "this is not <xml", true },
-        RewriteCase { "damagedRootTag", "<Brelvcnix factoryVersion=\"4\" userMark=\"1\"/>", true },
-        RewriteCase { "duplicateAttribute", "<Brelvanix factoryVersion=\"4\" userMark=\"1\" userMark=\"2\"/>", true },
+        RewriteCase { "damagedRootTag", "<Brelvcnix factoryVersion=\"5\" userMark=\"1\"/>", true },
+        RewriteCase { "duplicateAttribute", "<Brelvanix factoryVersion=\"5\" userMark=\"1\" userMark=\"2\"/>", true },
         RewriteCase { "valueNotANumber",
-                      "<Brelvanix factoryVersion=\"4\" userMark=\"1\"><PARAM id=\"cutoff\" value=\"nan\"/></Brelvanix>", true },
-        RewriteCase { "version4", "<Brelvanix factoryVersion=\"4\" userMark=\"1\"/>", false },
+                      "<Brelvanix factoryVersion=\"5\" userMark=\"1\"><PARAM id=\"cutoff\" value=\"nan\"/></Brelvanix>", true },
+        RewriteCase { "version5", "<Brelvanix factoryVersion=\"5\" userMark=\"1\"/>", false },
         RewriteCase { "version7", "<Brelvanix factoryVersion=\"7\" userMark=\"1\"/>", false },
         RewriteCase { "leadingDigits", "<Brelvanix factoryVersion=\"12beta\" userMark=\"1\"/>", false },
         RewriteCase { "hugeVersion", "<Brelvanix factoryVersion=\"99999999999999999999\" userMark=\"1\"/>", false }),
@@ -362,6 +371,48 @@ INSTANTIATE_TEST_SUITE_P (Cases,
                                              StepCase { "A", false, "C" },
                                              StepCase { "Init", false, "C" }));
 
+TEST_F (PresetLibraryTest, StepsPassOverPresetsThatCannotBeLoadedAndNameThem)
+{
+    TestProcessor p;
+    writeFile ("A.bxpreset", presetText ({ { ParamIDs::cutoff, 100.0 } }));
+    writeFile ("B1.bxpreset", "not a preset");
+    writeFile ("B2.bxpreset", "<Other/>");
+    writeFile ("C.bxpreset", presetText ({ { ParamIDs::cutoff, 300.0 } }));
+
+    const struct
+    {
+        const char* from;
+        bool next;
+        const char* loaded;
+        juce::StringArray passed;
+    } cases[] = {
+        { "A", true, "C", { "B1", "B2" } },
+        { "C", false, "A", { "B2", "B1" } },
+        { "C", true, "A", {} },
+        { "Init", true, "A", {} },
+        { "B1", true, "C", { "B2" } }, // a name whose file went bad since
+    };
+    for (const auto& c : cases)
+    {
+        p.presets.setCurrentPresetName (c.from);
+        const auto step = c.next ? p.presets.loadNextPreset() : p.presets.loadPreviousPreset();
+        EXPECT_EQ (step.loaded, c.loaded) << c.from << (c.next ? " >" : " <");
+        EXPECT_EQ (step.passed, c.passed) << c.from << (c.next ? " >" : " <");
+        EXPECT_EQ (p.presets.getCurrentPresetName(), c.loaded);
+    }
+
+    // Nothing that loads: each file is tried once, and the name and the sound stay.
+    ASSERT_TRUE (presetFolder.getChildFile ("A.bxpreset").replaceWithText ("damaged"));
+    ASSERT_TRUE (presetFolder.getChildFile ("C.bxpreset").replaceWithText ("damaged"));
+    p.presets.setCurrentPresetName ("Kept");
+    p.setPlain (ParamIDs::cutoff, 555.0f);
+    const auto step = p.presets.loadNextPreset();
+    EXPECT_TRUE (step.loaded.isEmpty());
+    EXPECT_EQ (step.passed, juce::StringArray ({ "A", "B1", "B2", "C" }));
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Kept");
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 555.0f, 0.01f);
+}
+
 //==============================================================================
 TEST_F (PresetLibraryTest, LoadingSetsUnnamedParametersToTheirDefaults)
 {
@@ -424,15 +475,51 @@ INSTANTIATE_TEST_SUITE_P (
                        BadFileCase { "notXml", "cutoff=100" },
                        BadFileCase { "truncatedXml", "<Brelvanix><PARAM id=\"cutoff\" value=\"100\"" },
                        BadFileCase { "otherRoot", "<OtherSynth><PARAM id=\"cutoff\" value=\"100\"/></OtherSynth>" },
-                       BadFileCase { "notANumber",
-                                     "<Brelvanix><PARAM id=\"resonance\" value=\"nan\"/>"
-                                     "<PARAM id=\"cutoff\" value=\"100\"/></Brelvanix>" },
-                       BadFileCase { "unreadableNumber", "<Brelvanix><PARAM id=\"cutoff\" value=\"1e99999999999\"/></Brelvanix>" },
                        BadFileCase { "duplicateAttribute",
                                      "<Brelvanix><PARAM id=\"cutoff\" value=\"100\" value=\"900\"/></Brelvanix>" },
-                       BadFileCase { "duplicateParameter",
-                                     "<Brelvanix><PARAM id=\"cutoff\" value=\"100\"/><PARAM id=\"cutoff\" value=\"900\"/></Brelvanix>" }),
+                       BadFileCase { "twoSequencers",
+                                     "<Brelvanix><PARAM id=\"cutoff\" value=\"100\"/><SEQUENCER/><SEQUENCER/></Brelvanix>" }),
     [] (const auto& testCase) { return std::string (testCase.param.label); });
+
+// A preset from a newer build loads what this one knows: a damaged entry is skipped alone (its
+// parameter then starts from its default, as one the file does not name), unknown parameters and
+// elements are left aside, and a sequencer step this build cannot read is a rest.
+TEST_F (PresetLibraryTest, APresetLoadsEveryEntryThisBuildReads)
+{
+    const std::vector<std::tuple<const char*, const char*, float>> cases {
+        // what, the entries besides cutoff and delayMix, the resonance they give
+        { "a value that is not a number", R"(<PARAM id="resonance" value="nan"/>)", -1.0f },
+        { "a value beyond a double", R"(<PARAM id="resonance" value="1e99999999999"/>)", -1.0f },
+        { "a second one for a parameter", R"(<PARAM id="resonance" value="0.3"/><PARAM id="resonance" value="0.9"/>)", 0.3f },
+        { "a parameter this build lacks", R"(<PARAM id="resonance" value="0.4"/><PARAM id="warmth" value="0.5"/>)", 0.4f },
+        { "an unknown element", R"(<PARAM id="resonance" value="0.4"/><MACROS><M a="1"/></MACROS>)", 0.4f },
+        { "a step this build cannot read", R"(<PARAM id="resonance" value="0.4"/><SEQUENCER enabled="1" steps="C Zz D"/>)", 0.4f },
+    };
+    for (const auto& [what, entries, resonance] : cases)
+    {
+        TestProcessor p;
+        p.setPlain (ParamIDs::resonance, 0.8f);
+        p.setPlain (ParamIDs::cutoff, 777.0f);
+        writeFile ("Newer.bxpreset", juce::String (R"(<Brelvanix><PARAM id="cutoff" value="1234.5"/>)") + entries
+                                         + R"(<PARAM id="delayMix" value="0.625"/></Brelvanix>)");
+        ASSERT_TRUE (p.presets.loadPreset ("Newer")) << what;
+        EXPECT_NEAR (p.plain (ParamIDs::cutoff), 1234.5f, 0.01f) << what;
+        EXPECT_FLOAT_EQ (p.plain (ParamIDs::delayMix), 0.625f) << what;
+        EXPECT_NEAR (p.plain (ParamIDs::resonance), resonance < 0.0f ? p.plainDefault (ParamIDs::resonance) : resonance, 1.0e-6f)
+            << what;
+        EXPECT_EQ (p.presets.getCurrentPresetName(), "Newer") << what;
+    }
+
+    // The pattern around the unreadable step is the preset's.
+    TestProcessor p;
+    ASSERT_TRUE (p.presets.loadPreset ("Newer"));
+    SequencerSettings read;
+    ASSERT_TRUE (SequencerState::fromTree (p.apvts.copyState().getChildWithName (SequencerState::elementType), read));
+    EXPECT_TRUE (read.enabled);
+    EXPECT_EQ (read.pattern.length, 3);
+    EXPECT_EQ (read.pattern.steps[1].gate, StepGate::rest);
+    EXPECT_EQ (read.pattern.steps[2].semitone, 2);
+}
 
 TEST_F (PresetLibraryTest, RootTagIsMatchedWithoutRegardToCase)
 {

@@ -16,14 +16,19 @@ protected:
         auto* parameter = p.apvts.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
+    // As a control of the editor sets it: one step of the user's.
+    void userSets (BrelvanixProcessor& p, const char* id, float value)
+    {
+        EditHistory::UserGesture (p.apvts, *p.apvts.getParameter (id)).record ([&] { setPlain (p, id, value); });
+    }
 };
 } // namespace
 
 TEST_F (PresetUndoTest, ALoadIsOneStepThatUndoesValuesNameAndTheFilesOtherElements)
 {
     BrelvanixProcessor p;
-    setPlain (p, ParamIDs::distMix, 0.3f);
-    setPlain (p, ParamIDs::tilt, 3.0f);
+    userSets (p, ParamIDs::distMix, 0.3f);
+    userSets (p, ParamIDs::tilt, 3.0f);
     p.presetManager.setCurrentPresetName ("Before");
     p.apvts.copyState();
 
@@ -45,11 +50,16 @@ TEST_F (PresetUndoTest, ALoadIsOneStepThatUndoesValuesNameAndTheFilesOtherElemen
     EXPECT_FALSE (p.apvts.copyState().getChildWithName ("Unknown").isValid());
     EXPECT_FALSE (p.apvts.copyState().hasProperty ("flavour"));
 
-    // The whole load was one step: one more undo takes back the changes made before it.
+    // The whole load was one step: the next undo takes back the change made before it, and the
+    // one after that the first.
+    ASSERT_TRUE (EditHistory::undo (p.apvts));
+    EXPECT_FLOAT_EQ (plain (p, ParamIDs::distMix), 0.3f);
+    EXPECT_FLOAT_EQ (plain (p, ParamIDs::tilt), 0.0f);
     ASSERT_TRUE (EditHistory::undo (p.apvts));
     EXPECT_FLOAT_EQ (plain (p, ParamIDs::distMix), 1.0f);
     EXPECT_FLOAT_EQ (plain (p, ParamIDs::tilt), 0.0f);
     EXPECT_FALSE (EditHistory::canUndo (p.apvts));
+    ASSERT_TRUE (EditHistory::redo (p.apvts));
     ASSERT_TRUE (EditHistory::redo (p.apvts));
 
     ASSERT_TRUE (EditHistory::redo (p.apvts));
@@ -61,8 +71,7 @@ TEST_F (PresetUndoTest, ALoadIsOneStepThatUndoesValuesNameAndTheFilesOtherElemen
 TEST_F (PresetUndoTest, AFailedLoadLeavesTheHistoryAlone)
 {
     BrelvanixProcessor p;
-    EditHistory::beginStep (p.apvts);
-    setPlain (p, ParamIDs::cutoff, 777.0f);
+    userSets (p, ParamIDs::cutoff, 777.0f);
     p.apvts.copyState();
     ASSERT_TRUE (EditHistory::canUndo (p.apvts));
 
@@ -74,7 +83,7 @@ TEST_F (PresetUndoTest, AFailedLoadLeavesTheHistoryAlone)
     EXPECT_FALSE (EditHistory::canUndo (p.apvts));
 }
 
-TEST_F (PresetUndoTest, AHostRestoreStartsAFreshHistoryWithTheRestoredSoundUnedited)
+TEST_F (PresetUndoTest, AHostRestoreTakesTheRestoredSoundAsUneditedAndLeavesTheUsersHistoryAsItWas)
 {
     BrelvanixProcessor source;
     setPlain (source, ParamIDs::cutoff, 900.0f);
@@ -82,15 +91,25 @@ TEST_F (PresetUndoTest, AHostRestoreStartsAFreshHistoryWithTheRestoredSoundUnedi
     juce::MemoryBlock block;
     source.getStateInformation (block);
 
+    // A host restores states for its own undo, its presets and its A/B switch: none of that is an
+    // edit of the user's, and none of it may take the user's steps away.
     BrelvanixProcessor target;
-    EditHistory::beginStep (target.apvts);
-    setPlain (target, ParamIDs::resonance, 0.1f);
+    const auto resonanceBefore = plain (target, ParamIDs::resonance);
+    userSets (target, ParamIDs::resonance, 0.1f);
     target.apvts.copyState();
     ASSERT_TRUE (target.presetManager.soundDiffersFromPreset());
+    const auto steps = target.undoManager.getUndoDescriptions();
 
     target.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_NEAR (plain (target, ParamIDs::cutoff), 900.0f, 0.01f);
     EXPECT_FALSE (target.presetManager.soundDiffersFromPreset());
+    EXPECT_EQ (target.undoManager.getUndoDescriptions(), steps) << "the restore is no step and leaves the steps";
+    EXPECT_FALSE (EditHistory::canRedo (target.apvts));
+
+    // The user's step still puts back its own value, on the restored sound.
+    ASSERT_TRUE (EditHistory::undo (target.apvts));
+    EXPECT_FLOAT_EQ (plain (target, ParamIDs::resonance), resonanceBefore);
+    EXPECT_NEAR (plain (target, ParamIDs::cutoff), 900.0f, 0.01f) << "the restored value stays";
     EXPECT_FALSE (EditHistory::canUndo (target.apvts));
 }
 
@@ -129,10 +148,8 @@ TEST_F (PresetUndoTest, RedoSurvivesTheRecordingOfValuesThatReadBackAHairDiffere
     {
         for (auto* parameter : { &cutoff, &release })
         {
-            EditHistory::beginStep (p.apvts);
-            parameter->setValueNotifyingHost ((float) i / 200.0f);
-            EditHistory::beginStep (p.apvts);
-            parameter->setValueNotifyingHost ((float) (200 - i) / 200.0f);
+            EditHistory::UserGesture (p.apvts, *parameter).record ([&] { parameter->setValueNotifyingHost ((float) i / 200.0f); });
+            EditHistory::UserGesture (p.apvts, *parameter).record ([&] { parameter->setValueNotifyingHost ((float) (200 - i) / 200.0f); });
             p.apvts.copyState();
 
             ASSERT_TRUE (EditHistory::undo (p.apvts));

@@ -41,7 +41,7 @@ TEST_F (ProcessorStateTest, HostStateCarriesTheFactoryPresetAndRestoresIt)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Factory/Bass/Sine Sub Acid");
-    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), "4");
+    EXPECT_EQ (xml->getStringAttribute ("factoryVersion"), juce::String (PresetManager::factoryVersion));
 
     BrelvanixProcessor target;
     target.setStateInformation (block.getData(), (int) block.getSize());

@@ -1,4 +1,3 @@
-#include "presets/ParameterTree.h"
 #include "presets/SafeXml.h"
 
 #include <gtest/gtest.h>
@@ -251,20 +250,4 @@ TEST (SafeXml, Utf8Validation)
 
     for (const auto& c : cases)
         EXPECT_EQ (safe_xml::isValidUtf8 (c.text, std::strlen (c.text)), c.valid) << c.text;
-}
-
-TEST (DecimalNumber, AcceptsTheFormsNumbersAreWrittenInAndNothingElse)
-{
-    const struct { const char* text; std::optional<double> number; } cases[] = {
-        { "0.550000011920929", 0.550000011920929 }, { "640", 640.0 }, { "-4", -4.0 }, { "+1.5", 1.5 },
-        { " 2 ", 2.0 }, { ".5", 0.5 }, { "5.", 5.0 }, { "1e-05", 1e-05 }, { "2E3", 2000.0 },
-        { "inf", HUGE_VAL }, { "-inf", -HUGE_VAL },
-        { "", std::nullopt }, { "abc", std::nullopt }, { "100abc", std::nullopt }, { "0x10", std::nullopt },
-        { "1e99999999999", std::nullopt }, { "+-1", std::nullopt }, { "+", std::nullopt }, { "1 2", std::nullopt },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (parseDecimalNumber (c.text), c.number) << c.text;
-
-    EXPECT_TRUE (std::isnan (*parseDecimalNumber ("nan")));
 }

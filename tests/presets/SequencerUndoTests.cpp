@@ -93,10 +93,12 @@ TEST_F (SequencerUndoTest, ClearThenUndoTakesBackTheClearNotAnOlderKnobChange)
     const auto pattern = p.getSequencerSettings();
 
     auto& cutoff = *p.apvts.getParameter (ParamIDs::cutoff);
-    EditHistory::beginStep (p.apvts);
-    cutoff.beginChangeGesture();
-    cutoff.setValueNotifyingHost (0.8f);
-    cutoff.endChangeGesture();
+    EditHistory::UserGesture (p.apvts, cutoff).record ([&cutoff]
+    {
+        cutoff.beginChangeGesture();
+        cutoff.setValueNotifyingHost (0.8f);
+        cutoff.endChangeGesture();
+    });
 
     auto cleared = pattern;
     cleared.pattern = PatternGenerator::cleared (cleared.pattern);

@@ -4,6 +4,9 @@
 #include "sequencer/FactoryPatterns.h"
 #include "sequencer/PatternText.h"
 
+#include <functional>
+#include <tuple>
+
 using presets_test::FreshHomeTest;
 
 namespace
@@ -59,7 +62,7 @@ TEST_F (UserPatternsTest, TheListHoldsOnlyReadablePatternsSortedAndNamesAreCheck
 {
     for (const auto* name : { "bassline", "Acid 2", "acid 1" })
         ASSERT_TRUE (patterns().save (name, slideCity())) << name;
-    writePatternFile ("Broken.bxpattern", "<BrelvanixPattern version=\"1\" steps=\"Q\"/>");
+    writePatternFile ("Broken.bxpattern", "<BrelvanixPattern version=\"1\" steps=\"Q\"");
     writePatternFile ("Preset.bxpreset", "<BrelvanixPattern version=\"1\"/>");
     writePatternFile (".hidden.part", "<BrelvanixPattern version=\"1\"/>");
     folder().getChildFile ("Folder.bxpattern").createDirectory();
@@ -81,23 +84,60 @@ TEST_F (UserPatternsTest, TheListHoldsOnlyReadablePatternsSortedAndNamesAreCheck
     EXPECT_FALSE (UserPatterns (juce::File()).save ("x", slideCity()));
 }
 
+// What a newer build may add inside a pattern file of ours is skipped alone: each attribute this
+// build cannot read keeps its default, each step it cannot read is a rest, and elements inside the
+// root are left aside; the rest of the pattern is taken.
+TEST_F (UserPatternsTest, WhatThisBuildCannotReadIsSkippedAloneAndTheRestTaken)
+{
+    const juce::String others = "steps=\"C D# _ .\" length=\"4\" swing=\"0.6\" root=\"40\"";
+    Pattern taken;
+    ASSERT_TRUE (PatternText::parse ("C D# _ .", taken));
+    taken.length = 4;
+    taken.swing = 0.6f;
+    taken.rootNote = 40;
+
+    const std::vector<std::tuple<const char*, juce::String, std::function<void (Pattern&)>>> cases {
+        { "an unknown step", "<BrelvanixPattern version=\"1\" " + others.replace ("D#", "Dv") + "/>",
+          [] (Pattern& p) { p.steps[1] = PatternStep { 0, 0, StepGate::rest, false, false }; } },
+        { "too many steps", "<BrelvanixPattern version=\"1\" " + others.replace ("C D# _ .", juce::String::repeatedString ("C ", 33)) + "/>",
+          [] (Pattern& p) { for (auto& step : p.steps) step = PatternStep { 0, 0, StepGate::note, false, false }; } },
+        { "length beyond", "<BrelvanixPattern version=\"1\" " + others.replace ("length=\"4\"", "length=\"33\"") + "/>",
+          [] (Pattern& p) { p.length = 4; } }, // the steps' own count
+        { "length zero", "<BrelvanixPattern version=\"1\" " + others.replace ("length=\"4\"", "length=\"0\"") + "/>",
+          [] (Pattern&) {} }, // the steps' own count, 4
+        { "a root too high", "<BrelvanixPattern version=\"1\" " + others.replace ("\"40\"", "\"120\"") + "/>",
+          [] (Pattern& p) { p.rootNote = Pattern {}.rootNote; } },
+        { "swing not a number", "<BrelvanixPattern version=\"1\" " + others.replace ("0.6", "nan") + "/>",
+          [] (Pattern& p) { p.swing = Pattern {}.swing; } },
+        { "swing beyond", "<BrelvanixPattern version=\"1\" " + others.replace ("0.6", "0.9") + "/>",
+          [] (Pattern& p) { p.swing = Pattern {}.swing; } },
+        { "a fractional root", "<BrelvanixPattern version=\"1\" " + others.replace ("\"40\"", "\"48.5\"") + "/>",
+          [] (Pattern& p) { p.rootNote = Pattern {}.rootNote; } },
+        { "a rate unknown", "<BrelvanixPattern version=\"1\" rate=\"4\" " + others + "/>", [] (Pattern&) {} },
+        { "an unknown attribute", "<BrelvanixPattern version=\"1\" feel=\"loose\" " + others + "/>", [] (Pattern&) {} },
+        { "a child element", "<BrelvanixPattern version=\"1\" " + others + "><PARAM id=\"cutoff\" value=\"1\"/></BrelvanixPattern>",
+          [] (Pattern&) {} },
+    };
+
+    for (const auto& [what, text, change] : cases)
+    {
+        writePatternFile ("Newer.bxpattern", text);
+        Pattern expected = taken;
+        change (expected);
+        Pattern p = slideCity();
+        EXPECT_TRUE (patterns().load ("Newer", p)) << what;
+        EXPECT_EQ (p, expected) << what;
+        EXPECT_TRUE (patterns().names().contains ("Newer")) << what;
+        const auto bytes = text.toStdString();
+        EXPECT_EQ (UserPatterns::read (bytes.data(), bytes.size()), std::optional<Pattern> (expected)) << what;
+    }
+}
+
 TEST_F (UserPatternsTest, HostileFilesAreRefusedWholeAndChangeNothing)
 {
     const std::vector<std::pair<const char*, juce::String>> cases {
         { "not xml", "C C C" },
         { "another root", "<Brelvanix version=\"1\" steps=\"C\"/>" },
-        { "no version", "<BrelvanixPattern steps=\"C\"/>" },
-        { "a later version", "<BrelvanixPattern version=\"2\" steps=\"C\"/>" },
-        { "an unknown step", "<BrelvanixPattern version=\"1\" steps=\"C H\"/>" },
-        { "too many steps", "<BrelvanixPattern version=\"1\" steps=\"" + juce::String::repeatedString ("C ", 33) + "\"/>" },
-        { "length beyond", "<BrelvanixPattern version=\"1\" length=\"33\"/>" },
-        { "length zero", "<BrelvanixPattern version=\"1\" length=\"0\"/>" },
-        { "swing not a number", "<BrelvanixPattern version=\"1\" swing=\"nan\"/>" },
-        { "swing beyond", "<BrelvanixPattern version=\"1\" swing=\"0.9\"/>" },
-        { "a fractional root", "<BrelvanixPattern version=\"1\" root=\"48.5\"/>" },
-        { "a root too high", "<BrelvanixPattern version=\"1\" root=\"120\"/>" },
-        { "a rate unknown", "<BrelvanixPattern version=\"1\" rate=\"4\"/>" },
-        { "a child element", "<BrelvanixPattern version=\"1\"><PARAM id=\"cutoff\" value=\"1\"/></BrelvanixPattern>" },
         { "an entity", "<!DOCTYPE p [<!ENTITY e \"C C\">]><BrelvanixPattern version=\"1\" steps=\"&e;\"/>" },
         { "two roots", "<BrelvanixPattern version=\"1\"/><BrelvanixPattern version=\"1\"/>" },
         { "a duplicate attribute", "<BrelvanixPattern version=\"1\" steps=\"C\" steps=\"D\"/>" },
@@ -123,4 +163,37 @@ TEST_F (UserPatternsTest, HostileFilesAreRefusedWholeAndChangeNothing)
     ASSERT_TRUE (PatternText::parse ("C D# _ .", expected));
     expected.length = 4;
     EXPECT_EQ (p, expected);
+}
+
+// The version tells which layout a file has, never whether it is ours (its root says that): a file
+// without one counts as the first layout, and one from a later version is read for what this build
+// understands, so a pattern saved by a newer build still loads.
+TEST_F (UserPatternsTest, FilesOfAnyVersionReadWhatThisBuildUnderstands)
+{
+    const struct { const char* what; const char* version; } cases[] = {
+        { "no version", "" },
+        { "the first", " version=\"1\"" },
+        { "a later version", " version=\"2\"" },
+        { "a much later version", " version=\"99999999999999\"" },
+        { "a version this build cannot read", " version=\"3.1-beta\"" },
+    };
+    Pattern expected;
+    ASSERT_TRUE (PatternText::parse ("C D# _ .", expected));
+    expected.length = 4;
+
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String ("<BrelvanixPattern") + c.version + " steps=\"C D# _ .\" length=\"4\"/>";
+        writePatternFile ("Versioned.bxpattern", text);
+        Pattern p;
+        ASSERT_TRUE (patterns().load ("Versioned", p)) << c.what;
+        EXPECT_EQ (p, expected) << c.what;
+        EXPECT_TRUE (patterns().names().contains ("Versioned")) << c.what;
+    }
+
+    // What this build writes names its version.
+    ASSERT_TRUE (patterns().save ("Written", expected));
+    const auto xml = juce::parseXML (folder().getChildFile ("Written.bxpattern"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("version"), "1");
 }

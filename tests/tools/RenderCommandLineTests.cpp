@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include <map>
+#include <string>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -135,7 +136,7 @@ TEST_F (RenderCommandLine, EveryPrintedLimitAndEveryDefaultIsAccepted)
 TEST_F (RenderCommandLine, RefusedValuesSayWhatIsValid)
 {
     const auto out = folder.getChildFile ("refused.wav");
-    const struct { std::vector<const char*> args; const char* says; } cases[] = {
+    const struct { std::vector<std::string> args; const char* says; } cases[] = {
         { { "--set", "wave=0.5" }, "Saw, Square" },
         { { "--set", "subWave=1.5" }, "Square, Sine, Triangle, Saw, Pulse 25%" },
         { { "--set", "legato=2" }, "on or off" },
@@ -144,13 +145,16 @@ TEST_F (RenderCommandLine, RefusedValuesSayWhatIsValid)
         { { "--set", "cutoff=1e39" }, "out of range (20 to 20000)" },
         { { "--set", "wobble=3" }, "--list-parameters" },
         { { "--set", "cutof=300" }, "nearest: cutoff" },
+        { { "--set", "c" + std::string (3000, 'u') + "toff=300" }, "unknown parameter name of 3005 characters" },
+        { { "--preset", std::string (3005, 'K') }, "unknown preset name of 3005 characters" },
+        { { "--sequencer", "--pattern", std::string (400, 'S') }, "unknown pattern name of 400 characters" },
         { { "--rate", "48000.5" }, "whole number" },
     };
     for (const auto& c : cases)
     {
         juce::StringArray args;
-        for (auto* a : c.args)
-            args.add (a);
+        for (const auto& a : c.args)
+            args.add (juce::String::fromUTF8 (a.c_str()));
         args.addArray ({ "--length", "0.05", "--out", out.getFullPathName() });
         const auto r = run (args);
         EXPECT_NE (r.exitCode, 0) << args.joinIntoString (" ");

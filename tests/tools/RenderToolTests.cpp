@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -286,6 +288,75 @@ TEST_F (RenderTool, NearMissesFindTheIntendedName)
     EXPECT_EQ (nearestNames ("factory/fx/reso ripl", names)[0], "Factory/FX/Reso Ripple");
     EXPECT_EQ (nearestNames ("mien", names, 1), juce::StringArray { "Mine" });
     EXPECT_TRUE (nearestNames ("x", {}).isEmpty());
+}
+
+// The plain definition: every candidate's distance to the whole name and to its last level plus one,
+// sorted by distance with ties in candidate order. The search must give exactly this.
+juce::StringArray nearestByDefinition (const juce::String& typed, const juce::StringArray& candidates, int count)
+{
+    auto distance = [] (const juce::String& a, const juce::String& b)
+    {
+        const auto x = a.toLowerCase(), y = b.toLowerCase();
+        std::vector<std::vector<int>> d ((size_t) x.length() + 1, std::vector<int> ((size_t) y.length() + 1));
+        for (int i = 0; i <= x.length(); ++i)
+            for (int j = 0; j <= y.length(); ++j)
+                d[(size_t) i][(size_t) j] = i == 0 ? j : j == 0 ? i
+                    : std::min ({ d[(size_t) i - 1][(size_t) j] + 1, d[(size_t) i][(size_t) j - 1] + 1,
+                                  d[(size_t) i - 1][(size_t) j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1) });
+        return d[(size_t) x.length()][(size_t) y.length()];
+    };
+    std::vector<std::pair<int, int>> scored;
+    for (int i = 0; i < candidates.size(); ++i)
+        scored.emplace_back (std::min (distance (typed, candidates[i]),
+                                       distance (typed, candidates[i].fromLastOccurrenceOf ("/", false, false)) + 1),
+                             i);
+    std::sort (scored.begin(), scored.end());
+    juce::StringArray nearest;
+    for (size_t i = 0; i < scored.size() && nearest.size() < count; ++i)
+        nearest.add (candidates[scored[i].second]);
+    return nearest;
+}
+
+TEST_F (RenderTool, NearMissesAreThoseOfThePlainDefinitionTiesIncluded)
+{
+    // A small alphabet, with folders and letter case, gives many ties and many candidates that the
+    // search can pass over by length alone.
+    juce::Random random (2026);
+    auto randomName = [&random] (int longest)
+    {
+        static const char letters[] = "abAB/ \xc3\xa9";
+        juce::String name;
+        const int length = random.nextInt (longest + 1);
+        for (int i = 0; i < length; ++i)
+            name += juce::String::fromUTF8 (letters + random.nextInt (6), 1);
+        return name + (random.nextInt (4) == 0 ? juce::String::fromUTF8 ("\xc3\xa9") : juce::String());
+    };
+    for (int round = 0; round < 300; ++round)
+    {
+        juce::StringArray candidates;
+        const int size = random.nextInt (30);
+        for (int i = 0; i < size; ++i)
+            candidates.add (randomName (12));
+        const auto typed = randomName (10);
+        for (const int count : { 0, 1, 3, 40 })
+            EXPECT_EQ (nearestNames (typed, candidates, count), nearestByDefinition (typed, candidates, count))
+                << "\"" << typed << "\" among " << candidates.joinIntoString ("|") << ", count " << count;
+    }
+}
+
+TEST_F (RenderTool, NamesBeyondTheSearchedLengthAreRefusedWithoutEchoingThem)
+{
+    const juce::StringArray names { "Factory/Bass/Knock Acid", "Mine" };
+    const auto atLimit = juce::String::repeatedString ("m", longestSearchedName);
+    const auto overLimit = atLimit + "i";
+    EXPECT_TRUE (refusalOfLongName (atLimit, "preset name").isEmpty());
+    EXPECT_EQ (nearestNames (atLimit, names, 1), juce::StringArray { "Mine" });
+
+    const auto refusal = refusalOfLongName (overLimit, "preset name");
+    EXPECT_TRUE (refusal.startsWith ("unknown preset name of " + juce::String (longestSearchedName + 1) + " characters"))
+        << refusal;
+    EXPECT_FALSE (refusal.contains ("mmm")) << refusal;
+    EXPECT_TRUE (nearestNames (overLimit, names).isEmpty());
 }
 
 TEST_F (RenderTool, ATimeCodedMidiFileKeepsItsTimesUnderTempoWithAWarning)

@@ -5,6 +5,7 @@
 #include "presets/SequencerState.h"
 #include "sequencer/FactoryPatterns.h"
 #include "sequencer/PatternGenerator.h"
+#include "sequencer/PatternText.h"
 #include "tools/RenderToolProcess.h"
 
 #include <gtest/gtest.h>
@@ -283,7 +284,8 @@ TEST_F (SequencerRender, ThePatternComesFromTheCommandLineElseThePresetElseTheFa
     ASSERT_FALSE (demo.starts.empty());
     EXPECT_EQ (plain.starts, demo.starts);
 
-    // A preset whose sequencer element is unreadable is refused, and nothing is written.
+    // A preset with a step this build cannot read (a newer build's) plays it as a rest and the
+    // rest of its pattern as it is.
     {
         BrelvanixProcessor processor;
         processor.setSequencerSettings (saved);
@@ -296,12 +298,20 @@ TEST_F (SequencerRender, ThePatternComesFromTheCommandLineElseThePresetElseTheFa
         element->setAttribute ("steps", "C Q# C");
         ASSERT_TRUE (xml->writeTo (file));
     }
-    const auto out = folder.getChildFile ("broken.wav");
-    const auto run = runTool ({ "--sequencer", "--preset", "Sequenced/Broken", "--out", out.getFullPathName() }, scratch);
-    EXPECT_NE (run.exitCode, 0);
-    // A preset whose sequencer element does not read is refused whole, like any bad preset file.
-    EXPECT_TRUE (run.err.contains ("cannot load preset")) << run.err;
-    EXPECT_FALSE (out.exists());
+    SequencerSettings played;
+    const auto rendered = renderToMemory (jobFrom (argsOf ({ "--sequencer", "--preset", "Sequenced/Broken", "--length", "0.3" })),
+                                          [&] (const BrelvanixProcessor& p, juce::int64 first, int)
+                                          {
+                                              if (first == 0)
+                                                  played = p.getSequencerSettings();
+                                          });
+    ASSERT_TRUE (rendered.result.ok) << rendered.result.error;
+    auto expected = saved.pattern;
+    Pattern steps;
+    ASSERT_TRUE (PatternText::parse ("C . C", steps));
+    expected.steps = steps.steps;
+    EXPECT_EQ (played.pattern, expected);
+    EXPECT_TRUE (played.enabled);
 }
 
 TEST_F (SequencerRender, PatternArgumentsAreCheckedStrictly)

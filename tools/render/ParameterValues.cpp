@@ -1,17 +1,14 @@
 #include "ParameterValues.h"
 
 #include "Naming.h"
+#include "io/NumberText.h"
 #include "plugin/ParameterIDs.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 juce::String formatPlainValue (float value)
 {
-    char text[32] {};
-    const auto end = std::to_chars (text, text + sizeof (text) - 1, value).ptr;
-    return juce::String (text, (size_t) (end - text));
+    return juce::String (NumberText::shortest (value));
 }
 
 bool parseStrictNumber (const juce::String& text, double& out)
@@ -20,10 +17,11 @@ bool parseStrictNumber (const juce::String& text, double& out)
     if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE") || ! t.containsAnyOf ("0123456789"))
         return false;
 
-    const auto utf8 = t.toStdString();
-    char* end = nullptr;
-    out = std::strtod (utf8.c_str(), &end);
-    return end == utf8.c_str() + utf8.size() && std::isfinite (out);
+    const auto number = NumberText::toDoubleTolerant (t.toStdString());
+    if (! number || ! std::isfinite (*number))
+        return false;
+    out = *number;
+    return true;
 }
 
 namespace
@@ -65,6 +63,11 @@ OverrideValue resolveOverride (juce::AudioProcessorValueTreeState& state, const 
     auto* parameter = state.getParameter (id);
     if (parameter == nullptr)
     {
+        if (const auto refusal = refusalOfLongName (id, "parameter name"); refusal.isNotEmpty())
+        {
+            result.error = refusal + " (brelvanix-render --list-parameters shows every parameter)";
+            return result;
+        }
         juce::StringArray ids;
         for (auto* p : state.processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
@@ -145,7 +148,7 @@ juce::String describeParameter (juce::RangedAudioParameter& parameter)
             values << " in steps of " << formatPlainValue (range.interval);
         // Six significant digits: the stored default, not the rounding of its round trip through
         // the 0..1 form (0.6 rather than 0.600000024).
-        defaultText = juce::String (juce::String::formatted ("%.6g", (double) defaultPlain));
+        defaultText = juce::String (NumberText::significant (defaultPlain, 6));
     }
 
     return parameter.getParameterID() + "\t" + parameter.getName (256) + "\t" + values + "\t" + defaultText + "\t"

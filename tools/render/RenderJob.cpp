@@ -4,6 +4,7 @@
 #include "MidiLoading.h"
 #include "OutputFile.h"
 #include "Naming.h"
+#include "io/NumberText.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/QualityPreference.h"
 #include "presets/SequencerState.h"
@@ -90,8 +91,9 @@ bool prepareMusic (const RenderJob& job, Music& music, RenderResult& result)
         musicSeconds = std::max (musicSeconds, sequencerBeats * 60.0 / music.tempo);
     if (! job.lengthSeconds && musicSeconds + 2.0 > longestRenderSeconds)
     {
-        result.error = "the MIDI file plays for " + juce::String (musicSeconds, 1) + " s, longer than a render ("
-                       + juce::String (longestRenderSeconds, 0) + " s); --length renders its beginning";
+        result.error = "the MIDI file plays for " + juce::String (NumberText::fixed (musicSeconds, 1))
+                       + " s, longer than a render (" + juce::String (NumberText::fixed (longestRenderSeconds, 0))
+                       + " s); --length renders its beginning";
         return false;
     }
     music.seconds = job.lengthSeconds.value_or (musicSeconds + 2.0);
@@ -119,6 +121,8 @@ juce::String configure (BrelvanixProcessor& processor, const juce::String& prese
         const auto all = library.getAllPresets();
         if (! all.contains (presetName))
         {
+            if (const auto refusal = refusalOfLongName (presetName, "preset name"); refusal.isNotEmpty())
+                return refusal + " (brelvanix-render --list-presets shows every preset)";
             const auto nearest = nearestNames (presetName, all);
             return "unknown preset \"" + printableName (presetName) + "\""
                    + (nearest.isEmpty() ? juce::String() : "; nearest: \"" + nearest.joinIntoString ("\", \"") + "\"")
@@ -515,6 +519,8 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
                 const auto names = listPatternNames();
                 if (! names.contains (v))
                 {
+                    if (const auto refusal = refusalOfLongName (v, "pattern name"); refusal.isNotEmpty())
+                        return fail (refusal + " (brelvanix-render --list-patterns shows every pattern)");
                     const auto nearest = nearestNames (v, names);
                     const auto hint = nearest.isEmpty() ? juce::String()
                                                         : "; nearest: \"" + nearest.joinIntoString ("\", \"") + "\"";
@@ -527,10 +533,11 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
             {
                 // Digits only: no sign, no fraction, no exponent, nothing that wraps around.
                 if (v.isEmpty() || v.length() > 10 || ! v.containsOnly ("0123456789")
-                    || v.getLargeIntValue() > (juce::int64) std::numeric_limits<juce::uint32>::max())
+                    || NumberText::toWhole (v.toStdString()).value_or (-1)
+                           > (juce::int64) std::numeric_limits<juce::uint32>::max())
                     return fail ("--random-pattern needs a whole number from 0 to 4294967295, got \""
                                  + printableName (v) + "\"");
-                job.patternSeed = (juce::uint32) v.getLargeIntValue();
+                job.patternSeed = (juce::uint32) *NumberText::toWhole (v.toStdString());
             }
         }
         else if (arg == "--midi" || arg == "--out" || arg == "--set" || arg == "--rate" || arg == "--block"

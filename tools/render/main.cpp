@@ -1,11 +1,22 @@
 // brelvanix-render: plays MIDI (or the demo pattern) through Brelvanix and writes a WAV file.
 #include "OutputFile.h"
 #include "RenderJob.h"
+#include "io/NumberText.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <unistd.h>
+
+namespace
+{
+// Everything printed is UTF-8 text; the numbers in it are written without the locale, as the
+// files are.
+void print (std::FILE* stream, const juce::String& text)
+{
+    std::fputs (text.toRawUTF8(), stream);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -20,25 +31,25 @@ int main (int argc, char** argv)
     const auto parsed = parseRenderArguments (args);
     if (parsed.helpRequested)
     {
-        std::printf ("%s", renderUsage().toRawUTF8());
+        print (stdout, renderUsage());
         return 0;
     }
     if (! parsed.job)
     {
-        std::fprintf (stderr, "brelvanix-render: %s\n\n%s", parsed.error.toRawUTF8(), renderUsage().toRawUTF8());
+        print (stderr, "brelvanix-render: " + parsed.error + "\n\n" + renderUsage());
         return 2;
     }
     if (parsed.listPatterns)
         for (const auto& line : listPatternNames())
-            std::printf ("%s\n", line.toRawUTF8());
+            print (stdout, line + "\n");
     if (parsed.listPresets || parsed.listParameters)
     {
         const auto lines = parsed.listPresets ? listPresetNames() : listParameterLines();
         for (const auto& line : lines)
-            std::printf ("%s\n", line.toRawUTF8());
+            print (stdout, line + "\n");
         if (parsed.listPresets && parsed.listParameters)
             for (const auto& line : listParameterLines())
-                std::printf ("%s\n", line.toRawUTF8());
+                print (stdout, line + "\n");
         return 0;
     }
     if (parsed.listPatterns)
@@ -51,31 +62,32 @@ int main (int argc, char** argv)
             // Not a terminal (a log file, CI): a line every quarter instead of a redrawn bar.
             const int quarter = (int) (fraction * 4.0);
             if (quarter != last)
-                std::fprintf (stderr, "rendering: %d%%\n", quarter * 25);
+                print (stderr, "rendering: " + juce::String (NumberText::whole (quarter * 25)) + "%\n");
             last = quarter;
         };
     else if (! job.quiet)
         progress = [] (double fraction) {
             constexpr int width = 40;
             const int filled = juce::jlimit (0, width, (int) (fraction * width + 0.5));
-            std::fprintf (stderr, "\rrendering [%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
-                          std::string ((size_t) (width - filled), '.').c_str(), (int) (fraction * 100.0 + 0.5));
+            const auto percent = juce::String (NumberText::whole ((int) (fraction * 100.0 + 0.5))).paddedLeft (' ', 3);
+            print (stderr, "\rrendering [" + juce::String::repeatedString ("#", filled)
+                               + juce::String::repeatedString (".", width - filled) + "] " + percent + "%");
             if (fraction >= 1.0)
-                std::fprintf (stderr, "\n");
+                print (stderr, "\n");
             std::fflush (stderr);
         };
 
     const auto result = runRender (job, progress);
     for (const auto& warning : result.warnings)
-        std::fprintf (stderr, "brelvanix-render: warning: %s\n", warning.toRawUTF8());
+        print (stderr, "brelvanix-render: warning: " + warning + "\n");
 
     const double seconds = (double) result.samplesPerFile / job.sampleRate;
     for (const auto& file : result.written)
-        std::printf ("wrote %s (%.1f s, %.0f Hz, stereo, 24-bit)\n", file.getFullPathName().toRawUTF8(), seconds,
-                     job.sampleRate);
+        print (stdout, "wrote " + file.getFullPathName() + " (" + juce::String (NumberText::fixed (seconds, 1)) + " s, "
+                           + juce::String (NumberText::fixed (job.sampleRate, 0)) + " Hz, stereo, 24-bit)\n");
     if (! result.ok)
     {
-        std::fprintf (stderr, "brelvanix-render: %s\n", result.error.toRawUTF8());
+        print (stderr, "brelvanix-render: " + result.error + "\n");
         return 1;
     }
     return 0;

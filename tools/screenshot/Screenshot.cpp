@@ -18,6 +18,7 @@
 // the editor, with the user's bindings (the defaults on a fresh account) and one learned on a channel.
 
 #include "editor/BrelvanixEditor.h"
+#include "io/NumberText.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/EditorZoom.h"
 #include "sequencer/FactoryPatterns.h"
@@ -25,7 +26,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <iostream>
+#include <cstdio>
 
 namespace juce
 {
@@ -83,6 +84,12 @@ void runEditorSteadily (BrelvanixProcessor& processor, BrelvanixEditor& editor)
 }
 } // namespace
 
+// Messages go out as UTF-8 text; the numbers in them are written without the locale.
+void say (std::FILE* stream, const juce::String& text)
+{
+    std::fputs (text.toRawUTF8(), stream);
+}
+
 int main (int argc, char** argv)
 {
     juce::StringArray args;
@@ -91,9 +98,9 @@ int main (int argc, char** argv)
 
     if (args.isEmpty() || args[0].startsWith ("-"))
     {
-        std::cerr << "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] "
+        say (stderr, "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] "
                      "[--sequencer [--pattern <name>]] [--zoom <percent>] [--scale <factor>] [--steady] "
-                     "[--standalone] [--controllers]\n";
+                     "[--standalone] [--controllers]\n");
         return 2;
     }
 
@@ -102,10 +109,13 @@ int main (int argc, char** argv)
     const auto preset = presetIndex > 0 ? args[presetIndex + 1] : juce::String();
     const auto chord = args.contains ("--chord");
     const auto scaleIndex = args.indexOf ("--scale");
-    const auto scale = scaleIndex > 0 ? juce::jlimit (0.25f, 4.0f, args[scaleIndex + 1].getFloatValue()) : 1.0f;
+    const auto scaleArgument = scaleIndex > 0 ? NumberText::toFloat (args[scaleIndex + 1].trim().toStdString())
+                                              : std::optional<float> (1.0f);
     const auto zoomIndex = args.indexOf ("--zoom");
     const auto zoomArgument = zoomIndex > 0 ? args[zoomIndex + 1].trim() : juce::String ("100");
-    const auto zoom = zoomArgument.containsOnly ("0123456789") ? zoomArgument.getIntValue() : EditorZoom::none;
+    const auto zoom = zoomArgument.containsOnly ("0123456789")
+                          ? NumberText::toInt (zoomArgument.toStdString()).value_or (EditorZoom::none)
+                          : EditorZoom::none;
     const auto sequencer = args.contains ("--sequencer");
     const auto steady = args.contains ("--steady");
     const auto standalone = args.contains ("--standalone");
@@ -116,15 +126,22 @@ int main (int argc, char** argv)
     SequencerSettings sequencerSettings;
     if (sequencer && ! makeFactoryPattern (patternName.toStdString(), sequencerSettings.pattern))
     {
-        std::cerr << "no factory pattern named \"" << patternName << "\"\n";
+        say (stderr, "no factory pattern named \"" + patternName + "\"\n");
         return 2;
     }
 
     if (! EditorZoom::isStep (zoom))
     {
-        std::cerr << "--zoom takes one of 75, 100, 125, 150, 175, 200\n";
+        say (stderr, "--zoom takes one of 75, 100, 125, 150, 175, 200\n");
         return 2;
     }
+
+    if (! scaleArgument)
+    {
+        say (stderr, "--scale takes a number, such as 0.5 or 2 (0.25 to 4)\n");
+        return 2;
+    }
+    const auto scale = juce::jlimit (0.25f, 4.0f, *scaleArgument);
 
     juce::ScopedJuceInitialiser_GUI gui;
 
@@ -137,7 +154,7 @@ int main (int argc, char** argv)
 
     if (preset.isNotEmpty() && ! processor.presetManager.loadPreset (preset))
     {
-        std::cerr << "no preset named \"" << preset << "\"\n";
+        say (stderr, "no preset named \"" + preset + "\"\n");
         return 1;
     }
 
@@ -164,7 +181,7 @@ int main (int argc, char** argv)
     auto* instrumentEditor = dynamic_cast<BrelvanixEditor*> (editor.get());
     if (instrumentEditor == nullptr)
     {
-        std::cerr << "the processor did not open the instrument's editor\n";
+        say (stderr, "the processor did not open the instrument's editor\n");
         return 1;
     }
     if (sequencer)
@@ -206,10 +223,11 @@ int main (int argc, char** argv)
     juce::PNGImageFormat png;
     if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
     {
-        std::cerr << "cannot write " << output.getFullPathName() << "\n";
+        say (stderr, "cannot write " + output.getFullPathName() + "\n");
         return 1;
     }
 
-    std::cout << output.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    say (stdout, output.getFullPathName() + " (" + NumberText::whole (image.getWidth()) + " x "
+                     + NumberText::whole (image.getHeight()) + ")\n");
     return 0;
 }
