@@ -116,6 +116,9 @@ bool ClapInstance::init()
     hostLatency = static_cast<const clap_host_latency_t*> (extension (CLAP_EXT_LATENCY));
     hostState = static_cast<const clap_host_state_t*> (extension (CLAP_EXT_STATE));
     hostTimers = static_cast<const clap_host_timer_support_t*> (extension (CLAP_EXT_TIMER_SUPPORT));
+    hostTail = static_cast<const clap_host_tail_t*> (extension (CLAP_EXT_TAIL));
+    if (hostTail != nullptr && hostTail->changed == nullptr)
+        hostTail = nullptr;
     if (hostTimers != nullptr && (hostTimers->register_timer == nullptr || hostTimers->unregister_timer == nullptr))
         hostTimers = nullptr;
     if (hostThreadCheck != nullptr && (hostThreadCheck->is_main_thread == nullptr || hostThreadCheck->is_audio_thread == nullptr))
@@ -203,6 +206,7 @@ bool ClapInstance::activate (double rate, uint32_t, uint32_t maxFrames)
     processor->prepareToPlay (rate, (int) maxFrames);
     pieceMidi.ensureSize ((size_t) (maxEventsPerPiece * midiBytesPerEvent));
     active = true;
+    toldTailSamples = tailSamples();
     if (processor->getLatencySamples() != latencyBefore && hostLatency != nullptr && hostLatency->changed != nullptr)
         hostLatency->changed (host);
     return true;
@@ -272,13 +276,7 @@ const void* ClapInstance::getExtension (const char* extensionId) const
         [] (const clap_plugin_t* p) { return (uint32_t) juce::jmax (0, of (p).processor->getLatencySamples()); },
     };
     static const clap_plugin_tail_t tail = {
-        [] (const clap_plugin_t* p) {
-            const auto& self = of (p);
-            const double seconds = self.processor->getTailLengthSeconds();
-            if (! std::isfinite (seconds) || seconds * self.sampleRate >= (double) INT32_MAX)
-                return (uint32_t) INT32_MAX;
-            return (uint32_t) juce::jmax (0.0, std::ceil (seconds * self.sampleRate));
-        },
+        [] (const clap_plugin_t* p) { return of (p).tailSamples(); },
     };
     static const clap_plugin_timer_support_t timers = {
         [] (const clap_plugin_t* p, clap_id timer) {
@@ -374,6 +372,14 @@ const void* ClapInstance::getExtension (const char* extensionId) const
     if (name == CLAP_EXT_POSIX_FD_SUPPORT)
         return &descriptors;
     return nullptr;
+}
+
+uint32_t ClapInstance::tailSamples() const
+{
+    const double seconds = processor->getTailLengthSeconds();
+    if (! std::isfinite (seconds) || seconds * sampleRate >= (double) INT32_MAX)
+        return (uint32_t) INT32_MAX;
+    return (uint32_t) juce::jmax (0.0, std::ceil (seconds * sampleRate));
 }
 
 bool ClapInstance::parameterInfo (uint32_t index, clap_param_info_t* info) const
@@ -756,6 +762,13 @@ void ClapInstance::audioProcessorChanged (juce::AudioProcessor*, const ChangeDet
     // The latency the host compensates is learnt at activation; a change after it needs a restart.
     if (details.latencyChanged && active && host->request_restart != nullptr)
         host->request_restart (host);
+    // The processor tells of a new tail length from the main thread, among its other changes.
+    if (hostTail != nullptr && onMainThread())
+        if (const auto now = tailSamples(); now != toldTailSamples)
+        {
+            toldTailSamples = now;
+            hostTail->changed (host);
+        }
     // Something the project keeps that is no parameter (the editor's zoom, the quality, a pattern).
     if (details.nonParameterStateChanged && hostState != nullptr && hostState->mark_dirty != nullptr)
         hostState->mark_dirty (host);

@@ -89,6 +89,10 @@ private:
     const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_state_t* hostState = nullptr;
     const clap_host_timer_support_t* hostTimers = nullptr;
+    const clap_host_tail_t* hostTail = nullptr;
+    // The tail in samples as the host last heard it (main thread).
+    uint32_t toldTailSamples = 0;
+    uint32_t tailSamples() const;
     clap_id messageTimer = CLAP_INVALID_ID;
 
     clap_plugin_t clapPlugin {};

@@ -847,3 +847,26 @@ TEST_F (BrelvanixClap, ANoteBeyondTheBlockIsDroppedAndAValueThereStillTakesEffec
     const auto after = render (*instance, 4096, 512);
     EXPECT_EQ (peak (after, 0, after.size()), 0.0f) << "the dropped note sounded later";
 }
+
+TEST_F (BrelvanixClap, TheHostHearsWhenTheTailGrows)
+{
+    auto instance = createActive();
+    const auto* tail = instance->extension<clap_plugin_tail_t> (CLAP_EXT_TAIL);
+    const uint32_t before = tail->get (instance->plugin);
+    clap_param_info_t info {};
+    const auto release = idOf ("aRelease");
+    for (uint32_t i = 0; params (*instance).get_info (instance->plugin, i, &info) && info.id != release; ++i)
+    {
+    }
+    ASSERT_EQ (info.id, release);
+    clap_test::EventList longer;
+    longer.parameter (0, release, info.max_value);
+    ASSERT_EQ (instance->process (256, longer), CLAP_PROCESS_CONTINUE);
+    for (int turn = 0; turn < 1000 && host.tailChanges == 0; ++turn)
+    {
+        instance->runTimers();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_EQ (host.tailChanges, 1);
+    EXPECT_GT (tail->get (instance->plugin), before);
+}

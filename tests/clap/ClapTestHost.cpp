@@ -222,7 +222,7 @@ const clap_host_gui_t hostGui = {
     [] (const clap_host_t*) { return false; },
     [] (const clap_host_t*, bool) {},
 };
-const clap_host_tail_t hostTail = { [] (const clap_host_t*) {} };
+const clap_host_tail_t hostTail = { [] (const clap_host_t* h) { ++hostOf (h).tailChanges; } };
 } // namespace
 
 Host::Host()

@@ -76,7 +76,7 @@ public:
 
     // What the plug-in asked for or reported, counted.
     std::vector<std::string> logMessages;
-    int flushRequests = 0, rescans = 0, restartRequests = 0, processRequests = 0, latencyChanges = 0;
+    int flushRequests = 0, rescans = 0, restartRequests = 0, processRequests = 0, latencyChanges = 0, tailChanges = 0;
     bool insideAudioThread = false;
     // Descriptors the plug-ins registered (posix-fd-support), with their flags.
     std::vector<std::pair<int, clap_posix_fd_flags_t>> descriptors;
