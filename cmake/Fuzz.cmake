@@ -21,6 +21,18 @@ target_sources(brelvanix_fuzz_midiload PRIVATE
     "${BRELVANIX_FUZZ_ROOT}/MidiInputChecks.cpp" "${CMAKE_SOURCE_DIR}/tools/render/MidiLoading.cpp")
 target_include_directories(brelvanix_fuzz_midiload PRIVATE "${CMAKE_SOURCE_DIR}/tools/render")
 
+# The CLAP plug-in's own state reading (the host's stream in pieces, then the same safe reader),
+# built from the wrapper's sources (cmake/Clap.cmake finds the headers).
+file(GLOB BRELVANIX_CLAP_INSTANCE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/clap/*.cpp")
+list(FILTER BRELVANIX_CLAP_INSTANCE_SOURCES EXCLUDE REGEX "/ClapEntry\\.cpp$")
+add_executable(brelvanix_fuzz_clapstate "${BRELVANIX_FUZZ_ROOT}/targets/ClapStateFuzzer.cpp"
+    ${BRELVANIX_CLAP_INSTANCE_SOURCES})
+brelvanix_use_shared_code(brelvanix_fuzz_clapstate)
+target_include_directories(brelvanix_fuzz_clapstate PRIVATE "${BRELVANIX_FUZZ_ROOT}")
+target_include_directories(brelvanix_fuzz_clapstate SYSTEM PRIVATE "${BRELVANIX_CLAP_INCLUDE_DIR}")
+target_compile_definitions(brelvanix_fuzz_clapstate PRIVATE "BRELVANIX_CLAP_VERSION=\"${PROJECT_VERSION}\"")
+target_link_options(brelvanix_fuzz_clapstate PRIVATE -fsanitize=fuzzer)
+
 # Writes the seed inputs from the factory bank (run by scripts/fuzz.sh).
 add_executable(brelvanix_fuzz_seed_corpus "${BRELVANIX_FUZZ_ROOT}/SeedCorpus.cpp")
 brelvanix_use_shared_code(brelvanix_fuzz_seed_corpus)

@@ -28,6 +28,8 @@ file(GLOB_RECURSE BRELVANIX_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/src/*.h")
 # The Standalone app's own application class goes into the Standalone program alone.
 list(FILTER BRELVANIX_SOURCES EXCLUDE REGEX "/src/standalone/StandaloneApp\\.cpp$")
+# The CLAP wrapper is a module of its own around the shared code (cmake/Clap.cmake).
+list(FILTER BRELVANIX_SOURCES EXCLUDE REGEX "/src/clap/")
 target_sources(Brelvanix PRIVATE ${BRELVANIX_SOURCES})
 target_include_directories(Brelvanix PUBLIC "${CMAKE_SOURCE_DIR}/src")
 

@@ -2,10 +2,11 @@
 # Cross-builds Brelvanix for Windows x64 on Debian with MinGW-w64 (packages: scripts/setup-debian.sh)
 # and puts in build-windows/ (or $BRELVANIX_WINDOWS_BUILD_DIR):
 #   Brelvanix.vst3/                    the VST 3 bundle (Contents/x86_64-win/Brelvanix.vst3 is the DLL)
+#   Brelvanix.clap                     the CLAP plug-in (a DLL exporting clap_entry)
 #   Brelvanix.exe                      the Standalone app
 #   brelvanix-render.exe               the render tool
 #   brelvanix-<version>-win64-setup.exe  the installer (NSIS)
-#   brelvanix-<version>-win64-vst3.zip   the bundle, for copying by hand
+#   brelvanix-<version>-win64-vst3.zip   the bundle and the CLAP plug-in, for copying by hand
 #
 # The libraries JUCE and the instrument need are cross-built first from Debian's own packages into
 # build-windows/deps and kept there for the next run. With --tests the test programs are built too
@@ -144,17 +145,18 @@ version=$(sed -n 's/^project(Brelvanix VERSION \([0-9.]*\).*/\1/p' CMakeLists.tx
 artefacts=$tree/Brelvanix_artefacts/Release
 rm -rf "$out/Brelvanix.vst3"
 cp -r "$artefacts/VST3/Brelvanix.vst3" "$out/"
+cp "$artefacts/CLAP/Brelvanix.clap" "$out/"
 cp "$artefacts/Standalone/Brelvanix.exe" "$tree/tools/render/brelvanix-render.exe" "$out/"
 # The shipped files go without symbols (their exports stay); the build tree keeps them.
 $triple-strip "$out/Brelvanix.vst3/Contents/x86_64-win/Brelvanix.vst3" \
-    "$out/Brelvanix.exe" "$out/brelvanix-render.exe"
+    "$out/Brelvanix.clap" "$out/Brelvanix.exe" "$out/brelvanix-render.exe"
 
 zip_name=brelvanix-$version-win64-vst3.zip
 rm -f "$out/$zip_name"
-(cd "$out" && zip -qr -X "$zip_name" Brelvanix.vst3)
+(cd "$out" && zip -qr -X "$zip_name" Brelvanix.vst3 Brelvanix.clap)
 
 setup_name=brelvanix-$version-win64-setup.exe
 rm -f "$out/$setup_name"
 makensis -V2 -DVERSION="$version" -DBUILD="$out" -DOUTFILE="$out/$setup_name" packaging/windows/installer.nsi
 
-echo "Windows build in $out: Brelvanix.vst3, Brelvanix.exe, brelvanix-render.exe, $setup_name, $zip_name"
+echo "Windows build in $out: Brelvanix.vst3, Brelvanix.clap, Brelvanix.exe, brelvanix-render.exe, $setup_name, $zip_name"

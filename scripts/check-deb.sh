@@ -15,7 +15,7 @@ deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 export DEBIAN_FRONTEND=noninteractive
 
 uri=https://ostrevane.works/plugins/brelvanix
-files=(/usr/lib/vst3/Brelvanix.vst3/Contents/x86_64-linux/Brelvanix.so
+files=(/usr/lib/vst3/Brelvanix.vst3/Contents/x86_64-linux/Brelvanix.so /usr/lib/clap/Brelvanix.clap
        /usr/lib/lv2/Brelvanix.lv2/libBrelvanix.so /usr/lib/lv2/Brelvanix.lv2/manifest.ttl
        /usr/lib/lv2/Brelvanix.lv2/dsp.ttl /usr/lib/lv2/Brelvanix.lv2/ui.ttl
        /usr/bin/brelvanix /usr/bin/brelvanix-render
@@ -36,7 +36,7 @@ for f in "${files[@]}"; do
     [ -f "$f" ] || problem "$f is missing"
 done
 for f in /usr/bin/brelvanix /usr/bin/brelvanix-render /usr/lib/vst3/Brelvanix.vst3/Contents/x86_64-linux/Brelvanix.so \
-         /usr/lib/lv2/Brelvanix.lv2/libBrelvanix.so; do
+         /usr/lib/clap/Brelvanix.clap /usr/lib/lv2/Brelvanix.lv2/libBrelvanix.so; do
     missing=$(ldd "$f" | grep 'not found' || true)
     [ -z "$missing" ] || problem "$f lacks libraries: $missing"
 done

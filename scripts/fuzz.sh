@@ -32,7 +32,7 @@ jobs=${BRELVANIX_FUZZ_BUILD_JOBS:-$(nproc)}
 # load heavily: a stalled machine stops every target at once).
 timeout=${BRELVANIX_FUZZ_TIMEOUT:-10}
 targets=(staterestore presetload factoryinstall render usersettings midiload standalonesettings userpattern
-         controllerbindings)
+         controllerbindings clapstate)
 # The targets whose seeds the seed program writes from the factory bank; the others' seeds are
 # committed files.
 generated_seeds=(staterestore presetload factoryinstall render)

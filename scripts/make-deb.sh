@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package brelvanix_<version>_<arch>.deb in the top folder (or in $1):
 #   /usr/lib/vst3/Brelvanix.vst3              VST 3 plug-in
+#   /usr/lib/clap/Brelvanix.clap              CLAP plug-in
 #   /usr/lib/lv2/Brelvanix.lv2                LV2 plug-in
 #   /usr/bin/brelvanix                        Standalone app, with a menu entry and an icon
 #   /usr/bin/brelvanix-render                 offline renderer
@@ -27,7 +28,7 @@ trap 'rm -rf "$scratch"' EXIT
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DBRELVANIX_BUILD_TESTS=OFF -DBRELVANIX_BUILD_BENCH=OFF -DBRELVANIX_BUILD_TOOLS=ON
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
-    cmake --build "$build" -j"${BRELVANIX_JOBS:-$(nproc)}" --target Brelvanix_VST3 Brelvanix_LV2 Brelvanix_Standalone brelvanix-render
+    cmake --build "$build" -j"${BRELVANIX_JOBS:-$(nproc)}" --target Brelvanix_VST3 Brelvanix_CLAP Brelvanix_LV2 Brelvanix_Standalone brelvanix-render
 
 artefacts="$build/Brelvanix_artefacts/Release"
 renderer="$build/tools/render/brelvanix-render"
@@ -35,11 +36,12 @@ renderer="$build/tools/render/brelvanix-render"
 
 root="$scratch/root"
 doc="$root/usr/share/doc/brelvanix"
-install -d "$root/DEBIAN" "$root/usr/bin" "$root/usr/lib/vst3" "$root/usr/lib/lv2" \
+install -d "$root/DEBIAN" "$root/usr/bin" "$root/usr/lib/vst3" "$root/usr/lib/clap" "$root/usr/lib/lv2" \
     "$root/usr/share/applications" "$root/usr/share/icons/hicolor/scalable/apps" \
     "$root/usr/share/man/man1" "$doc"
 cp -R "$artefacts/VST3/Brelvanix.vst3" "$root/usr/lib/vst3/"
 cp -R "$artefacts/LV2/Brelvanix.lv2" "$root/usr/lib/lv2/"
+install -m 644 "$artefacts/CLAP/Brelvanix.clap" "$root/usr/lib/clap/Brelvanix.clap"
 install -m 755 "$artefacts/Standalone/Brelvanix" "$root/usr/bin/brelvanix"
 install -m 755 "$renderer" "$root/usr/bin/brelvanix-render"
 install -m 644 packaging/linux/brelvanix.desktop "$root/usr/share/applications/"
@@ -53,6 +55,7 @@ gzip -9n <packaging/linux/changelog >"$doc/changelog.gz"
 # Stripped as Debian strips its own packages; plug-in modules are not executables.
 binaries=("$root/usr/bin/brelvanix" "$root/usr/bin/brelvanix-render"
           "$root/usr/lib/vst3/Brelvanix.vst3/Contents/x86_64-linux/Brelvanix.so"
+          "$root/usr/lib/clap/Brelvanix.clap"
           "$root/usr/lib/lv2/Brelvanix.lv2/libBrelvanix.so")
 for f in "${binaries[@]}"; do
     [ -f "$f" ] || { echo "missing $f" >&2; exit 1; }
@@ -80,16 +83,17 @@ Recommends: libjack-jackd2-0 | libjack0
 Section: sound
 Priority: optional
 Homepage: https://ostrevane.works/plugins/brelvanix
-Description: acid bass and lead synthesizer (VST 3, LV2 and Standalone)
+Description: acid bass and lead synthesizer (VST 3, CLAP, LV2 and Standalone)
  Brelvanix is a monophonic or eight-voice acid bass and lead synthesizer: a saw
  or square oscillator with a sub-oscillator that can frequency-modulate it, a
  resonant five-mode filter swept by its own envelope and an accent circuit,
  legato slides, seven distortion modes, a tilt equaliser, a tempo-syncable
  ping-pong delay and a look-ahead limiter, with 25 factory presets.
  .
- This package installs the VST 3 plug-in in /usr/lib/vst3 and the LV2 plug-in
- in /usr/lib/lv2 for every user, the Standalone app (brelvanix) with a menu
- entry, and brelvanix-render, which renders MIDI files to WAV offline.
+ This package installs the VST 3 plug-in in /usr/lib/vst3, the CLAP plug-in in
+ /usr/lib/clap and the LV2 plug-in in /usr/lib/lv2 for every user, the
+ Standalone app (brelvanix) with a menu entry, and brelvanix-render, which
+ renders MIDI files to WAV offline.
 EOF
 (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"

@@ -1,7 +1,7 @@
 ; Installer of Brelvanix for Windows x64, made by scripts/build-windows.sh with Debian's makensis:
-;   makensis -DVERSION=0.2.0 -DBUILD=<folder with Brelvanix.vst3, Brelvanix.exe, brelvanix-render.exe>
+;   makensis -DVERSION=0.2.0 -DBUILD=<folder with Brelvanix.vst3, Brelvanix.clap, Brelvanix.exe, brelvanix-render.exe>
 ;            -DOUTFILE=<setup.exe> installer.nsi
-; The VST 3 bundle goes where every Windows host looks for it, the apps into the company's folder
+; The VST 3 bundle and the CLAP plug-in go where every Windows host looks for them, the apps into the company's folder
 ; under Program Files with a Start-menu entry; the uninstaller is registered with Windows' list of
 ; programs and removes exactly what was installed. The user's presets in the roaming
 ; application-data folder are never touched. /S installs and uninstalls silently.
@@ -17,6 +17,7 @@ SetCompressor /SOLID lzma
 !define COMPANY "Ostrevane Works"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define VST3_DIR "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+!define CLAP_DIR "$COMMONFILES64\CLAP"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -60,6 +61,8 @@ Section "Install"
     RMDir /r "${VST3_DIR}"
     SetOutPath "${VST3_DIR}"
     File /r "${BUILD}\${PRODUCT}.vst3\*"
+    SetOutPath "${CLAP_DIR}"
+    File "${BUILD}\${PRODUCT}.clap"
 
     SetOutPath "$INSTDIR"
     File "${BUILD}\${PRODUCT}.exe"
@@ -81,6 +84,8 @@ SectionEnd
 
 Section "Uninstall"
     RMDir /r "${VST3_DIR}"
+    Delete "${CLAP_DIR}\${PRODUCT}.clap"
+    RMDir "${CLAP_DIR}"
     Delete "$INSTDIR\${PRODUCT}.exe"
     Delete "$INSTDIR\brelvanix-render.exe"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"

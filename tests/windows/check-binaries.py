@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Reads back what a Windows host and Windows itself see of the built files: the VST 3 module is a
-# 64-bit DLL exporting exactly GetPluginFactory, InitDll and ExitDll, with its version resource; no
-# binary needs a DLL of the MinGW runtime, and none lies beside them.
+# 64-bit DLL exporting exactly GetPluginFactory, InitDll and ExitDll, with its version resource; the
+# CLAP plug-in a 64-bit DLL exporting exactly clap_entry; no binary needs a DLL of the MinGW
+# runtime, and none lies beside them.
 #   check-binaries.py FOLDER   (the folder scripts/build-windows.sh fills)
 import os
 import sys
@@ -10,6 +11,7 @@ import pefile
 
 folder = sys.argv[1]
 module = os.path.join(folder, "Brelvanix.vst3", "Contents", "x86_64-win", "Brelvanix.vst3")
+clap = os.path.join(folder, "Brelvanix.clap")
 programs = [os.path.join(folder, name) for name in ("Brelvanix.exe", "brelvanix-render.exe")]
 failures = []
 
@@ -38,7 +40,7 @@ system_dlls = {"advapi32", "comdlg32", "dxgi", "gdi32", "imm32", "kernel32", "ms
                "shell32", "shlwapi", "user32", "version", "wininet", "winmm", "ws2_32", "wsock32",
                "opengl32", "crypt32", "bcrypt", "dwmapi", "uxtheme", "setupapi", "rpcrt4", "winspool.drv"}
 
-for path in [module] + programs:
+for path in [module, clap] + programs:
     pe = pefile.PE(path)
     name = os.path.relpath(path, folder)
     check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], name + " is x64")
@@ -51,6 +53,12 @@ check(pe.is_dll(), "the module is a DLL")
 exports = sorted(symbol.name.decode() for symbol in pe.DIRECTORY_ENTRY_EXPORT.symbols)
 print("     exports: " + ", ".join(exports))
 check(exports == ["ExitDll", "GetPluginFactory", "InitDll"], "the module exports exactly GetPluginFactory, InitDll, ExitDll")
+
+clap_pe = pefile.PE(clap)
+check(clap_pe.is_dll(), "the CLAP plug-in is a DLL")
+clap_exports = sorted(symbol.name.decode() for symbol in clap_pe.DIRECTORY_ENTRY_EXPORT.symbols)
+print("     exports: " + ", ".join(clap_exports))
+check(clap_exports == ["clap_entry"], "the CLAP plug-in exports exactly clap_entry, unmangled")
 
 fixed = pe.VS_FIXEDFILEINFO[0] if hasattr(pe, "VS_FIXEDFILEINFO") else None
 check(fixed is not None, "the module has a version resource")

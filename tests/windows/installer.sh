@@ -19,6 +19,7 @@ c=$WINEPREFIX/drive_c
 user=$(ls "$c/users" | grep -v -x Public | head -n 1)
 presets="$c/users/$user/AppData/Roaming/Ostrevane Works/Brelvanix/Presets"
 bundle="$c/Program Files/Common Files/VST3/Brelvanix.vst3"
+clap="$c/Program Files/Common Files/CLAP/Brelvanix.clap"
 apps="$c/Program Files/Ostrevane Works/Brelvanix"
 shortcut="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brelvanix.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brelvanix'
@@ -35,6 +36,7 @@ echo '<Brelvanix/>' >"$presets/Mine/Kept.bxpreset"
 
 timeout 120 wine "$setup" /S
 check "the module is installed" cmp -s "$bundle/Contents/x86_64-win/Brelvanix.vst3" "$build/Brelvanix.vst3/Contents/x86_64-win/Brelvanix.vst3"
+check "the CLAP plug-in is installed" cmp -s "$clap" "$build/Brelvanix.clap"
 check "the Standalone is installed" cmp -s "$apps/Brelvanix.exe" "$build/Brelvanix.exe"
 check "the render tool is installed" cmp -s "$apps/brelvanix-render.exe" "$build/brelvanix-render.exe"
 check "the uninstaller is installed" test -f "$apps/Uninstall.exe"
@@ -48,10 +50,11 @@ check "the installed render tool runs" bash -c 'timeout 60 wine "C:\\Program Fil
 # The uninstaller copies itself away and returns at once; wait for its work, at most 120 s.
 timeout 60 wine "C:\\Program Files\\Ostrevane Works\\Brelvanix\\Uninstall.exe" /S
 for _ in $(seq 600); do
-    { [ -e "$apps" ] || [ -e "$bundle" ] || registered DisplayName Brelvanix; } || break
+    { [ -e "$apps" ] || [ -e "$bundle" ] || [ -e "$clap" ] || registered DisplayName Brelvanix; } || break
     sleep 0.2
 done
 check "the bundle is gone" test ! -e "$bundle"
+check "the CLAP plug-in and its folder are gone" test ! -e "$(dirname "$clap")"
 check "the apps and their folder are gone" test ! -e "$c/Program Files/Ostrevane Works"
 check "the Start-menu entry is gone" test ! -e "$shortcut"
 check "the list of programs has no Brelvanix" bash -c "! wine reg query '$key' /reg:64 >/dev/null 2>&1"

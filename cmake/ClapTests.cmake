@@ -1,0 +1,56 @@
+# The project's own CLAP host (tests/clap, no JUCE) proves itself against Debian's zam-plugins
+# effects, then loads the built Brelvanix.clap. The instrument's tests also build the processor
+# in-process to compare what the CLAP side reports with JUCE's own parameters and state.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+add_library(brelvanix_clap_test_host STATIC "${CMAKE_SOURCE_DIR}/tests/clap/ClapTestHost.cpp")
+target_include_directories(brelvanix_clap_test_host PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
+target_include_directories(brelvanix_clap_test_host SYSTEM PUBLIC "${BRELVANIX_CLAP_INCLUDE_DIR}")
+target_compile_options(brelvanix_clap_test_host PRIVATE -Wall -Wextra -Wshadow)
+target_link_libraries(brelvanix_clap_test_host PUBLIC ${CMAKE_DL_LIBS})
+
+if(WIN32)
+    # Under Wine: the instrument's own tests, the module named by its Windows path.
+    add_executable(brelvanix_clap_tests "${CMAKE_SOURCE_DIR}/tests/clap/BrelvanixClapTests.cpp"
+        "${CMAKE_SOURCE_DIR}/tests/common/JuceTestMain.cpp")
+    brelvanix_use_shared_code(brelvanix_clap_tests)
+    target_link_libraries(brelvanix_clap_tests PRIVATE brelvanix_clap_test_host GTest::gtest)
+    target_compile_definitions(brelvanix_clap_tests PRIVATE
+        "BRELVANIX_CLAP_MODULE=\"Z:$<TARGET_FILE:Brelvanix_CLAP>\""
+        "BRELVANIX_EXPECTED_VERSION=\"${PROJECT_VERSION}\"" BRELVANIX_TEST_FRESH_APPDATA=1)
+    add_dependencies(brelvanix_clap_tests Brelvanix_CLAP)
+    gtest_discover_tests(brelvanix_clap_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap."
+        PROPERTIES TIMEOUT 300 RESOURCE_LOCK appdata)
+    return()
+endif()
+
+add_executable(brelvanix_clap_zam_tests "${CMAKE_SOURCE_DIR}/tests/clap/ZamHostTests.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp")
+target_link_libraries(brelvanix_clap_zam_tests PRIVATE brelvanix_clap_test_host GTest::gtest)
+target_compile_options(brelvanix_clap_zam_tests PRIVATE -Wall -Wextra -Wshadow)
+target_compile_definitions(brelvanix_clap_zam_tests PRIVATE "BRELVANIX_THIRD_PARTY_CLAP_DIR=\"/usr/lib/clap\"")
+gtest_discover_tests(brelvanix_clap_zam_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.host."
+    PROPERTIES TIMEOUT 120)
+
+add_executable(brelvanix_clap_tests "${CMAKE_SOURCE_DIR}/tests/clap/BrelvanixClapTests.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/common/JuceTestMain.cpp")
+brelvanix_use_shared_code(brelvanix_clap_tests)
+target_link_libraries(brelvanix_clap_tests PRIVATE brelvanix_clap_test_host GTest::gtest)
+target_compile_definitions(brelvanix_clap_tests PRIVATE
+    "BRELVANIX_CLAP_MODULE=\"$<TARGET_FILE:Brelvanix_CLAP>\""
+    "BRELVANIX_EXPECTED_VERSION=\"${PROJECT_VERSION}\"")
+add_dependencies(brelvanix_clap_tests Brelvanix_CLAP)
+gtest_discover_tests(brelvanix_clap_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap."
+    PROPERTIES TIMEOUT 300)
+
+# The editor in a host's window: on the shared (virtual) display, one on-screen test at a time.
+find_package(X11 REQUIRED)
+add_executable(brelvanix_clap_editor_tests "${CMAKE_SOURCE_DIR}/tests/clap/ClapEditorTests.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp")
+target_link_libraries(brelvanix_clap_editor_tests PRIVATE brelvanix_clap_test_host GTest::gtest X11::X11)
+target_compile_options(brelvanix_clap_editor_tests PRIVATE -Wall -Wextra -Wshadow)
+target_compile_definitions(brelvanix_clap_editor_tests PRIVATE "BRELVANIX_CLAP_MODULE=\"$<TARGET_FILE:Brelvanix_CLAP>\"")
+add_dependencies(brelvanix_clap_editor_tests Brelvanix_CLAP)
+gtest_discover_tests(brelvanix_clap_editor_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.editor."
+    PROPERTIES TIMEOUT 120 RESOURCE_LOCK display)
