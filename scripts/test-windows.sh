@@ -5,6 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The on-screen tests need a display: without one they fail rather than skip (a skip would read as
+# a pass). With none, the whole run goes on a virtual one, so that Wine's desktop (below) is made
+# on the display the tests' windows go to.
+export BRELVANIX_REQUIRE_DISPLAY=1
+if [ -z "${DISPLAY:-}" ]; then
+    command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run: run scripts/setup-debian.sh" >&2; exit 1; }
+    exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
+fi
+
 out=${BRELVANIX_WINDOWS_BUILD_DIR:-build-windows}
 out=$(cd "$out" && pwd)
 tree=$out/cmake
@@ -36,12 +45,10 @@ echo "Making a Wine prefix in $WINEPREFIX..."
     { tail -20 "$out/wine-start.log"; exit 1; }
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-run=(ctest --test-dir "$tree" --output-on-failure -j"$jobs")
-# The on-screen tests need a display: without one they fail rather than skip (a skip would read as
-# a pass), and a virtual one is started when there is none.
-export BRELVANIX_REQUIRE_DISPLAY=1
-if [ -z "${DISPLAY:-}" ]; then
-    command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run: run scripts/setup-debian.sh" >&2; exit 1; }
-    run=(xvfb-run -a -s "-screen 0 1600x1000x24" "${run[@]}")
-fi
-"${run[@]}"
+# Wine's desktop, kept for the whole run. Without it the first window of every test program (JUCE
+# makes a hidden one) starts a desktop process of its own, which inherits the test's output and
+# holds it open for a second after the program has ended: ctest waited that second for each of
+# some 400 test programs.
+(setsid wine explorer.exe /desktop </dev/null >"$out/wine-desktop.log" 2>&1 &)
+
+ctest --test-dir "$tree" --output-on-failure -j"$jobs"

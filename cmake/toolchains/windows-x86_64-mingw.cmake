@@ -38,5 +38,6 @@ foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 endforeach()
 
-# Tests and generated steps run the Windows programs through Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Tests and generated steps run the Windows programs through Wine (by a script that starts again,
+# once and saying so, a program that Wine ended before it ran at all).
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../../tests/windows/wine-run.sh")
