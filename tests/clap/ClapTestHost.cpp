@@ -472,7 +472,8 @@ bool Instance::load (const std::vector<uint8_t>& bytes, size_t readChunk, bool f
         if (r.failAfterFirst && r.reads++ > 0)
             return -1;
         const auto n = std::min<uint64_t> ({ size, (uint64_t) r.chunk, (uint64_t) (r.bytes->size() - r.position) });
-        std::memcpy (buffer, r.bytes->data() + r.position, n);
+        if (n > 0)
+            std::memcpy (buffer, r.bytes->data() + r.position, n);
         r.position += n;
         return (int64_t) n;
     };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -537,7 +539,10 @@ TEST_F (ControllerFixture, TheUserFileRoundTripsAndAMalformedOneGivesTheDefaults
         EXPECT_EQ (ControllerState::readUserFile (file), map) << text;
         EXPECT_EQ (unread.existsAsFile(), held.getSize() > 0) << text;
         unread.loadFileAsData (kept);
-        EXPECT_EQ (kept, held) << text;
+        // Compared as bytes: JUCE compares two empty blocks through null pointers.
+        const auto bytes = [] (const juce::MemoryBlock& block)
+        { return block.getSize() == 0 ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize()); };
+        EXPECT_EQ (bytes (kept), bytes (held)) << text;
     }
     unread.deleteFile();
     ASSERT_TRUE (ControllerState::writeUserFile (map, file));

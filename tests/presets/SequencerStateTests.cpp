@@ -108,6 +108,7 @@ TEST (SequencerState, AnUnreadableValueKeepsItsDefaultAndTheRestApplies)
     };
     const Reset allRests = [&d] (SequencerSettings& s) { s.pattern.steps = d.pattern.steps; };
 
+    const auto longSteps = juce::String::repeatedString ("C ", 200);
     const std::vector<std::tuple<const char*, const char*, Reset>> cases {
         { "enabled", "2", enabled },       { "enabled", "yes", enabled },        { "enabled", "0.5", enabled },
         { "running", "", running },        { "length", "0", length },            { "length", "33", length },
@@ -125,7 +126,7 @@ TEST (SequencerState, AnUnreadableValueKeepsItsDefaultAndTheRestApplies)
         { "steps", "C C C C C C C C C C C C C C C C C C C C C C C C C C C C C C C C D",
           steps ("C C C C C C C C C C C C C C C C C C C C C C C C C C C C C C C C") },
         { "steps", "", allRests },
-        { "steps", juce::String::repeatedString ("C ", 200).toRawUTF8(), allRests },
+        { "steps", longSteps.toRawUTF8(), allRests },
     };
     const SequencerSettings before = someSettings (9);
     const SequencerSettings written = someSettings (3);
