@@ -32,6 +32,7 @@ else()
     endif()
 endif()
 
-if(BRELVANIX_BUILD_TESTS)
+# The ThreadSanitizer tree builds the concurrency suite alone (cmake/Tests.cmake).
+if(BRELVANIX_BUILD_TESTS AND NOT BRELVANIX_SANITIZE STREQUAL "thread")
     include(cmake/ClapTests.cmake)
 endif()
