@@ -1,8 +1,9 @@
 #pragma once
 
-// The CLAP 1.1 extensions that Debian's partial copy of the headers leaves out, declared from the
-// public CLAP specification with the same names, identifiers and layouts. Each is a plain C struct
-// of function pointers; tests/clap checks them against what a host expects.
+// The CLAP 1.1 extensions that Debian's partial copy of the headers leaves out (log, tail, render,
+// posix-fd-support, voice-info), declared here with the names, extension identifiers and struct
+// layouts CLAP hosts use. Each is a plain C struct of function pointers; tests/clap checks them
+// against what a host expects.
 
 #include <clap/host.h>
 #include <clap/plugin.h>

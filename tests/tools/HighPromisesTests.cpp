@@ -1,7 +1,7 @@
 // What High keeps of the instrument's promises, through the render tool's own job and block loop:
 // a released note is exactly silent as soon as Standard's is, and no sound carries DC at the output
 // (the default patch and every factory preset, held, measured over whole periods).
-#include "OutputSpectrum.h"
+#include "OutputAliasMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ struct HighPromises : ::testing::Test
     // The note held for `held` seconds, the render `length` long; the left channel.
     juce::AudioBuffer<float> render (RenderJob job, int note, double held, double length)
     {
-        job.midiFile = output_spectrum::writeHeldNote (folder, note, held);
+        job.midiFile = output_alias::writeHeldNote (folder, note, held);
         job.lengthSeconds = length;
         job.quiet = true;
         auto rendered = renderToMemory (job);
@@ -110,7 +110,7 @@ TEST_F (HighPromises, NoSoundCarriesDcAtTheOutput)
                     job.overrides.set ("output", "-12");
                 const auto audio = render (job, note, 3.0, 3.0);
                 dc[quality == OscillatorQuality::high] =
-                    dcOverWholePeriodsDb (audio, job.sampleRate, output_spectrum::noteHz (note), 1.5, 1.0);
+                    dcOverWholePeriodsDb (audio, job.sampleRate, output_alias::noteHz (note), 1.5, 1.0);
             }
             std::printf ("[ dc       ] %-32s note %d: Standard %7.1f dBFS, High %7.1f dBFS\n",
                          name.isEmpty() ? "the default patch" : name.toRawUTF8(), note, dc[0], dc[1]);

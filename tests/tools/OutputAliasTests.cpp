@@ -1,6 +1,6 @@
 // The two qualities measured at the instrument's output, through the render tool's own job and
 // block loop: a held saw or square with the filter wide open and nothing else colouring it.
-#include "OutputSpectrum.h"
+#include "OutputAliasMeasure.h"
 
 #include "fx/VoiceFilter.h"
 
@@ -59,7 +59,7 @@ struct OutputAlias : ::testing::TestWithParam<OpenCase>
 
 TEST_P (OutputAlias, HighIsCleanAtTheOutputWithTheFilterOpen)
 {
-    using namespace output_spectrum;
+    using namespace output_alias;
     const auto c = GetParam();
     const auto standard = measure (openFilterJob (c.rate, c.square, OscillatorQuality::standard, c.filterMode), folder, c.note);
     const auto high = measure (openFilterJob (c.rate, c.square, OscillatorQuality::high, c.filterMode), folder, c.note);
@@ -108,14 +108,14 @@ TEST (WholeSounds, HighTakesTheAliasOutOfTheFactorySounds)
     {
         for (int note : { 36, 60, 84 })
         {
-            output_spectrum::Figures f[2];
+            output_alias::Figures f[2];
             for (auto quality : { OscillatorQuality::standard, OscillatorQuality::high })
             {
                 RenderJob job;
                 job.sampleRate = 44100.0;
                 job.quality = quality;
                 job.presetName = name;
-                f[quality == OscillatorQuality::high] = output_spectrum::measure (job, folder, note, 1.0);
+                f[quality == OscillatorQuality::high] = output_alias::measure (job, folder, note, 1.0);
             }
             std::printf ("[ sound    ] %-28s note %d  Standard %6.1f / %6.1f dB  High %6.1f / %6.1f dB (%5.0f Hz)\n",
                          *name == 0 ? "the default patch" : name, note, f[0].aliasDb, f[0].loudestDb, f[1].aliasDb,

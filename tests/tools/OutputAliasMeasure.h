@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-namespace output_spectrum
+namespace output_alias
 {
 struct Figures
 {
@@ -162,4 +162,4 @@ inline RenderJob openFilterJob (double rate, bool square, OscillatorQuality qual
         job.overrides.set ("output", "-12");
     return job;
 }
-} // namespace output_spectrum
+} // namespace output_alias
