@@ -1,7 +1,7 @@
 // Cost of the LFO and each effect stage per sample at 48 kHz, and of the whole chain on a factory-style
 // setting (Overdrive at drive 0.55, tilt +1.5 dB, delay mix 0.22), in 512-sample blocks.
 #include "fx/DistortionStage.h"
-#include "fx/LfoState.h"
+#include "engine/LfoState.h"
 #include "fx/OutputStage.h"
 #include "fx/StereoDelay.h"
 #include "fx/TiltEqualiser.h"

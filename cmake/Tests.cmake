@@ -153,9 +153,8 @@ if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT MSVC)
 endif()
 brelvanix_add_plain_tests(sequencer)
 brelvanix_test_in_host_locale(sequencer)
-# Reading and writing numbers without the locale (src/io).
-brelvanix_add_plain_tests(io)
-target_sources(brelvanix_io_tests PRIVATE "${CMAKE_SOURCE_DIR}/src/io/NumberText.cpp")
+# Outside files read and written safely, numbers without the locale, file names (src/io).
+brelvanix_add_juce_tests(io)
 brelvanix_test_in_host_locale(io)
 brelvanix_add_juce_tests(fx)
 foreach(subsystem plugin presets)

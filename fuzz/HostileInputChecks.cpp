@@ -4,7 +4,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/ParameterTree.h"
 #include "presets/PluginState.h"
-#include "presets/SafeXml.h"
+#include "io/SafeXml.h"
 #include "presets/UserPatterns.h"
 #include "settings/UserSettings.h"
 #include "standalone/StandaloneSettings.h"

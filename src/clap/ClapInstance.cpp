@@ -3,7 +3,7 @@
 #include "clap/ClapParameterIds.h"
 #include "clap/ClapStateStreams.h"
 #include "plugin/BrelvanixProcessor.h"
-#include "presets/SafeXml.h"
+#include "io/SafeXml.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "editor/KeyboardDialog.h"
 
-#include "plugin/Parameters.h"
+#include "params/Parameters.h"
 #include "presets/EditHistory.h"
 
 namespace brelvanix::ui

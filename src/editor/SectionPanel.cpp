@@ -3,7 +3,7 @@
 #include "editor/ControllerLearning.h"
 
 #include "editor/Palette.h"
-#include "plugin/Parameters.h"
+#include "params/Parameters.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "editor/Palette.h"
 #include "editor/ParameterMenu.h"
 #include "plugin/OwnTempo.h"
-#include "plugin/ValueText.h"
+#include "params/ValueText.h"
 #include "sequencer/FactoryPatterns.h"
 #include "sequencer/PatternGenerator.h"
 

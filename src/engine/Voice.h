@@ -6,8 +6,8 @@
 #include "engine/Oscillators.h"
 #include "engine/VoiceLanes.h"
 #include "engine/VoiceParams.h"
-#include "fx/OversampledVoiceFilter.h"
-#include "fx/VoiceFilter.h"
+#include "engine/OversampledVoiceFilter.h"
+#include "engine/VoiceFilter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 // header.
 
 #include "engine/VoiceLanes.h"
-#include "fx/OversampledVoiceFilter.h"
+#include "engine/OversampledVoiceFilter.h"
 
 #include <xsimd/xsimd.hpp>
 

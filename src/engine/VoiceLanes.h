@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/StepKernel.h"
-#include "fx/OversampledVoiceFilter.h"
+#include "engine/OversampledVoiceFilter.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "plugin/BrelvanixProcessor.h"
 
 #include "editor/BrelvanixEditor.h"
-#include "plugin/HostValueReport.h"
+#include "plugin/Lv2ValueReport.h"
 #include "plugin/QualityPreference.h"
 #include "plugin/StandaloneSignals.h"
 #include "presets/ControllerState.h"

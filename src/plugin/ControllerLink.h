@@ -3,7 +3,7 @@
 #include "controllers/ControllerInput.h"
 #include "controllers/ControllerLearning.h"
 #include "controllers/ControllerMap.h"
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 #include "sequencer/SettingsExchange.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -2,10 +2,10 @@
 
 #include "controllers/DefaultControllerMap.h"
 #include "io/NumberText.h"
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 #include "presets/FormatVersion.h"
-#include "presets/SafeFileWriting.h"
-#include "presets/SafeXml.h"
+#include "io/SafeFileWriting.h"
+#include "io/SafeXml.h"
 
 #include <array>
 #include <optional>

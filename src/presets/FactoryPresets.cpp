@@ -1,6 +1,6 @@
 #include "presets/FactoryPresets.h"
 
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 
 namespace
 {

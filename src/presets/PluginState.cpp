@@ -6,7 +6,7 @@
 #include "presets/ParameterTree.h"
 #include "presets/SequencerState.h"
 #include "presets/PresetManager.h"
-#include "presets/SafeXml.h"
+#include "io/SafeXml.h"
 #include "presets/StateFormat.h"
 
 namespace

@@ -4,10 +4,10 @@
 #include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
 #include "presets/SequencerState.h"
-#include "presets/SafeFileWriting.h"
-#include "presets/SafeXml.h"
+#include "io/SafeFileWriting.h"
+#include "io/SafeXml.h"
 #include "presets/StateFormat.h"
-#include "presets/WindowsFileNames.h"
+#include "io/WindowsFileNames.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,10 +1,10 @@
 #include "presets/UserPatterns.h"
 
 #include "presets/FormatVersion.h"
-#include "presets/SafeFileWriting.h"
-#include "presets/SafeXml.h"
+#include "io/SafeFileWriting.h"
+#include "io/SafeXml.h"
 #include "presets/SequencerState.h"
-#include "presets/WindowsFileNames.h"
+#include "io/WindowsFileNames.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

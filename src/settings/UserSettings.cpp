@@ -1,8 +1,8 @@
 #include "settings/UserSettings.h"
 
 #include "presets/FormatVersion.h"
-#include "presets/SafeFileWriting.h"
-#include "presets/SafeXml.h"
+#include "io/SafeFileWriting.h"
+#include "io/SafeXml.h"
 
 #include <algorithm>
 #include <array>

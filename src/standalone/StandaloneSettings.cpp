@@ -1,6 +1,6 @@
 #include "standalone/StandaloneSettings.h"
 
-#include "presets/SafeXml.h"
+#include "io/SafeXml.h"
 
 #include <sys/stat.h>
 

@@ -4,7 +4,7 @@
 // and no sample off by more than 1e-4. Passing silence through a stage at rest must change nothing.
 #include "fx/DistortionStage.h"
 #include "fx/HalfBandOversampler.h"
-#include "fx/LfoState.h"
+#include "engine/LfoState.h"
 #include "fx/OutputStage.h"
 #include "fx/StereoDelay.h"
 #include "fx/TiltEqualiser.h"

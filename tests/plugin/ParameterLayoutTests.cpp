@@ -1,5 +1,5 @@
 #include "plugin/BrelvanixProcessor.h"
-#include "plugin/ValueText.h"
+#include "params/ValueText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "plugin/BrelvanixProcessor.h"
-#include "plugin/Parameters.h"
+#include "params/Parameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controllers/ControllerMap.h"
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -3,7 +3,7 @@
 #include "PresetTestSupport.h"
 
 #include "plugin/BrelvanixProcessor.h"
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 #include "presets/ControllerState.h"
 #include "presets/EditHistory.h"
 #include "presets/FactoryPresets.h"

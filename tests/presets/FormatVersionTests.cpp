@@ -1,7 +1,7 @@
 // The version each stored layout names, and the steps that bring an older one up to this build's.
 #include "PresetTestSupport.h"
 
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 #include "presets/ControllerState.h"
 #include "presets/FactoryPresets.h"
 #include "presets/FormatVersion.h"

@@ -4,7 +4,7 @@
 #include "PresetTestSupport.h"
 
 #include "plugin/BrelvanixProcessor.h"
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 #include "presets/ControllerState.h"
 #include "settings/UserSettings.h"
 

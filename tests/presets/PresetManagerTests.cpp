@@ -1,6 +1,6 @@
 #include "PresetTestSupport.h"
 
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 #include "presets/FactoryPresets.h"
 #include "presets/SequencerState.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/TestEnvironment.h"
-#include "plugin/Parameters.h"
+#include "params/Parameters.h"
 #include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>

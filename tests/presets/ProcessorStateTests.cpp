@@ -1,7 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "plugin/BrelvanixProcessor.h"
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 
 using presets_test::FreshHomeTest;
 

@@ -2,7 +2,7 @@
 // block loop: a held saw or square with the filter wide open and nothing else colouring it.
 #include "OutputAliasMeasure.h"
 
-#include "fx/VoiceFilter.h"
+#include "engine/VoiceFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Naming.h"
 #include "io/NumberText.h"
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "editor/panels/DelayPanel.h"
 
 #include "editor/Palette.h"
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 
 namespace brelvanix::ui
 {

@@ -2,7 +2,7 @@
 
 #include "editor/Palette.h"
 #include "plugin/BrelvanixProcessor.h"
-#include "plugin/ParameterIDs.h"
+#include "params/ParameterIDs.h"
 
 #include <cmath>
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -171,11 +169,14 @@ struct LfoState
         }
     }
 
+    // The same float the framework's constant is, so that the sine is bit for bit what it was.
+    static constexpr float twoPi = static_cast<float> (2 * 3.141592653589793238L);
+
     template <int W>
     float waveOf (float p) const noexcept
     {
         if constexpr (W == sine)
-            return std::sin (juce::MathConstants<float>::twoPi * p);
+            return std::sin (twoPi * p);
         else if constexpr (W == triangle)
             return p < 0.25f ? 4.0f * p : (p < 0.75f ? 2.0f - 4.0f * p : 4.0f * p - 4.0f);
         else if constexpr (W == sawUp)

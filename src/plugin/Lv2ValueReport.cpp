@@ -1,4 +1,4 @@
-#include "plugin/HostValueReport.h"
+#include "plugin/Lv2ValueReport.h"
 
 namespace
 {

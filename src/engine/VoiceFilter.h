@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fx/LadderFilter.h"
-#include "fx/StateVariableFilter.h"
+#include "engine/LadderFilter.h"
+#include "engine/StateVariableFilter.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "fx/LfoState.h"
+#include "engine/LfoState.h"
 
 #include <gtest/gtest.h>
 

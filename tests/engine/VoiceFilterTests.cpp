@@ -1,4 +1,4 @@
-#include "fx/VoiceFilter.h"
+#include "engine/VoiceFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "presets/SafeFileWriting.h"
+#include "io/SafeFileWriting.h"
 
-#include "presets/SafeXml.h"
+#include "io/SafeXml.h"
 
 bool writeFileSafely (const void* data, size_t numBytes, const juce::File& target)
 {

@@ -1,4 +1,4 @@
-#include "presets/SafeXml.h"
+#include "io/SafeXml.h"
 
 #include <pugixml.hpp>
 

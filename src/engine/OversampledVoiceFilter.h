@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fx/VoiceFilter.h"
+#include "engine/VoiceFilter.h"
 
 #include <cmath>
 #include <cstdint>

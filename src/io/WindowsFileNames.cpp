@@ -1,4 +1,4 @@
-#include "presets/WindowsFileNames.h"
+#include "io/WindowsFileNames.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "plugin/Parameters.h"
+#include "params/Parameters.h"
 
-#include "plugin/ValueText.h"
+#include "params/ValueText.h"
 
 #include <cmath>
 
