@@ -1,6 +1,8 @@
-// Cost of the LFO and each effect stage per sample at 48 kHz, and of the whole chain on a factory-style
-// setting (Overdrive at drive 0.55, tilt +1.5 dB, delay mix 0.22), in 512-sample blocks.
+// Cost of the LFO and each effect stage per sample at 48 kHz, and of the whole chain as the processor
+// runs it on a factory-style setting (Overdrive at drive 0.55, tilt +1.5 dB, delay mix 0.22), in
+// 512-sample blocks.
 #include "fx/DistortionStage.h"
+#include "fx/EffectsChain.h"
 #include "engine/LfoState.h"
 #include "fx/OutputStage.h"
 #include "fx/StereoDelay.h"
@@ -241,77 +243,31 @@ void BM_LimiterPlainScan (benchmark::State& state)
 }
 BENCHMARK (BM_LimiterPlainScan)->Arg (48000)->Arg (192000);
 
-// The four stages with the factory-style settings and the output stage's analysis taps.
-struct EffectsRig
+// The chain as the processor runs it on the voices' mono sum (the distortion and the tilt work on
+// one channel and copy), with the factory-style settings, fast and plain forms, at 48 and 96 kHz.
+void BM_EffectsChain (benchmark::State& state)
 {
-    DistortionStage distortion;
-    TiltEqualiser tilt;
-    StereoDelay delay;
-    OutputStage output;
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    const bool plain = state.range (0) != 0;
+    EffectsChain chain;
+    chain.setUsePlainForms (plain);
+    chain.prepare ((double) state.range (1), benchBlock, 0.0f);
+    EffectsSettings settings;
+    settings.distortion = factoryDistortion();
+    settings.tilt = { 1.5f, 800.0f };
+    settings.delay = factoryDelay();
     std::atomic<float> meter { 0.0f };
     OutputStage::ScopeRing scope {};
     std::atomic<int> scopePos { 0 };
-    const DistortionSettings dist = factoryDistortion();
-    const TiltSettings tiltSettings { 1.5f, 800.0f };
-    const DelaySettings delaySettings = factoryDelay();
-
-    EffectsRig (double sampleRate, bool plain)
-    {
-        distortion.setUsePlainForms (plain);
-        tilt.setUsePlainForms (plain);
-        delay.setUsePlainForms (plain);
-        output.setUsePlainForms (plain);
-        distortion.prepare (sampleRate, benchBlock);
-        tilt.prepare (sampleRate, benchBlock);
-        delay.prepare (sampleRate, benchBlock);
-        output.prepare (sampleRate, benchBlock, 0.0f);
-    }
-
-    // The voices' sum reaches the chain identically on both channels; identicalChannels takes the
-    // processor's mono path through the distortion and the tilt. False for a non-finite sample.
-    bool run (BenchSignal& sig, bool identicalChannels)
-    {
-        if (identicalChannels)
-        {
-            distortion.processIdenticalChannels (sig.l.data(), sig.r.data(), benchBlock, dist);
-            tilt.processIdenticalChannels (sig.l.data(), sig.r.data(), benchBlock, tiltSettings);
-        }
-        else
-        {
-            distortion.process (sig.l.data(), sig.r.data(), benchBlock, dist);
-            tilt.process (sig.l.data(), sig.r.data(), benchBlock, tiltSettings);
-        }
-        delay.process (sig.l.data(), sig.r.data(), benchBlock, delaySettings);
-        return ! output.process (sig.l.data(), sig.r.data(), benchBlock, 0.0f, meter, scope, scopePos);
-    }
-};
-
-void runChain (benchmark::State& state, double sampleRate, bool plain, bool identicalChannels)
-{
-    juce::ScopedNoDenormals noDenormals; // as in the processor
-    EffectsRig rig (sampleRate, plain);
     BenchSignal sig;
     for (auto _ : state)
     {
         sig.refill();
-        if (! rig.run (sig, identicalChannels))
+        if (chain.process (sig.l.data(), sig.r.data(), benchBlock, settings, meter, scope, scopePos))
             state.SkipWithError ("non-finite sample");
         benchmark::DoNotOptimize (sig.l.data());
     }
     perSample (state);
-}
-
-void BM_FullChain (benchmark::State& state)
-{
-    runChain (state, benchRate, false, false);
-}
-BENCHMARK (BM_FullChain);
-
-// The chain as the processor runs it on the voices' mono sum (the distortion and the tilt work on
-// one channel and copy), fast and plain forms, at 48 and 96 kHz.
-void BM_EffectsChain (benchmark::State& state)
-{
-    runChain (state, (double) state.range (1), state.range (0) != 0, true);
 }
 BENCHMARK (BM_EffectsChain)
     ->ArgNames ({ "plain", "rate" })

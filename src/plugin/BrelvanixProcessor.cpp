@@ -136,12 +136,9 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     cutoffSmoother.setCurrentAndTargetValue (std::log2 (valueOf (raw.cutoff)));
     resonanceSmoother.setCurrentAndTargetValue (valueOf (raw.resonance));
 
-    distortion.prepare (sampleRate, maximumBlockSize);
-    tiltEqualiser.prepare (sampleRate, maximumBlockSize);
-    delay.prepare (sampleRate, maximumBlockSize);
-    outputStage.prepare (sampleRate, maximumBlockSize, valueOf (raw.output));
-    if (outputStage.lookahead() != getLatencySamples())
-        setLatencySamples (outputStage.lookahead());
+    effects.prepare (sampleRate, maximumBlockSize, valueOf (raw.output));
+    if (effects.lookahead() != getLatencySamples())
+        setLatencySamples (effects.lookahead());
 
     voiceParams.bendPosition = 0.0f;
     voiceParams.wheelPosition = 0.0f;
@@ -337,19 +334,17 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept
 {
-    DistortionSettings distortionSettings;
+    EffectsSettings settings;
+    auto& distortionSettings = settings.distortion;
     distortionSettings.mode = (int) std::nearbyint (valueOf (raw.distMode));
     distortionSettings.drive = valueOf (raw.distDrive);
     distortionSettings.driveOffset = lfoDriveOffset;
     distortionSettings.tone = valueOf (raw.distTone);
     distortionSettings.mix = valueOf (raw.distMix);
-    // The voices' sum reaches the distortion identically on both channels.
-    distortion.processIdenticalChannels (left, right, numSamples, distortionSettings);
 
-    // ... and hands it on identically on both channels.
-    tiltEqualiser.processIdenticalChannels (left, right, numSamples, { valueOf (raw.tilt), valueOf (raw.tiltFreq) });
+    settings.tilt = { valueOf (raw.tilt), valueOf (raw.tiltFreq) };
 
-    DelaySettings delaySettings;
+    auto& delaySettings = settings.delay;
     delaySettings.sync = isOn (raw.delaySync);
     delaySettings.division = (int) std::nearbyint (valueOf (raw.delayDivision));
     delaySettings.timeMs = valueOf (raw.delayTime);
@@ -358,10 +353,13 @@ void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, 
     delaySettings.pingPong = isOn (raw.delayPingPong);
     delaySettings.mix = valueOf (raw.delayMix);
     delaySettings.tempoBpm = tempoBpm;
-    delay.process (left, right, numSamples, delaySettings);
 
-    if (outputStage.process (left, right, numSamples, valueOf (raw.output), meterPeak, scopeBuffer, scopeWritePos))
-        resetEngineAfterNonFiniteOutput();
+    settings.outputDb = valueOf (raw.output);
+
+    // A non-finite sample has been silenced at the limiter's input and the effects have started
+    // again from rest; the voices that could keep producing it start again too.
+    if (effects.process (left, right, numSamples, settings, meterPeak, scopeBuffer, scopeWritePos))
+        voiceManager.reset();
 }
 
 // No voice sounds and no event can start one: every voice would return 0 at once, so the cleared
@@ -393,30 +391,14 @@ void BrelvanixProcessor::advanceSilentSamples (int numSamples, const LfoRouting&
 
 void BrelvanixProcessor::setUsePlainForms (bool plain) noexcept
 {
-    distortion.setUsePlainForms (plain);
-    tiltEqualiser.setUsePlainForms (plain);
-    delay.setUsePlainForms (plain);
-    outputStage.setUsePlainForms (plain);
+    effects.setUsePlainForms (plain);
     voiceManager.setUsePlainForms (plain);
 }
 
 void BrelvanixProcessor::setSkipsSilence (bool skip) noexcept
 {
     skipsSilence = skip;
-    distortion.setSkipsSilence (skip);
-    tiltEqualiser.setSkipsSilence (skip);
-    delay.setSkipsSilence (skip);
-    outputStage.setSkipsSilence (skip);
-}
-
-// A non-finite sample has been silenced at the limiter's input; everything upstream that could
-// keep producing it starts again from rest. The LFO, the smoothers and the limiter carry on.
-void BrelvanixProcessor::resetEngineAfterNonFiniteOutput() noexcept
-{
-    voiceManager.reset();
-    distortion.reset();
-    tiltEqualiser.clear();
-    delay.clear();
+    effects.setSkipsSilence (skip);
 }
 
 // Reads the event's own bytes: a juce::MidiMessage of more than a few bytes (a host's SysEx, say)

@@ -3,11 +3,8 @@
 #include "engine/OscillatorQuality.h"
 #include "engine/VoiceManager.h"
 #include "engine/VoiceParams.h"
-#include "fx/DistortionStage.h"
 #include "engine/LfoState.h"
-#include "fx/OutputStage.h"
-#include "fx/StereoDelay.h"
-#include "fx/TiltEqualiser.h"
+#include "fx/EffectsChain.h"
 #include "plugin/AuditionQueue.h"
 #include "plugin/ControllerLink.h"
 #include "plugin/EditorZoom.h"
@@ -231,7 +228,6 @@ private:
     juce::ValueTree controllersForState() const;
     void readBlockParameters();
     void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
-    void resetEngineAfterNonFiniteOutput() noexcept;
     void advanceSilentSamples (int numSamples, const LfoRouting& routing) noexcept;
     void handleMidiMessage (const juce::uint8* data, int numBytes);
     void releaseSustainedNotes() noexcept;
@@ -266,10 +262,7 @@ private:
 
     std::atomic<int32_t> oscillatorQuality { (int32_t) OscillatorQuality::standard };
 
-    DistortionStage distortion;
-    TiltEqualiser tiltEqualiser;
-    StereoDelay delay;
-    OutputStage outputStage;
+    EffectsChain effects;
     // Quits the Standalone app cleanly on SIGTERM and SIGINT; not made in a plug-in.
     std::unique_ptr<StandaloneSignals> standaloneSignals;
     // Tells an LV2 host every parameter's value; only made in the LV2 plug-in.
