@@ -140,8 +140,7 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     if (effects.lookahead() != getLatencySamples())
         setLatencySamples (effects.lookahead());
 
-    voiceParams.bendPosition = 0.0f;
-    voiceParams.wheelPosition = 0.0f;
+    performance.reset();
     lfo.prepare (sampleRate, maximumBlockSize);
     // An LV2 host learns the values it starts with from the instrument.
     if (lv2ValueReport != nullptr)
@@ -439,34 +438,11 @@ void BrelvanixProcessor::handleMidiMessage (const juce::uint8* data, int numByte
         if (const auto controller = ControllerMessage::read (data, 3); controller && controllerLink.moves (*controller))
             return;
 
-        const int number = first;
-        const int value = second;
-        if (number == 64)
-        {
-            const bool down = value >= 64;
-            voiceManager.sustainPedal = down;
-            if (! down)
-                releaseSustainedNotes();
-        }
-        else if (number == 1)
-        {
-            voiceParams.wheelPosition = (float) value / 127.0f;
-            voiceParams.wheelOctaves = valueOf (raw.wheelCutoff) * voiceParams.wheelPosition * 4.0f;
-        }
-        else if (number == 123)
-        {
-            voiceManager.allNotesOff();
-        }
-        else if (number == 120)
-        {
-            voiceManager.reset();
-        }
+        performance.controllerMoved (first, second, valueOf (raw.wheelCutoff));
     }
     else if (kind == 0xe0)
     {
-        const int combined = second * 128 + first;
-        voiceParams.bendPosition = juce::jlimit (-1.0f, 1.0f, (float) (combined - 8192) / 8192.0f);
-        voiceParams.bendSemitones = valueOf (raw.bendRange) * voiceParams.bendPosition;
+        performance.pitchBendMoved (first, second, valueOf (raw.bendRange));
     }
 }
 
@@ -477,35 +453,7 @@ void BrelvanixProcessor::playNoteOn (int note, float velocity) noexcept
     voiceManager.noteOn (note, velocity);
 }
 
-void BrelvanixProcessor::playNoteOff (int note) noexcept
-{
-    voiceManager.keyDown[(size_t) note] = false;
-    if (voiceManager.sustainPedal)
-        voiceManager.sustained[(size_t) note] = true;
-    else
-        voiceManager.noteOff (note);
-}
-
-// Lifting the pedal releases every key that was let go while it was down. In Mono the sounding
-// note goes last: releasing it first would send the voice back to an older key that is about to be
-// released as well, and the release tail would slide there.
-void BrelvanixProcessor::releaseSustainedNotes() noexcept
-{
-    const auto& stack = voiceManager.noteStack;
-    const int sounding = voiceManager.voiceModeIndex == VoiceManager::mono && ! stack.empty() ? stack.back() : -1;
-
-    auto release = [this] (int note) {
-        voiceManager.sustained[(size_t) note] = false;
-        if (! voiceManager.keyDown[(size_t) note])
-            voiceManager.noteOff (note);
-    };
-
-    for (int note = 0; note < VoiceManager::numNotes; ++note)
-        if (note != sounding && voiceManager.sustained[(size_t) note])
-            release (note);
-    if (sounding >= 0 && voiceManager.sustained[(size_t) sounding])
-        release (sounding);
-}
+void BrelvanixProcessor::playNoteOff (int note) noexcept { performance.noteOff (note); }
 
 BrelvanixProcessor::TailSources::TailSources (juce::AudioProcessorValueTreeState& state)
     : aRelease (state.getRawParameterValue (ParamIDs::aRelease)),

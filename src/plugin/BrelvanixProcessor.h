@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OscillatorQuality.h"
+#include "engine/PerformanceControls.h"
 #include "engine/VoiceManager.h"
 #include "engine/VoiceParams.h"
 #include "engine/LfoState.h"
@@ -230,7 +231,6 @@ private:
     void runEffects (float* left, float* right, int numSamples, float lfoDriveOffset) noexcept;
     void advanceSilentSamples (int numSamples, const LfoRouting& routing) noexcept;
     void handleMidiMessage (const juce::uint8* data, int numBytes);
-    void releaseSustainedNotes() noexcept;
 
     // Before the parameter reading, which reads the values through it.
     ControllerLink controllerLink;
@@ -248,6 +248,8 @@ private:
     double sampleRate = 48000.0;
     VoiceManager voiceManager;
     VoiceParams voiceParams;
+    // The pedal, the wheel, pitch bend and the controllers that end notes, on the engine above.
+    PerformanceControls performance { voiceManager, voiceParams };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> cutoffSmoother, resonanceSmoother;
     LfoState lfo;
     double tempoBpm = 120.0; // audio thread: the block's tempo
