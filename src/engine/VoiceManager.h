@@ -47,6 +47,25 @@ struct VoiceManager
         noteStack.reserve (numNotes);
         forgetKeys();
         lastNote = -1.0f;
+        envelopesSetUp = false; // the coefficients follow the sample rate
+    }
+
+    // The eight voices' filter and amp envelopes from the block's settings. Forty-eight
+    // exponentials: taken again only when a time, a sustain level or the sample rate has changed,
+    // which gives the same coefficients.
+    void setEnvelopeParameters (const VoiceParams& p) noexcept
+    {
+        const std::array<float, 8> settings { p.filterAttack, p.filterDecay, p.filterSustain, p.filterRelease,
+                                              p.ampAttack,    p.ampDecay,    p.ampSustain,    p.ampRelease };
+        if (envelopesSetUp && settings == lastEnvelopeSettings)
+            return;
+        for (auto& voice : voices)
+        {
+            voice.filterEnv.setParameters (p.filterAttack, p.filterDecay, p.filterSustain, p.filterRelease);
+            voice.ampEnv.setParameters (p.ampAttack, p.ampDecay, p.ampSustain, p.ampRelease);
+        }
+        lastEnvelopeSettings = settings;
+        envelopesSetUp = true;
     }
 
     void noteOn (int note, float velocity) noexcept
@@ -389,6 +408,8 @@ private:
     const VoiceKernels* kernels = &VoiceKernels::forThisCpu();
     VoiceLanes lanes;
     OscillatorQuality quality = OscillatorQuality::standard;
+    std::array<float, 8> lastEnvelopeSettings {};
+    bool envelopesSetUp = false;
 
     void chooseStepAdder() noexcept
     {

@@ -128,7 +128,6 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
         void noteOff (int) noexcept {}
     } nowhere;
     sequencerEngine.stop (nowhere);
-    envelopesSetUp = false;
 
     const auto rampSamples = (int) std::floor (smootherSeconds * sampleRate);
     cutoffSmoother.reset (rampSamples);
@@ -238,24 +237,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     voiceManager.glideModeIndex = choiceOf (raw.glideMode, 3);
     voiceManager.legatoSlide = isOn (raw.legato);
 
-    // Forty-eight exponentials for the eight voices' envelopes: taken again only when a time, a
-    // sustain level or the sample rate has changed, which gives the same coefficients.
-    const std::array<float, 8> envelopeSettings { voiceParams.filterAttack, voiceParams.filterDecay,
-                                                  voiceParams.filterSustain, voiceParams.filterRelease,
-                                                  voiceParams.ampAttack, voiceParams.ampDecay,
-                                                  voiceParams.ampSustain, voiceParams.ampRelease };
-    if (! envelopesSetUp || envelopeSettings != lastEnvelopeSettings)
-    {
-        for (auto& voice : voiceManager.voices)
-        {
-            voice.filterEnv.setParameters (voiceParams.filterAttack, voiceParams.filterDecay, voiceParams.filterSustain,
-                                           voiceParams.filterRelease);
-            voice.ampEnv.setParameters (voiceParams.ampAttack, voiceParams.ampDecay, voiceParams.ampSustain,
-                                        voiceParams.ampRelease);
-        }
-        lastEnvelopeSettings = envelopeSettings;
-        envelopesSetUp = true;
-    }
+    voiceManager.setEnvelopeParameters (voiceParams);
 
     LfoBlockSettings lfoSettings;
     lfoSettings.wave = (int) std::nearbyint (valueOf (raw.lfoWave));

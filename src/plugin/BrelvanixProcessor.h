@@ -281,8 +281,6 @@ private:
     std::unique_ptr<TailReport> tailReport;
 
     bool skipsSilence = true;
-    std::array<float, 8> lastEnvelopeSettings {};
-    bool envelopesSetUp = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixProcessor)
 };

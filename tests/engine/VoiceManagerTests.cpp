@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -415,3 +416,47 @@ TEST_F (VoiceManagerFixture, NotesOutsideTheMidiRangeAreIgnored)
     EXPECT_EQ (vm.noteCounter, 0u);
 }
 } // namespace
+
+TEST_F (VoiceManagerFixture, EnvelopeSettingsAreTakenAgainOnlyWhenTheyOrTheRateChange)
+{
+    auto coefficientsOf = [] (const Envelope& e) {
+        return std::array<float, 4> { e.attackCoefficient, e.decayCoefficient, e.releaseCoefficient, e.sustain };
+    };
+    auto expected = [&] (float attack, float decay, float sustain, float release, double rate) {
+        Envelope e;
+        e.sampleRate = rate;
+        e.setParameters (attack, decay, sustain, release);
+        return coefficientsOf (e);
+    };
+    auto expectEveryVoice = [&] (const std::array<float, 4>& filter, const std::array<float, 4>& amp, const char* when) {
+        for (const auto& v : vm.voices)
+        {
+            EXPECT_EQ (coefficientsOf (v.filterEnv), filter) << when;
+            EXPECT_EQ (coefficientsOf (v.ampEnv), amp) << when;
+        }
+    };
+
+    p.filterAttack = 0.01f, p.filterDecay = 0.3f, p.filterSustain = 0.2f, p.filterRelease = 0.1f;
+    p.ampAttack = 0.002f, p.ampDecay = 0.5f, p.ampSustain = 0.7f, p.ampRelease = 0.25f;
+    vm.setEnvelopeParameters (p);
+    const auto filter48 = expected (0.01f, 0.3f, 0.2f, 0.1f, 48000.0);
+    const auto amp48 = expected (0.002f, 0.5f, 0.7f, 0.25f, 48000.0);
+    expectEveryVoice (filter48, amp48, "first block");
+
+    // Unchanged settings leave the coefficients alone: what was set since stays.
+    for (auto& v : vm.voices)
+        v.ampEnv.setParameters (1.0f, 1.0f, 1.0f, 1.0f);
+    vm.setEnvelopeParameters (p);
+    expectEveryVoice (filter48, expected (1.0f, 1.0f, 1.0f, 1.0f, 48000.0), "unchanged settings");
+
+    // Any one of the eight settings changed takes them all again.
+    p.ampRelease = 0.5f;
+    vm.setEnvelopeParameters (p);
+    expectEveryVoice (filter48, expected (0.002f, 0.5f, 0.7f, 0.5f, 48000.0), "a release changed");
+
+    // A new rate takes them again with the same settings.
+    vm.prepare (96000.0);
+    vm.setEnvelopeParameters (p);
+    expectEveryVoice (expected (0.01f, 0.3f, 0.2f, 0.1f, 96000.0), expected (0.002f, 0.5f, 0.7f, 0.5f, 96000.0),
+                      "after prepare");
+}
