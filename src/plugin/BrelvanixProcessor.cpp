@@ -1,4 +1,5 @@
 #include "plugin/BrelvanixProcessor.h"
+#include "plugin/HostTransport.h"
 
 #include "editor/BrelvanixEditor.h"
 #include "plugin/Lv2ValueReport.h"
@@ -186,39 +187,12 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         lv2ValueReport->blockRendered();
 
     // Transport, read once per block. The tempo is worked out in full before it is published: the
-    // editor and Export MIDI read it on the message thread at any moment.
-    double hostBpm = 0.0;
-    hostPositionBeats = 0.0;
-    hostPlaying = false;
-    bool hostHasPosition = false;
-    bool hostHasTempo = false;
-    if (auto* head = getPlayHead())
-    {
-        if (const auto position = head->getPosition())
-        {
-            // A host that reports a non-finite tempo or position is treated as reporting none;
-            // either would poison the LFO and the delay for good.
-            if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
-            {
-                hostBpm = *bpm;
-                hostHasTempo = true;
-            }
-            if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
-            {
-                hostPositionBeats = *ppq;
-                hostHasPosition = true;
-            }
-            hostPlaying = position->getIsPlaying();
-        }
-    }
-    // Without a tempo from the host the instrument keeps its own, and everything that syncs (the
-    // sequencer's own clock, the LFO, the delay) follows it.
-    tempoBpm = juce::jlimit (20.0, 400.0, hostHasTempo ? hostBpm : ownTempo.get());
+    // editor and Export MIDI read it on the message thread at any moment. A piece of a split block
+    // starts later in the host's block.
+    const auto transport = HostTransport::read (getPlayHead(), ownTempo.get(), pieceStart, sampleRate);
+    tempoBpm = transport.tempoBpm;
     blockTempo.store (tempoBpm, std::memory_order_relaxed);
-    hostTempoGiven.store (hostHasTempo, std::memory_order_relaxed);
-    // A piece of a split block starts later in the host's block.
-    if (hostPlaying && hostHasPosition)
-        hostPositionBeats += (double) pieceStart * tempoBpm / 60.0 / sampleRate;
+    hostTempoGiven.store (transport.hasTempo, std::memory_order_relaxed);
 
     readBlockParameters();
     cutoffSmoother.setTargetValue (std::log2 (valueOf (raw.cutoff)));
@@ -245,8 +219,8 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     lfoSettings.sync = isOn (raw.lfoSync);
     lfoSettings.cycleBeats = LfoState::cycleBeatsFor (choiceOf (raw.lfoDivision, 11));
     lfoSettings.tempoBpm = tempoBpm;
-    lfoSettings.hostPositionBeats = hostPositionBeats;
-    lfoSettings.hostPlaying = hostPlaying;
+    lfoSettings.hostPositionBeats = transport.positionBeats;
+    lfoSettings.hostPlaying = transport.playing;
     lfo.beginBlock (lfoSettings);
     const auto routing = LfoRouting::fromControls (valueOf (raw.lfoDepth), isOn (raw.lfoToCutoff),
                                                    isOn (raw.lfoInvCutoff), isOn (raw.lfoToReso),
@@ -262,8 +236,8 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const auto end = midi.cend();
     // The sequencer plays through the same note handling as MIDI, on its own exact samples.
     SequencerNotes sequencerNotes { *this };
-    sequencerEngine.beginBlock (hostHasPosition, hostPlaying, hostPositionBeats, tempoBpm / 60.0 / sampleRate, numSamples,
-                                sequencerNotes);
+    sequencerEngine.beginBlock (transport.hasPosition, transport.playing, transport.positionBeats,
+                                tempoBpm / 60.0 / sampleRate, numSamples, sequencerNotes);
 
     const bool silentBlock = skipsSilence && midi.isEmpty() && sequencerEngine.nextEventSample() >= numSamples
                              && voiceManager.countSounding() == 0;

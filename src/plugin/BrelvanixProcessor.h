@@ -253,8 +253,6 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> cutoffSmoother, resonanceSmoother;
     LfoState lfo;
     double tempoBpm = 120.0; // audio thread: the block's tempo
-    double hostPositionBeats = 0.0;
-    bool hostPlaying = false;
     OwnTempo ownTempo { brelvanix::UserSettings::fileBeside (presetManager.getPresetFolder()) };
     std::atomic<bool> hostTempoGiven { false };
     // The tempo of the last block, published whole for the message thread and the tail length;
