@@ -116,7 +116,8 @@ Run runThroughSilence (Effects& effects, std::atomic<float>& meter, OutputStage:
 {
     auto s = factoryStyleSettings();
     s.distortion.mode = DistortionStage::fuzz;
-    s.delay.feedback = 0.5f;
+    // Echoes that end, so that every stage comes to rest within the silence.
+    s.delay.feedback = 0.0f;
     Run run;
     std::vector<float> l (block), r (block);
     int clock = 0;
@@ -263,7 +264,12 @@ TEST (EffectsChainForms, GivesTheStagesSamplesOnBothChannelsBitForBit)
 
 TEST (EffectsChainForms, SilenceSkipChangesNothingAndThePlainFormReachesEveryStage)
 {
-    expectBitForBit (runChain (false, true), runChain (false, false));
+    const auto skipping = runChain (false, true);
+    // The run ends in seconds of exact silence, where every stage has come to rest and skips.
+    const auto restFrom = skipping.left.size() - (size_t) (300 * block);
+    for (size_t i = restFrom; i < skipping.left.size(); ++i)
+        ASSERT_TRUE (skipping.left[i] == 0.0f && skipping.right[i] == 0.0f) << i;
+    expectBitForBit (skipping, runChain (false, false));
     // The distortion's fast shapes round differently, so a chain left in the fast form would
     // fail the comparison with the plain stages above; here the forms are told apart at all.
     const auto fast = runChain (false, true), plain = runChain (true, true);
