@@ -1,7 +1,6 @@
 #include "editor/BrelvanixEditor.h"
 
 #include "editor/ParameterMenu.h"
-#include "editor/ZoomPreference.h"
 #include "plugin/QualityPreference.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/EditorZoom.h"
@@ -19,11 +18,6 @@ const juce::Rectangle<int> sequencerPageArea { 16, 258, 1148, 308 };
 juce::String qualityText (OscillatorQuality quality)
 {
     return quality == OscillatorQuality::high ? "High" : "Standard";
-}
-
-juce::String zoomText (int percent)
-{
-    return juce::String (percent) + "%";
 }
 
 void disableKeyboardFocus (juce::Component& component)
@@ -68,7 +62,7 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     for (auto& place : panelLayout())
         design.addAndMakeVisible (place.panel);
 
-    header.onZoom = [this] { showZoomMenu(); };
+    header.onZoom = [this] { zoom.showMenu(); };
     header.onQuality = [this] { showQualityMenu(); };
     header.onSequencerPage = [this] { showSequencerPage (sequencerPage == nullptr); };
     header.onUndo = [this] { undo(); };
@@ -91,13 +85,9 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     // Nothing in the window takes keyboard focus, so key presses keep reaching the host.
     disableKeyboardFocus (*this);
 
-    // The project's own zoom first, else the one this user picked last, else the designed size.
-    const auto projectZoom = p.editorZoomPercent.load();
-    const auto userZoom = brelvanix::ui::ZoomPreference (p.presetManager).load();
-    // A zoom too big for the screen opens at the largest that fits; the choice itself is kept, for
-    // a larger screen. The screen is known once the editor is in a window (parentHierarchyChanged).
-    shownProjectZoom = projectZoom;
-    applyZoom (EditorZoom::isStep (projectZoom) ? projectZoom : EditorZoom::isStep (userZoom) ? userZoom : 100);
+    // The project's own zoom first, else the one this user picked last, else the designed size;
+    // checked against the screen once the editor is in a window (parentHierarchyChanged).
+    zoom.open (auditionKeyboard != nullptr ? AuditionKeyboard::height : 0);
 
     if (p.sequencerPageShown.load())
         showSequencerPage (true);
@@ -142,7 +132,7 @@ BrelvanixEditor::~BrelvanixEditor()
 //==============================================================================
 void BrelvanixEditor::parentHierarchyChanged()
 {
-    fitToScreenOnceShown();
+    zoom.fitToScreenOnceShown();
 
     auto* top = getTopLevelComponent();
     auto* window = top != this ? top : nullptr;
@@ -157,16 +147,6 @@ void BrelvanixEditor::parentHierarchyChanged()
 
     if (window != nullptr)
         window->addKeyListener (&windowKeys);
-}
-
-void BrelvanixEditor::fitToScreenOnceShown()
-{
-    if (fittedToScreen || getPeer() == nullptr)
-        return;
-
-    fittedToScreen = true;
-    if (const auto fitting = fittingZoom (zoomPercent); fitting != zoomPercent)
-        applyZoom (fitting);
 }
 
 bool BrelvanixEditor::keyPressed (const juce::KeyPress& key)
@@ -357,97 +337,6 @@ void BrelvanixEditor::showTypeValueDialog (const juce::String& paramID)
     }
 }
 
-void BrelvanixEditor::applyZoom (int percent)
-{
-    zoomPercent = percent;
-    header.setZoomText (zoomText (percent));
-
-    // One transform for the whole design: everything is drawn as vectors at the target size, so it
-    // stays sharp at every zoom. At 100 % there is no transform at all.
-    design.setTransform (juce::AffineTransform::scale ((float) percent / 100.0f));
-
-    // The wrappers follow the editor's size: VST 3 and the Standalone hear of it through the
-    // editor's bounds, LV2 through its resize request.
-    // The Standalone's audition keyboard sits below the design and zooms with it.
-    const auto keyboardHeight = auditionKeyboard != nullptr ? EditorZoom::scaled (AuditionKeyboard::height, percent) : 0;
-    setSize (EditorZoom::scaled (editorWidth, percent), EditorZoom::scaled (editorHeight, percent) + keyboardHeight);
-}
-
-juce::Point<int> BrelvanixEditor::windowSizeAt (int percent) const
-{
-    const auto keyboardHeight = auditionKeyboard != nullptr ? EditorZoom::scaled (AuditionKeyboard::height, percent) : 0;
-    return { EditorZoom::scaled (editorWidth, percent), EditorZoom::scaled (editorHeight, percent) + keyboardHeight };
-}
-
-int BrelvanixEditor::fittingZoom (int wanted) const
-{
-    if (fitsScreen (wanted))
-        return wanted;
-
-    int best = EditorZoom::steps.front();
-    for (const auto step : EditorZoom::steps)
-        if (step <= wanted && fitsScreen (step))
-            best = step;
-    return best;
-}
-
-bool BrelvanixEditor::fitsScreen (int percent) const
-{
-    auto* peer = getPeer();
-    if (peer == nullptr)
-        return true;
-
-    const auto* top = getTopLevelComponent();
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
-    if (display == nullptr || display->userArea.isEmpty())
-        return true;
-
-    // What the window adds around the editor: the frame the window manager draws, and in the
-    // Standalone the title bar and borders of its own window, taken as even at the sides and
-    // bottom as at the left.
-    const auto offset = top->getLocalArea (this, getLocalBounds()).getPosition();
-    juce::Point<int> frame { 2 * std::max (offset.x, 0), std::max (offset.y, 0) + std::max (offset.x, 0) };
-    if (const auto border = peer->getFrameSizeIfPresent())
-        frame += { border->getLeftAndRight(), border->getTopAndBottom() };
-
-    // The host's scale (a transform on the editor or above it) enlarges the window too.
-    const auto scale = juce::Component::getApproximateScaleFactorForComponent (const_cast<BrelvanixEditor*> (this));
-    const auto size = windowSizeAt (percent).toFloat() * scale + frame.toFloat();
-    return size.x <= (float) display->userArea.getWidth() + 0.5f && size.y <= (float) display->userArea.getHeight() + 0.5f;
-}
-
-void BrelvanixEditor::chooseZoom (int percent)
-{
-    if (! EditorZoom::isStep (percent))
-        return;
-
-    shownProjectZoom = percent;
-    processorRef.editorZoomPercent.store (percent);
-    processorRef.writeProblems.record (brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent),
-                                       WriteProblems::Kind::setting, processorRef.getUserSettingsFile(), "the editor's zoom");
-
-    if (percent != zoomPercent)
-        applyZoom (percent);
-
-    // The project now holds something new to save, though no parameter moved.
-    processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
-}
-
-juce::PopupMenu BrelvanixEditor::createZoomMenu()
-{
-    juce::PopupMenu menu;
-    juce::Component::SafePointer<BrelvanixEditor> self (this);
-
-    for (const auto step : EditorZoom::steps)
-        menu.addItem (zoomText (step), step == zoomPercent || fitsScreen (step), step == zoomPercent, [self, step]
-        {
-            if (self != nullptr)
-                self->chooseZoom (step);
-        });
-
-    return menu;
-}
-
 void BrelvanixEditor::chooseQuality (OscillatorQuality quality)
 {
     processorRef.setOscillatorQuality (quality);
@@ -541,11 +430,6 @@ bool BrelvanixEditor::writePatternMidi (int bars, const juce::File& target) cons
     return PatternMidiFile::write (processorRef.getSequencerSettings().pattern, bars, processorRef.getTempoBpm(), target);
 }
 
-void BrelvanixEditor::showZoomMenu()
-{
-    createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.getZoomButton()));
-}
-
 void BrelvanixEditor::showQualityMenu()
 {
     createQualityMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.getQualityButton()));
@@ -563,7 +447,7 @@ void BrelvanixEditor::resized()
     // The audition keyboard is no part of the design: it spans the window below the zoomed design.
     if (auditionKeyboard != nullptr)
     {
-        const auto designHeight = EditorZoom::scaled (editorHeight, zoomPercent);
+        const auto designHeight = EditorZoom::scaled (editorHeight, zoom.getPercent());
         auditionKeyboard->setBounds (0, designHeight, getWidth(), std::max (getHeight() - designHeight, 0));
     }
 }
@@ -595,13 +479,7 @@ void BrelvanixEditor::timerCallback()
     header.setSequencerRunning (processorRef.getSequencerStep() >= 0);
 
     // A state restored while the window is open brings the project's zoom along.
-    const auto projectZoom = processorRef.editorZoomPercent.load();
-    if (EditorZoom::isStep (projectZoom) && projectZoom != shownProjectZoom)
-    {
-        shownProjectZoom = projectZoom;
-        if (const auto fitting = fittingZoom (projectZoom); fitting != zoomPercent)
-            applyZoom (fitting);
-    }
+    zoom.followProject();
 
     // ... and its quality.
     if (const auto quality = processorRef.getOscillatorQuality(); quality != shownQuality)
