@@ -15,11 +15,6 @@ namespace
 // stay above it and the LFO, the level meter, the scope and the voice LEDs below it.
 const juce::Rectangle<int> sequencerPageArea { 16, 258, 1148, 308 };
 
-juce::String qualityText (OscillatorQuality quality)
-{
-    return quality == OscillatorQuality::high ? "High" : "Standard";
-}
-
 void disableKeyboardFocus (juce::Component& component)
 {
     component.setWantsKeyboardFocus (false);
@@ -63,7 +58,8 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
         design.addAndMakeVisible (place.panel);
 
     header.onZoom = [this] { zoom.showMenu(); };
-    header.onQuality = [this] { showQualityMenu(); };
+    header.onQuality = [this] { header.showQualityMenu (processorRef.getOscillatorQuality()); };
+    header.onQualityChosen = [this] (OscillatorQuality quality) { chooseQuality (quality); };
     header.onSequencerPage = [this] { showSequencerPage (sequencerPage == nullptr); };
     header.onUndo = [this] { undo(); };
     header.onRedo = [this] { redo(); };
@@ -343,23 +339,13 @@ void BrelvanixEditor::chooseQuality (OscillatorQuality quality)
     processorRef.writeProblems.record (brelvanix::QualityPreference (processorRef.presetManager).save (quality),
                                        WriteProblems::Kind::setting, processorRef.getUserSettingsFile(),
                                        "the default oscillator quality");
-    shownQuality = quality;
-    header.setQualityText (qualityText (quality));
+    header.setQuality (quality);
     processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 juce::PopupMenu BrelvanixEditor::createQualityMenu()
 {
-    juce::PopupMenu menu;
-    juce::Component::SafePointer<BrelvanixEditor> self (this);
-    const auto current = processorRef.getOscillatorQuality();
-    for (const auto quality : { OscillatorQuality::standard, OscillatorQuality::high })
-        menu.addItem (qualityText (quality), true, quality == current, [self, quality]
-        {
-            if (self != nullptr)
-                self->chooseQuality (quality);
-        });
-    return menu;
+    return header.createQualityMenu (processorRef.getOscillatorQuality());
 }
 
 void BrelvanixEditor::showSequencerPage (bool show)
@@ -430,11 +416,6 @@ bool BrelvanixEditor::writePatternMidi (int bars, const juce::File& target) cons
     return PatternMidiFile::write (processorRef.getSequencerSettings().pattern, bars, processorRef.getTempoBpm(), target);
 }
 
-void BrelvanixEditor::showQualityMenu()
-{
-    createQualityMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.getQualityButton()));
-}
-
 //==============================================================================
 void BrelvanixEditor::resized()
 {
@@ -482,11 +463,7 @@ void BrelvanixEditor::timerCallback()
     zoom.followProject();
 
     // ... and its quality.
-    if (const auto quality = processorRef.getOscillatorQuality(); quality != shownQuality)
-    {
-        shownQuality = quality;
-        header.setQualityText (qualityText (quality));
-    }
+    header.setQuality (processorRef.getOscillatorQuality());
 
     if (writeProblemNote != nullptr)
         writeProblemNote->check();

@@ -151,7 +151,6 @@ private:
     };
 
     void paintDesign (juce::Graphics&);
-    void showQualityMenu();
     void exportPatternMidi (int bars);
 
     BrelvanixProcessor& processorRef;
@@ -192,7 +191,6 @@ private:
     bool undoButtonsStale = false;
     std::unique_ptr<juce::FileChooser> exportChooser;
     brelvanix::ui::Tooltips tooltipWindow;
-    OscillatorQuality shownQuality = OscillatorQuality::standard;
 
     std::unique_ptr<AuditionKeyboard> auditionKeyboard; // the Standalone's only
     WindowKeys windowKeys { *this };
