@@ -367,7 +367,7 @@ void BrelvanixEditor::showSequencerPage (bool show)
         shownSequencerChanges = processorRef.getSequencerChangeCount();
         sequencerPage->onChange = [this] (const SequencerSettings& s, const brelvanix::ui::SequencerEdit& edit)
         { processorRef.setSequencerSettings (s, edit.name, edit.continues); };
-        sequencerPage->onExportMidi = [this] (int bars) { exportPatternMidi (bars); };
+        sequencerPage->onExportMidi = [this] (int bars) { midiExport.launch (bars); };
         sequencerPage->setUserPatternFolder (UserPatterns::folderBeside (processorRef.presetManager.getPresetFolder()));
         sequencerPage->setTempo (processorRef.getOwnTempo());
         sequencerPage->setHostClock (processorRef.hostGivesTempo());
@@ -385,30 +385,6 @@ void BrelvanixEditor::showSequencerPage (bool show)
     }
 
     design.repaint();
-}
-
-void BrelvanixEditor::exportPatternMidi (int bars)
-{
-    exportChooser = std::make_unique<juce::FileChooser> (
-        "Export MIDI", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Brelvanix pattern.mid"),
-        "*.mid");
-
-    juce::Component::SafePointer<BrelvanixEditor> self (this);
-    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                    | juce::FileBrowserComponent::warnAboutOverwriting,
-                                [self, bars] (const juce::FileChooser& chooser)
-                                {
-                                    auto file = chooser.getResult();
-                                    if (self == nullptr || file == juce::File())
-                                        return;
-                                    if (! file.hasFileExtension ("mid"))
-                                        file = file.withFileExtension ("mid");
-                                    if (! self->writePatternMidi (bars, file))
-                                        juce::AlertWindow::showMessageBoxAsync (
-                                            juce::MessageBoxIconType::WarningIcon, "Export MIDI",
-                                            "The MIDI file could not be written to " + file.getFullPathName() + ".",
-                                            {}, self.getComponent());
-                                });
 }
 
 bool BrelvanixEditor::writePatternMidi (int bars, const juce::File& target) const

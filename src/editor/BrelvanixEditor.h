@@ -4,6 +4,7 @@
 #include "editor/ArrowButton.h"
 #include "editor/AuditionKeyboard.h"
 #include "editor/Meter.h"
+#include "editor/PatternMidiExport.h"
 #include "editor/Scope.h"
 #include "editor/SectionPanel.h"
 #include "editor/Segmented.h"
@@ -151,7 +152,6 @@ private:
     };
 
     void paintDesign (juce::Graphics&);
-    void exportPatternMidi (int bars);
 
     BrelvanixProcessor& processorRef;
     AcidLookAndFeel lnf;
@@ -189,7 +189,8 @@ private:
         uint32_t sequencerChanges = 0, identityChanges = 0;
     } presetBarShows;
     bool undoButtonsStale = false;
-    std::unique_ptr<juce::FileChooser> exportChooser;
+    brelvanix::ui::PatternMidiExport midiExport { *this, [this] (int bars, const juce::File& target)
+                                                  { return writePatternMidi (bars, target); } };
     brelvanix::ui::Tooltips tooltipWindow;
 
     std::unique_ptr<AuditionKeyboard> auditionKeyboard; // the Standalone's only
