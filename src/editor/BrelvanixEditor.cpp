@@ -115,13 +115,6 @@ BrelvanixEditor::~BrelvanixEditor()
     if (keyWindow != nullptr)
         keyWindow->removeKeyListener (&windowKeys);
 
-    // A value dialog still open closes with the window, as if cancelled.
-    if (auto* dialog = typeValueDialog.getComponent())
-    {
-        dialog->setLookAndFeel (nullptr);
-        dialog->exitModalState (0);
-    }
-
     setLookAndFeel (nullptr);
 }
 
@@ -264,9 +257,9 @@ juce::PopupMenu BrelvanixEditor::createParameterMenu (const juce::String& paramI
     auto* parameter = processorRef.apvts.getParameter (paramID);
     jassert (parameter != nullptr);
 
-    auto menu = brelvanix::ui::createParameterMenu (*this, *parameter, processorRef.apvts, std::move (typeValue));
+    auto menu = valueMenu.create (brelvanix::ui::editableParameter (*parameter, processorRef.apvts), std::move (typeValue),
+                                  brelvanix::ui::hostItemsFor (*this, *parameter));
     brelvanix::ui::addControllerItems (menu, processorRef.getControllers(), paramID);
-    menu.setLookAndFeel (&lnf);
     return menu;
 }
 
@@ -307,30 +300,7 @@ void BrelvanixEditor::showTypeValueDialog (const juce::String& paramID)
     if (parameter == nullptr)
         return;
 
-    if (auto* open = typeValueDialog.getComponent())
-        open->exitModalState (0);
-
-    auto* window = brelvanix::ui::createTypeValueDialog (*parameter).release();
-    window->setLookAndFeel (&lnf);
-    typeValueDialog = window;
-
-    auto& state = processorRef.apvts;
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [parameter, &state, window] (int result)
-                                 {
-                                     // The processor, and with it the parameter, outlives the window.
-                                     if (result == 1)
-                                         brelvanix::ui::applyTypedText (*parameter, state,
-                                                                        window->getTextEditorContents ("value"));
-                                 }),
-                             true);
-
-    if (auto* text = window->getTextEditor ("value"))
-    {
-        text->grabKeyboardFocus();
-        text->selectAll();
-    }
+    valueMenu.showTypeValueDialog (brelvanix::ui::editableParameter (*parameter, processorRef.apvts));
 }
 
 void BrelvanixEditor::chooseQuality (OscillatorQuality quality)

@@ -4,6 +4,7 @@
 #include "editor/ArrowButton.h"
 #include "editor/AuditionKeyboard.h"
 #include "editor/Meter.h"
+#include "editor/ParameterMenu.h"
 #include "editor/PatternMidiExport.h"
 #include "editor/Scope.h"
 #include "editor/SectionPanel.h"
@@ -155,6 +156,8 @@ private:
 
     BrelvanixProcessor& processorRef;
     AcidLookAndFeel lnf;
+    // Every control's right-click menu and typed-value dialog, the sequencer page's included.
+    brelvanix::ui::ValueMenu valueMenu { lnf };
     Design design { *this };
 
     brelvanix::ui::HeaderPanel header;
@@ -196,7 +199,6 @@ private:
     std::unique_ptr<AuditionKeyboard> auditionKeyboard; // the Standalone's only
     WindowKeys windowKeys { *this };
     juce::Component::SafePointer<juce::Component> keyWindow;
-    juce::Component::SafePointer<juce::AlertWindow> typeValueDialog;
     // Files of the user's that could not be written, told as the timer finds them.
     std::unique_ptr<brelvanix::ui::WriteProblemNote> writeProblemNote;
     std::unique_ptr<brelvanix::ui::ControllerLearnView> controllerLearnView;
