@@ -332,7 +332,7 @@ void BrelvanixEditor::showSequencerPage (bool show)
                 place.panel.setVisible (false);
             }
 
-        sequencerPage = std::make_unique<brelvanix::ui::SequencerPage>();
+        sequencerPage = std::make_unique<brelvanix::ui::SequencerPage> (valueMenu);
         sequencerPage->setSettings (processorRef.getSequencerSettings());
         shownSequencerChanges = processorRef.getSequencerChangeCount();
         sequencerPage->onChange = [this] (const SequencerSettings& s, const brelvanix::ui::SequencerEdit& edit)
