@@ -1,7 +1,6 @@
 #include "editor/BrelvanixEditor.h"
 
 #include "editor/ParameterMenu.h"
-#include "editor/ZoomPreference.h"
 #include "plugin/QualityPreference.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/EditorZoom.h"
@@ -15,16 +14,6 @@ namespace
 // The sequencer's page covers the middle two rows of sections, so that the oscillator and filter
 // stay above it and the LFO, the level meter, the scope and the voice LEDs below it.
 const juce::Rectangle<int> sequencerPageArea { 16, 258, 1148, 308 };
-
-juce::String qualityText (OscillatorQuality quality)
-{
-    return quality == OscillatorQuality::high ? "High" : "Standard";
-}
-
-juce::String zoomText (int percent)
-{
-    return juce::String (percent) + "%";
-}
 
 void disableKeyboardFocus (juce::Component& component)
 {
@@ -68,8 +57,9 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     for (auto& place : panelLayout())
         design.addAndMakeVisible (place.panel);
 
-    header.onZoom = [this] { showZoomMenu(); };
-    header.onQuality = [this] { showQualityMenu(); };
+    header.onZoom = [this] { zoom.showMenu(); };
+    header.onQuality = [this] { header.showQualityMenu (processorRef.getOscillatorQuality()); };
+    header.onQualityChosen = [this] (OscillatorQuality quality) { chooseQuality (quality); };
     header.onSequencerPage = [this] { showSequencerPage (sequencerPage == nullptr); };
     header.onUndo = [this] { undo(); };
     header.onRedo = [this] { redo(); };
@@ -91,13 +81,9 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     // Nothing in the window takes keyboard focus, so key presses keep reaching the host.
     disableKeyboardFocus (*this);
 
-    // The project's own zoom first, else the one this user picked last, else the designed size.
-    const auto projectZoom = p.editorZoomPercent.load();
-    const auto userZoom = brelvanix::ui::ZoomPreference (p.presetManager).load();
-    // A zoom too big for the screen opens at the largest that fits; the choice itself is kept, for
-    // a larger screen. The screen is known once the editor is in a window (parentHierarchyChanged).
-    shownProjectZoom = projectZoom;
-    applyZoom (EditorZoom::isStep (projectZoom) ? projectZoom : EditorZoom::isStep (userZoom) ? userZoom : 100);
+    // The project's own zoom first, else the one this user picked last, else the designed size;
+    // checked against the screen once the editor is in a window (parentHierarchyChanged).
+    zoom.open (auditionKeyboard != nullptr ? AuditionKeyboard::height : 0);
 
     if (p.sequencerPageShown.load())
         showSequencerPage (true);
@@ -129,20 +115,13 @@ BrelvanixEditor::~BrelvanixEditor()
     if (keyWindow != nullptr)
         keyWindow->removeKeyListener (&windowKeys);
 
-    // A value dialog still open closes with the window, as if cancelled.
-    if (auto* dialog = typeValueDialog.getComponent())
-    {
-        dialog->setLookAndFeel (nullptr);
-        dialog->exitModalState (0);
-    }
-
     setLookAndFeel (nullptr);
 }
 
 //==============================================================================
 void BrelvanixEditor::parentHierarchyChanged()
 {
-    fitToScreenOnceShown();
+    zoom.fitToScreenOnceShown();
 
     auto* top = getTopLevelComponent();
     auto* window = top != this ? top : nullptr;
@@ -157,16 +136,6 @@ void BrelvanixEditor::parentHierarchyChanged()
 
     if (window != nullptr)
         window->addKeyListener (&windowKeys);
-}
-
-void BrelvanixEditor::fitToScreenOnceShown()
-{
-    if (fittedToScreen || getPeer() == nullptr)
-        return;
-
-    fittedToScreen = true;
-    if (const auto fitting = fittingZoom (zoomPercent); fitting != zoomPercent)
-        applyZoom (fitting);
 }
 
 bool BrelvanixEditor::keyPressed (const juce::KeyPress& key)
@@ -288,9 +257,9 @@ juce::PopupMenu BrelvanixEditor::createParameterMenu (const juce::String& paramI
     auto* parameter = processorRef.apvts.getParameter (paramID);
     jassert (parameter != nullptr);
 
-    auto menu = brelvanix::ui::createParameterMenu (*this, *parameter, processorRef.apvts, std::move (typeValue));
+    auto menu = valueMenu.create (brelvanix::ui::editableParameter (*parameter, processorRef.apvts), std::move (typeValue),
+                                  brelvanix::ui::hostItemsFor (*this, *parameter));
     brelvanix::ui::addControllerItems (menu, processorRef.getControllers(), paramID);
-    menu.setLookAndFeel (&lnf);
     return menu;
 }
 
@@ -331,121 +300,7 @@ void BrelvanixEditor::showTypeValueDialog (const juce::String& paramID)
     if (parameter == nullptr)
         return;
 
-    if (auto* open = typeValueDialog.getComponent())
-        open->exitModalState (0);
-
-    auto* window = brelvanix::ui::createTypeValueDialog (*parameter).release();
-    window->setLookAndFeel (&lnf);
-    typeValueDialog = window;
-
-    auto& state = processorRef.apvts;
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [parameter, &state, window] (int result)
-                                 {
-                                     // The processor, and with it the parameter, outlives the window.
-                                     if (result == 1)
-                                         brelvanix::ui::applyTypedText (*parameter, state,
-                                                                        window->getTextEditorContents ("value"));
-                                 }),
-                             true);
-
-    if (auto* text = window->getTextEditor ("value"))
-    {
-        text->grabKeyboardFocus();
-        text->selectAll();
-    }
-}
-
-void BrelvanixEditor::applyZoom (int percent)
-{
-    zoomPercent = percent;
-    header.setZoomText (zoomText (percent));
-
-    // One transform for the whole design: everything is drawn as vectors at the target size, so it
-    // stays sharp at every zoom. At 100 % there is no transform at all.
-    design.setTransform (juce::AffineTransform::scale ((float) percent / 100.0f));
-
-    // The wrappers follow the editor's size: VST 3 and the Standalone hear of it through the
-    // editor's bounds, LV2 through its resize request.
-    // The Standalone's audition keyboard sits below the design and zooms with it.
-    const auto keyboardHeight = auditionKeyboard != nullptr ? EditorZoom::scaled (AuditionKeyboard::height, percent) : 0;
-    setSize (EditorZoom::scaled (editorWidth, percent), EditorZoom::scaled (editorHeight, percent) + keyboardHeight);
-}
-
-juce::Point<int> BrelvanixEditor::windowSizeAt (int percent) const
-{
-    const auto keyboardHeight = auditionKeyboard != nullptr ? EditorZoom::scaled (AuditionKeyboard::height, percent) : 0;
-    return { EditorZoom::scaled (editorWidth, percent), EditorZoom::scaled (editorHeight, percent) + keyboardHeight };
-}
-
-int BrelvanixEditor::fittingZoom (int wanted) const
-{
-    if (fitsScreen (wanted))
-        return wanted;
-
-    int best = EditorZoom::steps.front();
-    for (const auto step : EditorZoom::steps)
-        if (step <= wanted && fitsScreen (step))
-            best = step;
-    return best;
-}
-
-bool BrelvanixEditor::fitsScreen (int percent) const
-{
-    auto* peer = getPeer();
-    if (peer == nullptr)
-        return true;
-
-    const auto* top = getTopLevelComponent();
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
-    if (display == nullptr || display->userArea.isEmpty())
-        return true;
-
-    // What the window adds around the editor: the frame the window manager draws, and in the
-    // Standalone the title bar and borders of its own window, taken as even at the sides and
-    // bottom as at the left.
-    const auto offset = top->getLocalArea (this, getLocalBounds()).getPosition();
-    juce::Point<int> frame { 2 * std::max (offset.x, 0), std::max (offset.y, 0) + std::max (offset.x, 0) };
-    if (const auto border = peer->getFrameSizeIfPresent())
-        frame += { border->getLeftAndRight(), border->getTopAndBottom() };
-
-    // The host's scale (a transform on the editor or above it) enlarges the window too.
-    const auto scale = juce::Component::getApproximateScaleFactorForComponent (const_cast<BrelvanixEditor*> (this));
-    const auto size = windowSizeAt (percent).toFloat() * scale + frame.toFloat();
-    return size.x <= (float) display->userArea.getWidth() + 0.5f && size.y <= (float) display->userArea.getHeight() + 0.5f;
-}
-
-void BrelvanixEditor::chooseZoom (int percent)
-{
-    if (! EditorZoom::isStep (percent))
-        return;
-
-    shownProjectZoom = percent;
-    processorRef.editorZoomPercent.store (percent);
-    processorRef.writeProblems.record (brelvanix::ui::ZoomPreference (processorRef.presetManager).save (percent),
-                                       WriteProblems::Kind::setting, processorRef.getUserSettingsFile(), "the editor's zoom");
-
-    if (percent != zoomPercent)
-        applyZoom (percent);
-
-    // The project now holds something new to save, though no parameter moved.
-    processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
-}
-
-juce::PopupMenu BrelvanixEditor::createZoomMenu()
-{
-    juce::PopupMenu menu;
-    juce::Component::SafePointer<BrelvanixEditor> self (this);
-
-    for (const auto step : EditorZoom::steps)
-        menu.addItem (zoomText (step), step == zoomPercent || fitsScreen (step), step == zoomPercent, [self, step]
-        {
-            if (self != nullptr)
-                self->chooseZoom (step);
-        });
-
-    return menu;
+    valueMenu.showTypeValueDialog (brelvanix::ui::editableParameter (*parameter, processorRef.apvts));
 }
 
 void BrelvanixEditor::chooseQuality (OscillatorQuality quality)
@@ -454,23 +309,13 @@ void BrelvanixEditor::chooseQuality (OscillatorQuality quality)
     processorRef.writeProblems.record (brelvanix::QualityPreference (processorRef.presetManager).save (quality),
                                        WriteProblems::Kind::setting, processorRef.getUserSettingsFile(),
                                        "the default oscillator quality");
-    shownQuality = quality;
-    header.setQualityText (qualityText (quality));
+    header.setQuality (quality);
     processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 juce::PopupMenu BrelvanixEditor::createQualityMenu()
 {
-    juce::PopupMenu menu;
-    juce::Component::SafePointer<BrelvanixEditor> self (this);
-    const auto current = processorRef.getOscillatorQuality();
-    for (const auto quality : { OscillatorQuality::standard, OscillatorQuality::high })
-        menu.addItem (qualityText (quality), true, quality == current, [self, quality]
-        {
-            if (self != nullptr)
-                self->chooseQuality (quality);
-        });
-    return menu;
+    return header.createQualityMenu (processorRef.getOscillatorQuality());
 }
 
 void BrelvanixEditor::showSequencerPage (bool show)
@@ -487,12 +332,12 @@ void BrelvanixEditor::showSequencerPage (bool show)
                 place.panel.setVisible (false);
             }
 
-        sequencerPage = std::make_unique<brelvanix::ui::SequencerPage>();
+        sequencerPage = std::make_unique<brelvanix::ui::SequencerPage> (valueMenu);
         sequencerPage->setSettings (processorRef.getSequencerSettings());
         shownSequencerChanges = processorRef.getSequencerChangeCount();
         sequencerPage->onChange = [this] (const SequencerSettings& s, const brelvanix::ui::SequencerEdit& edit)
         { processorRef.setSequencerSettings (s, edit.name, edit.continues); };
-        sequencerPage->onExportMidi = [this] (int bars) { exportPatternMidi (bars); };
+        sequencerPage->onExportMidi = [this] (int bars) { midiExport.launch (bars); };
         sequencerPage->setUserPatternFolder (UserPatterns::folderBeside (processorRef.presetManager.getPresetFolder()));
         sequencerPage->setTempo (processorRef.getOwnTempo());
         sequencerPage->setHostClock (processorRef.hostGivesTempo());
@@ -512,43 +357,9 @@ void BrelvanixEditor::showSequencerPage (bool show)
     design.repaint();
 }
 
-void BrelvanixEditor::exportPatternMidi (int bars)
-{
-    exportChooser = std::make_unique<juce::FileChooser> (
-        "Export MIDI", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Brelvanix pattern.mid"),
-        "*.mid");
-
-    juce::Component::SafePointer<BrelvanixEditor> self (this);
-    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                    | juce::FileBrowserComponent::warnAboutOverwriting,
-                                [self, bars] (const juce::FileChooser& chooser)
-                                {
-                                    auto file = chooser.getResult();
-                                    if (self == nullptr || file == juce::File())
-                                        return;
-                                    if (! file.hasFileExtension ("mid"))
-                                        file = file.withFileExtension ("mid");
-                                    if (! self->writePatternMidi (bars, file))
-                                        juce::AlertWindow::showMessageBoxAsync (
-                                            juce::MessageBoxIconType::WarningIcon, "Export MIDI",
-                                            "The MIDI file could not be written to " + file.getFullPathName() + ".",
-                                            {}, self.getComponent());
-                                });
-}
-
 bool BrelvanixEditor::writePatternMidi (int bars, const juce::File& target) const
 {
     return PatternMidiFile::write (processorRef.getSequencerSettings().pattern, bars, processorRef.getTempoBpm(), target);
-}
-
-void BrelvanixEditor::showZoomMenu()
-{
-    createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.getZoomButton()));
-}
-
-void BrelvanixEditor::showQualityMenu()
-{
-    createQualityMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.getQualityButton()));
 }
 
 //==============================================================================
@@ -563,7 +374,7 @@ void BrelvanixEditor::resized()
     // The audition keyboard is no part of the design: it spans the window below the zoomed design.
     if (auditionKeyboard != nullptr)
     {
-        const auto designHeight = EditorZoom::scaled (editorHeight, zoomPercent);
+        const auto designHeight = EditorZoom::scaled (editorHeight, zoom.getPercent());
         auditionKeyboard->setBounds (0, designHeight, getWidth(), std::max (getHeight() - designHeight, 0));
     }
 }
@@ -595,20 +406,10 @@ void BrelvanixEditor::timerCallback()
     header.setSequencerRunning (processorRef.getSequencerStep() >= 0);
 
     // A state restored while the window is open brings the project's zoom along.
-    const auto projectZoom = processorRef.editorZoomPercent.load();
-    if (EditorZoom::isStep (projectZoom) && projectZoom != shownProjectZoom)
-    {
-        shownProjectZoom = projectZoom;
-        if (const auto fitting = fittingZoom (projectZoom); fitting != zoomPercent)
-            applyZoom (fitting);
-    }
+    zoom.followProject();
 
     // ... and its quality.
-    if (const auto quality = processorRef.getOscillatorQuality(); quality != shownQuality)
-    {
-        shownQuality = quality;
-        header.setQualityText (qualityText (quality));
-    }
+    header.setQuality (processorRef.getOscillatorQuality());
 
     if (writeProblemNote != nullptr)
         writeProblemNote->check();

@@ -4,6 +4,8 @@
 #include "editor/ArrowButton.h"
 #include "editor/AuditionKeyboard.h"
 #include "editor/Meter.h"
+#include "editor/ParameterMenu.h"
+#include "editor/PatternMidiExport.h"
 #include "editor/Scope.h"
 #include "editor/SectionPanel.h"
 #include "editor/Segmented.h"
@@ -12,6 +14,7 @@
 #include "editor/ControllerPanel.h"
 #include "editor/Tooltips.h"
 #include "editor/WriteProblemNote.h"
+#include "editor/ZoomControl.h"
 #include "editor/panels/DelayPanel.h"
 #include "editor/panels/DistortionPanel.h"
 #include "editor/panels/EnvelopePanels.h"
@@ -79,20 +82,20 @@ public:
     juce::PopupMenu createParameterMenu (const juce::String& paramID, std::function<void()> typeValue) override;
 
     // The zoom in percent the design is shown at, one of EditorZoom::steps.
-    int getZoomPercent() const noexcept { return zoomPercent; }
+    int getZoomPercent() const noexcept { return zoom.getPercent(); }
 
     // What picking a zoom in the header's menu does: the window takes that size, the project keeps
     // it, and this user's new editors open with it. Anything but a zoom step is ignored.
-    void chooseZoom (int percent);
+    void chooseZoom (int percent) { zoom.choose (percent); }
 
     // The header's zoom menu (apart from showing it): one item per zoom step, the current one
     // ticked, and those whose window would not fit the screen disabled.
-    juce::PopupMenu createZoomMenu();
+    juce::PopupMenu createZoomMenu() { return zoom.createMenu(); }
 
     // Whether the window at that zoom fits the user area of the screen the editor is on, with the
     // window's frame, the host's scale and the Standalone's keyboard. Off screen everything fits:
     // the check is made again when the editor is shown.
-    bool fitsScreen (int percent) const;
+    bool fitsScreen (int percent) const { return zoom.fitsScreen (percent); }
 
     // What picking a quality in the header's menu does: the project takes it (each voice at its
     // next note) and this user's new instances start with it.
@@ -150,17 +153,11 @@ private:
     };
 
     void paintDesign (juce::Graphics&);
-    void applyZoom (int percent);
-    void fitToScreenOnceShown();
-    // The zoom a remembered or restored choice opens at: the largest step up to it that fits.
-    int fittingZoom (int wanted) const;
-    juce::Point<int> windowSizeAt (int percent) const;
-    void showZoomMenu();
-    void showQualityMenu();
-    void exportPatternMidi (int bars);
 
     BrelvanixProcessor& processorRef;
     AcidLookAndFeel lnf;
+    // Every control's right-click menu and typed-value dialog, the sequencer page's included.
+    brelvanix::ui::ValueMenu valueMenu { lnf };
     Design design { *this };
 
     brelvanix::ui::HeaderPanel header;
@@ -175,6 +172,7 @@ private:
     brelvanix::ui::DelayPanel delayPanel { *this };
     brelvanix::ui::OutputPanel outputPanel { *this, processorRef };
     brelvanix::ui::LfoPanel lfoPanel { *this, processorRef };
+    brelvanix::ui::ZoomControl zoom { *this, design, header, processorRef, { editorWidth, editorHeight } };
 
     // Every section panel with its place in the design, in drawing order.
     struct PanelPlace
@@ -194,17 +192,13 @@ private:
         uint32_t sequencerChanges = 0, identityChanges = 0;
     } presetBarShows;
     bool undoButtonsStale = false;
-    std::unique_ptr<juce::FileChooser> exportChooser;
+    brelvanix::ui::PatternMidiExport midiExport { *this, [this] (int bars, const juce::File& target)
+                                                  { return writePatternMidi (bars, target); } };
     brelvanix::ui::Tooltips tooltipWindow;
-    int zoomPercent = 100;
-    int shownProjectZoom = 0;   // the project's zoom last acted on (0: none)
-    bool fittedToScreen = false; // the opening zoom was checked against a real screen
-    OscillatorQuality shownQuality = OscillatorQuality::standard;
 
     std::unique_ptr<AuditionKeyboard> auditionKeyboard; // the Standalone's only
     WindowKeys windowKeys { *this };
     juce::Component::SafePointer<juce::Component> keyWindow;
-    juce::Component::SafePointer<juce::AlertWindow> typeValueDialog;
     // Files of the user's that could not be written, told as the timer finds them.
     std::unique_ptr<brelvanix::ui::WriteProblemNote> writeProblemNote;
     std::unique_ptr<brelvanix::ui::ControllerLearnView> controllerLearnView;

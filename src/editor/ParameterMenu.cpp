@@ -8,10 +8,59 @@
 namespace brelvanix::ui
 {
 
-juce::PopupMenu createParameterMenu (const juce::AudioProcessorEditor& editor,
-                                     juce::RangedAudioParameter& parameter,
-                                     juce::AudioProcessorValueTreeState& state,
-                                     std::function<void()> typeValue)
+EditableValue editableParameter (juce::RangedAudioParameter& parameter, juce::AudioProcessorValueTreeState& state)
+{
+    // The processor, and with it the parameter and its state, outlives every menu and dialog.
+    return { parameter.getName (64),
+             [&parameter] { return parameter.getCurrentValueAsText(); },
+             [&parameter, &state] { setAsOneStep (parameter, state, parameter.convertFrom0to1 (parameter.getDefaultValue())); },
+             [&parameter, &state] (const juce::String& text) { applyTypedText (parameter, state, text); } };
+}
+
+ValueMenu::~ValueMenu()
+{
+    // A value dialog still open closes with the window, as if cancelled.
+    if (auto* open = dialog.getComponent())
+    {
+        open->setLookAndFeel (nullptr);
+        open->exitModalState (0);
+    }
+}
+
+juce::PopupMenu ValueMenu::create (const EditableValue& value, std::function<void()> typeValue, juce::PopupMenu itemsBefore)
+{
+    auto menu = std::move (itemsBefore);
+    addValueItems (menu, value.reset, std::move (typeValue));
+    menu.setLookAndFeel (&lookAndFeel);
+    return menu;
+}
+
+void ValueMenu::showTypeValueDialog (const EditableValue& value)
+{
+    if (auto* open = dialog.getComponent())
+        open->exitModalState (0);
+
+    auto* window = createTypeValueDialog (value.name, value.currentText()).release();
+    window->setLookAndFeel (&lookAndFeel);
+    dialog = window;
+
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [typed = value.typed, window] (int result)
+                                 {
+                                     if (result == 1)
+                                         typed (window->getTextEditorContents ("value"));
+                                 }),
+                             true);
+
+    if (auto* text = window->getTextEditor ("value"))
+    {
+        text->grabKeyboardFocus();
+        text->selectAll();
+    }
+}
+
+juce::PopupMenu hostItemsFor (const juce::AudioProcessorEditor& editor, juce::RangedAudioParameter& parameter)
 {
     juce::PopupMenu menu;
 
@@ -24,10 +73,6 @@ juce::PopupMenu createParameterMenu (const juce::AudioProcessorEditor& editor,
                 menu.addSeparator();
         }
     }
-
-    addValueItems (
-        menu, [&parameter, &state] { setAsOneStep (parameter, state, parameter.convertFrom0to1 (parameter.getDefaultValue())); },
-        std::move (typeValue));
     return menu;
 }
 

@@ -9,6 +9,8 @@
 #include "sequencer/FactoryPatterns.h"
 #include "sequencer/PatternGenerator.h"
 
+#include <optional>
+
 namespace brelvanix::ui
 {
 namespace
@@ -31,35 +33,138 @@ juce::String percent (double proportion)
     return juce::String (juce::roundToInt (proportion * 100.0)) + " %";
 }
 
-// A typed text read by one of the value readers; a text that is no value leaves the bar where it is.
-template <typename Parse>
-std::function<double (const juce::String&)> readingAs (juce::Slider& slider, Parse parse)
+const SequencerSettings defaults;
+
+// One of the sequencer's settings shown as a bar, with its caption above it: where it sits (the
+// caption's top-left corner and the width of both), its range, colour and tooltip, the undo step a
+// change makes, the text it shows and reads, and where in the settings it lives. The default is the
+// setting's value in fresh settings.
+struct BarRow
 {
-    return [&slider, parse] (const juce::String& text)
-    {
-        if (const auto value = parse (text))
-            return static_cast<double> (*value);
-        return slider.getValue();
-    };
+    SequencerPage::Bar SequencerPage::*bar;
+    const char* caption;
+    int x, y, width;
+    double lo, hi, step;
+    juce::Colour colour;
+    const char* tooltip;
+    const char* stepName;
+    juce::String (*text) (double);
+    std::optional<double> (*parse) (const juce::String&);
+    double (*read) (const SequencerSettings&);
+    void (*write) (SequencerSettings&, double);
+};
+
+template <typename Value>
+std::optional<double> asDouble (std::optional<Value> value)
+{
+    if (value)
+        return static_cast<double> (*value);
+    return std::nullopt;
 }
 
-const SequencerSettings defaults;
+std::optional<double> parsePercent (const juce::String& t) { return asDouble (ValueText::parsePercent (t)); }
+
+const BarRow barRows[] = {
+    { &SequencerPage::lengthSlider, "LENGTH", 12, 26, 110, 1, Pattern::maxSteps, 1, Palette::accent,
+      "How many steps the pattern has (1 to 32)", "Pattern length",
+      [] (double v) { return juce::String (juce::roundToInt (v)) + " steps"; },
+      [] (const juce::String& t) { return asDouble (ValueText::parseWhole (t, { "step", "steps" })); },
+      [] (const SequencerSettings& s) { return (double) s.pattern.length; },
+      [] (SequencerSettings& s, double v) { s.pattern.length = juce::roundToInt (v); } },
+    { &SequencerPage::swingSlider, "SWING", 344, 26, 100, 0.5, 0.75, 0.01, Palette::accent,
+      "Moves every second step later: 50 % is straight, 66 % a triplet shuffle, 75 % the hardest swing", "Swing",
+      percent, parsePercent, [] (const SequencerSettings& s) { return (double) s.pattern.swing; },
+      [] (SequencerSettings& s, double v) { s.pattern.swing = static_cast<float> (v); } },
+    { &SequencerPage::gateSlider, "GATE", 456, 26, 100, Pattern::minGateLength, Pattern::maxGateLength, 0.01, Palette::accent,
+      "How much of its step a plain note holds; ties and slides hold longer", "Gate length", percent, parsePercent,
+      [] (const SequencerSettings& s) { return (double) s.pattern.gateLength; },
+      [] (SequencerSettings& s, double v) { s.pattern.gateLength = static_cast<float> (v); } },
+    { &SequencerPage::rootSlider, "ROOT", 568, 26, 90, Pattern::minRootNote, Pattern::maxRootNote, 1, Palette::osc,
+      "The note the pattern's steps count up from. A key held while the sequencer plays moves the line: C3 plays it as written",
+      "Pattern root", [] (double v) { return ValueText::noteName (juce::roundToInt (v)); },
+      [] (const juce::String& t) { return asDouble (ValueText::parseNote (t)); },
+      [] (const SequencerSettings& s) { return (double) s.pattern.rootNote; },
+      [] (SequencerSettings& s, double v) { s.pattern.rootNote = juce::roundToInt (v); } },
+    { &SequencerPage::densitySlider, "DENSITY", 272, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+      "How many steps Random fills with notes", "Density", percent, parsePercent,
+      [] (const SequencerSettings& s) { return (double) s.generator.density; },
+      [] (SequencerSettings& s, double v) { s.generator.density = static_cast<float> (v); } },
+    { &SequencerPage::accentSlider, "ACCENTS", 372, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+      "The chance that a new note is accented", "Accent chance", percent, parsePercent,
+      [] (const SequencerSettings& s) { return (double) s.generator.accentProbability; },
+      [] (SequencerSettings& s, double v) { s.generator.accentProbability = static_cast<float> (v); } },
+    { &SequencerPage::slideSlider, "SLIDES", 472, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+      "The chance that a new note slides into the next", "Slide chance", percent, parsePercent,
+      [] (const SequencerSettings& s) { return (double) s.generator.slideProbability; },
+      [] (SequencerSettings& s, double v) { s.generator.slideProbability = static_cast<float> (v); } },
+    { &SequencerPage::octaveSlider, "OCTAVES", 572, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+      "The chance that a new note jumps an octave up or down", "Octave chance", percent, parsePercent,
+      [] (const SequencerSettings& s) { return (double) s.generator.octaveSpread; },
+      [] (SequencerSettings& s, double v) { s.generator.octaveSpread = static_cast<float> (v); } },
+};
+
+// A button of the generator that rewrites the pattern as it stands: its tooltip, the undo step it
+// makes and the rewrite.
+struct RewriteRow
+{
+    juce::TextButton SequencerPage::*button;
+    const char* tooltip;
+    const char* stepName;
+    Pattern (*rewrite) (const Pattern&);
+};
+
+const RewriteRow rewriteRows[] = {
+    { &SequencerPage::clearButton, "Every step a rest", "Clear pattern", [] (const Pattern& p) { return PatternGenerator::cleared (p); } },
+    { &SequencerPage::shiftLeftButton, "Move every step one step earlier", "Shift pattern left",
+      [] (const Pattern& p) { return PatternGenerator::shifted (p, true); } },
+    { &SequencerPage::shiftRightButton, "Move every step one step later", "Shift pattern right",
+      [] (const Pattern& p) { return PatternGenerator::shifted (p, false); } },
+    { &SequencerPage::downButton, "Transpose the line a semitone down", "Transpose down",
+      [] (const Pattern& p) { return PatternGenerator::transposed (p, -1); } },
+    { &SequencerPage::upButton, "Transpose the line a semitone up", "Transpose up",
+      [] (const Pattern& p) { return PatternGenerator::transposed (p, 1); } },
+};
 } // namespace
 
-SequencerPage::SequencerPage()
+SequencerPage::SequencerPage (ValueMenu& valueMenu) : menus (valueMenu)
 {
     addAndMakeVisible (grid);
     grid.onEdit = [this] (const Pattern& p, int step, bool continues) {
         change ("Edit step " + juce::String (step + 1), [&p] (SequencerSettings& s) { s.pattern = p; }, continues);
     };
 
-    // Pattern settings.
-    lengthCaption = caption ("LENGTH");
-    makeBar (lengthSlider, 1, Pattern::maxSteps, 1, defaults.pattern.length, Palette::accent, "How many steps the pattern has (1 to 32)");
-    lengthSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)) + " steps"; };
-    lengthSlider.valueFromTextFunction = readingAs (lengthSlider, [] (const juce::String& t) { return ValueText::parseWhole (t, { "step", "steps" }); });
-    reportBar (lengthSlider, "Pattern length", [] (SequencerSettings& s, double v) { s.pattern.length = juce::roundToInt (v); });
+    for (const auto& row : barRows)
+    {
+        auto& bar = this->*row.bar;
+        barCaptions.push_back (caption (row.caption));
+        makeBar (bar, row.lo, row.hi, row.step, row.read (defaults), row.colour, row.tooltip, row.caption);
+        bar.textFromValueFunction = row.text;
+        bar.valueFromTextFunction = [&bar, parse = row.parse] (const juce::String& text)
+        {
+            // A text that is no value leaves the bar where it is.
+            if (const auto value = parse (text))
+                return *value;
+            return bar.getValue();
+        };
+        reportBar (bar, row.stepName, [write = row.write] (SequencerSettings& s, double v) { write (s, v); });
+    }
 
+    addPatternControls();
+    addTempo();
+    addGenerator();
+
+    FocusFree<juce::Component>::keepFocusAway (*this);
+    showSettings();
+    for (const auto& row : barRows)
+        (this->*row.bar).updateText(); // in the units set above, not as plain numbers
+    seedSlider.updateText();
+    tempoSlider.updateText();
+    setSize (pageWidth, pageHeight);
+}
+
+// The rate, the pattern menu, the ON and RUN switches and the MIDI export.
+void SequencerPage::addPatternControls()
+{
     rateCaption = caption ("RATE");
     for (int i = 0; i < rateNames.size(); ++i)
     {
@@ -75,28 +180,6 @@ SequencerPage::SequencerPage()
         b->onClick = [this, i] { chooseRate (i); };
         addAndMakeVisible (b);
     }
-
-    swingCaption = caption ("SWING");
-    makeBar (swingSlider, 0.5, 0.75, 0.01, defaults.pattern.swing, Palette::accent,
-             "Moves every second step later: 50 % is straight, 66 % a triplet shuffle, 75 % the hardest swing");
-    swingSlider.textFromValueFunction = percent;
-    swingSlider.valueFromTextFunction = readingAs (swingSlider, ValueText::parsePercent);
-    reportBar (swingSlider, "Swing", [] (SequencerSettings& s, double v) { s.pattern.swing = static_cast<float> (v); });
-
-    gateCaption = caption ("GATE");
-    makeBar (gateSlider, Pattern::minGateLength, Pattern::maxGateLength, 0.01, defaults.pattern.gateLength, Palette::accent,
-             "How much of its step a plain note holds; ties and slides hold longer");
-    gateSlider.textFromValueFunction = percent;
-    gateSlider.valueFromTextFunction = readingAs (gateSlider, ValueText::parsePercent);
-    reportBar (gateSlider, "Gate length", [] (SequencerSettings& s, double v) { s.pattern.gateLength = static_cast<float> (v); });
-
-    rootCaption = caption ("ROOT");
-    makeBar (rootSlider, Pattern::minRootNote, Pattern::maxRootNote, 1, defaults.pattern.rootNote, Palette::osc,
-             "The note the pattern's steps count up from. A key held while the sequencer plays moves the line: "
-             "C3 plays it as written");
-    rootSlider.textFromValueFunction = [] (double v) { return ValueText::noteName (juce::roundToInt (v)); };
-    rootSlider.valueFromTextFunction = readingAs (rootSlider, ValueText::parseNote);
-    reportBar (rootSlider, "Pattern root", [] (SequencerSettings& s, double v) { s.pattern.rootNote = juce::roundToInt (v); });
 
     patternCaption = caption ("PATTERN");
     patternBox.setTextWhenNothingSelected ("Factory patterns");
@@ -147,13 +230,23 @@ SequencerPage::SequencerPage()
             onExportMidi (barChoices[static_cast<size_t> (juce::jlimit (0, 4, barsBox.getSelectedItemIndex()))]);
     };
     addAndMakeVisible (exportButton);
+}
 
+// The instrument's own tempo: remembered once a drag settles, so one drag is one change of it.
+void SequencerPage::addTempo()
+{
     tempoCaption = caption ("TEMPO");
     makeBar (tempoSlider, OwnTempo::minBpm, OwnTempo::maxBpm, 0.1, OwnTempo::defaultBpm, Palette::accent,
              "The tempo RUN plays at, and the LFO and the delay sync to, where no host gives one (the Standalone). "
-             "Kept for you, whatever the project");
+             "Kept for you, whatever the project",
+             "Tempo");
     tempoSlider.textFromValueFunction = [] (double v) { return ValueText::bpm (v); };
-    tempoSlider.valueFromTextFunction = readingAs (tempoSlider, ValueText::parseBpm);
+    tempoSlider.valueFromTextFunction = [this] (const juce::String& text)
+    {
+        if (const auto value = ValueText::parseBpm (text))
+            return static_cast<double> (*value);
+        return tempoSlider.getValue();
+    };
     tempoSlider.setValue (OwnTempo::defaultBpm, juce::dontSendNotification);
     tempoSlider.onDragStart = [this] { tempoDragging = true; };
     tempoSlider.onDragEnd = [this] {
@@ -165,8 +258,11 @@ SequencerPage::SequencerPage()
         if (! showing && onTempo)
             onTempo (tempoSlider.getValue(), ! tempoDragging);
     };
+}
 
-    // Generator.
+// The generator's scale, seed and buttons (its chance bars are rows of the bar table).
+void SequencerPage::addGenerator()
+{
     scaleCaption = caption ("SCALE");
     scaleBox.addItemList (scaleNames, 1);
     scaleBox.setTooltip ("The scale Random and Mutate pick notes from, counted from the root");
@@ -177,25 +273,6 @@ SequencerPage::SequencerPage()
             .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&scaleBox));
     };
     addAndMakeVisible (scaleBox);
-
-    using Chance = std::tuple<juce::Label**, Bar*, const char*, const char*, const char*, float GeneratorSettings::*>;
-    const std::array<Chance, 4> chances { {
-        { &densityCaption, &densitySlider, "DENSITY", "Density", "How many steps Random fills with notes", &GeneratorSettings::density },
-        { &accentCaption, &accentSlider, "ACCENTS", "Accent chance", "The chance that a new note is accented",
-          &GeneratorSettings::accentProbability },
-        { &slideCaption, &slideSlider, "SLIDES", "Slide chance", "The chance that a new note slides into the next",
-          &GeneratorSettings::slideProbability },
-        { &octaveCaption, &octaveSlider, "OCTAVES", "Octave chance", "The chance that a new note jumps an octave up or down",
-          &GeneratorSettings::octaveSpread },
-    } };
-    for (const auto& [label, slider, text, stepName, tip, member] : chances)
-    {
-        *label = caption (text);
-        makeBar (*slider, 0.0, 1.0, 0.01, defaults.generator.*member, Palette::hot, tip);
-        slider->textFromValueFunction = percent;
-        slider->valueFromTextFunction = readingAs (*slider, ValueText::parsePercent);
-        reportBar (*slider, stepName, [m = member] (SequencerSettings& st, double v) { st.generator.*m = static_cast<float> (v); });
-    }
 
     seedCaption = caption ("SEED");
     // The seed is a number, not an amount: a field to type into, with a step down and up.
@@ -210,8 +287,13 @@ SequencerPage::SequencerPage()
     seedSlider.setColour (juce::Slider::textBoxOutlineColourId, Palette::outline);
     seedSlider.setTooltip ("The same seed and settings always give the same pattern: type one, or step it with - and +");
     seedSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)); };
-    seedSlider.valueFromTextFunction = readingAs (seedSlider, [] (const juce::String& t) { return ValueText::parseWhole (t); });
-    seedSlider.onContextMenu = [this] { showValueMenu (seedSlider, defaults.generator.seed); };
+    seedSlider.valueFromTextFunction = [this] (const juce::String& text)
+    {
+        if (const auto value = ValueText::parseWhole (text))
+            return static_cast<double> (*value);
+        return seedSlider.getValue();
+    };
+    seedSlider.onContextMenu = [this] { showValueMenu (seedSlider, defaults.generator.seed, "Seed"); };
     addAndMakeVisible (seedSlider);
     reportBar (seedSlider, "Seed", [] (SequencerSettings& s, double v) { s.generator.seed = static_cast<uint32_t> (juce::roundToInt (v)); });
 
@@ -234,36 +316,27 @@ SequencerPage::SequencerPage()
         const auto seed = static_cast<uint32_t> (juce::Random::getSystemRandom().nextInt());
         change ("Mutate pattern", [seed] (SequencerSettings& s) { s.pattern = PatternGenerator::mutate (s.pattern, s.generator, seed); });
     };
-    clearButton.setTooltip ("Every step a rest");
-    clearButton.onClick = [this] { change ("Clear pattern", [] (SequencerSettings& s) { s.pattern = PatternGenerator::cleared (s.pattern); }); };
-    shiftLeftButton.setTooltip ("Move every step one step earlier");
-    shiftLeftButton.onClick = [this] { change ("Shift pattern left", [] (SequencerSettings& s) { s.pattern = PatternGenerator::shifted (s.pattern, true); }); };
-    shiftRightButton.setTooltip ("Move every step one step later");
-    shiftRightButton.onClick = [this] { change ("Shift pattern right", [] (SequencerSettings& s) { s.pattern = PatternGenerator::shifted (s.pattern, false); }); };
-    downButton.setTooltip ("Transpose the line a semitone down");
-    downButton.onClick = [this] { change ("Transpose down", [] (SequencerSettings& s) { s.pattern = PatternGenerator::transposed (s.pattern, -1); }); };
-    upButton.setTooltip ("Transpose the line a semitone up");
-    upButton.onClick = [this] { change ("Transpose up", [] (SequencerSettings& s) { s.pattern = PatternGenerator::transposed (s.pattern, 1); }); };
-    for (auto* b : { &randomButton, &mutateButton, &clearButton, &shiftLeftButton, &shiftRightButton, &downButton, &upButton })
-        addAndMakeVisible (b);
+    addAndMakeVisible (randomButton);
+    addAndMakeVisible (mutateButton);
 
-    FocusFree<juce::Component>::keepFocusAway (*this);
-    showSettings();
-    for (auto* s : { &lengthSlider, &swingSlider, &gateSlider, &rootSlider, &densitySlider, &accentSlider, &slideSlider,
-                     &octaveSlider, &seedSlider, &tempoSlider })
-        s->updateText(); // in the units set above, not as plain numbers
-    setSize (pageWidth, pageHeight);
+    for (const auto& row : rewriteRows)
+    {
+        auto& button = this->*row.button;
+        button.setTooltip (row.tooltip);
+        button.onClick = [this, &row] { change (row.stepName, [&row] (SequencerSettings& s) { s.pattern = row.rewrite (s.pattern); }); };
+        addAndMakeVisible (button);
+    }
 }
 
 void SequencerPage::makeBar (Bar& s, double lo, double hi, double step, double defaultValue, juce::Colour colour,
-                             const juce::String& tooltip)
+                             const juce::String& tooltip, const juce::String& name)
 {
     s.setSliderStyle (juce::Slider::LinearBar);
     s.setRange (lo, hi, step);
     s.setTextBoxIsEditable (false);
     s.setDoubleClickReturnValue (true, defaultValue);
     s.getProperties().set (AcidLookAndFeel::fillOriginProperty, defaultValue);
-    s.onContextMenu = [this, &s, defaultValue] { showValueMenu (s, defaultValue); };
+    s.onContextMenu = [this, &s, defaultValue, name] { showValueMenu (s, defaultValue, name); };
     s.setColour (juce::Slider::rotarySliderFillColourId, colour);
     s.setColour (juce::Slider::textBoxTextColourId, Palette::text);
     s.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
@@ -460,52 +533,49 @@ void SequencerPage::chooseScale (int index)
         change ("Scale", [index] (SequencerSettings& s) { s.generator.scale = static_cast<ScaleKind> (index); });
 }
 
+EditableValue SequencerPage::choiceValue (const juce::String& title, const juce::StringArray& choices, int defaultIndex,
+                                          std::function<int()> current, std::function<void (int)> choose)
+{
+    return { title,
+             [choices, current] { return choices[current()]; },
+             [choose, defaultIndex] { choose (defaultIndex); },
+             [page = juce::Component::SafePointer<SequencerPage> (this), choices, choose] (const juce::String& text)
+             {
+                 if (page == nullptr)
+                     return;
+                 if (const auto index = ValueText::parseChoice (choices, text))
+                     choose (*index);
+             } };
+}
+
+EditableValue SequencerPage::barValue (Bar& bar, double defaultValue, const juce::String& name)
+{
+    return { name,
+             [&bar] { return bar.getTextFromValue (bar.getValue()); },
+             [&bar, defaultValue] { bar.setValue (defaultValue, juce::sendNotificationSync); },
+             [page = juce::Component::SafePointer<SequencerPage> (this), &bar] (const juce::String& text)
+             {
+                 if (page != nullptr)
+                     bar.setValue (bar.getValueFromText (text), juce::sendNotificationSync);
+             } };
+}
+
 juce::PopupMenu SequencerPage::createChoiceMenu (const juce::String& title, const juce::StringArray& choices, int defaultIndex,
                                                  std::function<int()> current, std::function<void (int)> choose)
 {
-    juce::PopupMenu menu;
-    addValueItems (
-        menu, [choose, defaultIndex] { choose (defaultIndex); },
-        [this, title, choices, current, choose]
-        {
-            if (auto* open = typeDialog.getComponent())
-                open->exitModalState (0);
-            auto* window = createTypeValueDialog (title, choices[current()]).release();
-            window->setLookAndFeel (&getLookAndFeel());
-            typeDialog = window;
-            window->enterModalState (true,
-                                     juce::ModalCallbackFunction::create (
-                                         [page = juce::Component::SafePointer<SequencerPage> (this), window, choices, choose] (int result)
-                                         {
-                                             if (result != 1 || page == nullptr)
-                                                 return;
-                                             if (const auto index = ValueText::parseChoice (choices, window->getTextEditorContents ("value")))
-                                                 choose (*index);
-                                         }),
-                                     true);
-            if (auto* text = window->getTextEditor ("value"))
-            {
-                text->grabKeyboardFocus();
-                text->selectAll();
-            }
-        });
-    menu.setLookAndFeel (&getLookAndFeel());
-    return menu;
+    const auto value = choiceValue (title, choices, defaultIndex, std::move (current), std::move (choose));
+    return menus.create (value, [m = &menus, value] { m->showTypeValueDialog (value); });
 }
 
-juce::PopupMenu SequencerPage::createValueMenu (Bar& control, double defaultValue)
+juce::PopupMenu SequencerPage::createValueMenu (Bar& control, double defaultValue, const juce::String& name)
 {
-    juce::PopupMenu menu;
-    addValueItems (
-        menu, [&control, defaultValue] { control.setValue (defaultValue, juce::sendNotificationSync); },
-        [&control] { control.typeValue(); });
-    menu.setLookAndFeel (&getLookAndFeel());
-    return menu;
+    // A bar is typed into where it is, not in the dialog.
+    return menus.create (barValue (control, defaultValue, name), [&control] { control.typeValue(); });
 }
 
-void SequencerPage::showValueMenu (Bar& control, double defaultValue)
+void SequencerPage::showValueMenu (Bar& control, double defaultValue, const juce::String& name)
 {
-    createValueMenu (control, defaultValue).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
+    createValueMenu (control, defaultValue, name).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
 }
 
 juce::Label* SequencerPage::caption (const juce::String& text)
@@ -561,10 +631,8 @@ void SequencerPage::showSettings()
     const auto& p = settings.pattern;
     const auto& g = settings.generator;
     grid.setPattern (p);
-    lengthSlider.setValue (p.length, juce::dontSendNotification);
-    swingSlider.setValue (p.swing, juce::dontSendNotification);
-    gateSlider.setValue (p.gateLength, juce::dontSendNotification);
-    rootSlider.setValue (p.rootNote, juce::dontSendNotification);
+    for (const auto& row : barRows)
+        (this->*row.bar).setValue (row.read (settings), juce::dontSendNotification);
     // A factory pattern is named while the pattern is that one, unchanged; a pattern of the user's
     // stays named as chosen; anything else offers the menu.
     if (const auto factory = factoryPatternIndexOf (p); factory >= 0)
@@ -583,10 +651,6 @@ void SequencerPage::showSettings()
     onButton.setToggleState (settings.enabled, juce::dontSendNotification);
     runButton.setToggleState (settings.enabled && settings.running, juce::dontSendNotification);
     scaleBox.setSelectedItemIndex (static_cast<int> (g.scale), juce::dontSendNotification);
-    densitySlider.setValue (g.density, juce::dontSendNotification);
-    accentSlider.setValue (g.accentProbability, juce::dontSendNotification);
-    slideSlider.setValue (g.slideProbability, juce::dontSendNotification);
-    octaveSlider.setValue (g.octaveSpread, juce::dontSendNotification);
     seedSlider.setValue (static_cast<double> (juce::jlimit<uint32_t> (1, 99999, g.seed)), juce::dontSendNotification);
 }
 
@@ -636,14 +700,13 @@ void SequencerPage::resized()
 
     onButton.setBounds (110, 5, 44, 20);
 
+    for (size_t i = 0; i < barCaptions.size(); ++i)
+        place (barCaptions[i], this->*barRows[i].bar, barRows[i].x, barRows[i].y, barRows[i].width);
+
     // Top row.
-    place (lengthCaption, lengthSlider, 12, 26, 110);
     rateCaption->setBounds (134, 26, 200, 14);
     for (int i = 0; i < rateButtons.size(); ++i)
         rateButtons[i]->setBounds (134 + i * 50, 40, 48, 22);
-    place (swingCaption, swingSlider, 344, 26, 100);
-    place (gateCaption, gateSlider, 456, 26, 100);
-    place (rootCaption, rootSlider, 568, 26, 90);
     place (patternCaption, patternBox, 670, 26, 180);
     runButton.setBounds (862, 40, 56, 22);
     tempoCaption->setBounds (814, 6, 46, 18);
@@ -655,10 +718,6 @@ void SequencerPage::resized()
 
     // Generator row.
     place (scaleCaption, scaleBox, 110, 250, 150);
-    place (densityCaption, densitySlider, 272, 250, 90);
-    place (accentCaption, accentSlider, 372, 250, 90);
-    place (slideCaption, slideSlider, 472, 250, 90);
-    place (octaveCaption, octaveSlider, 572, 250, 90);
     place (seedCaption, seedSlider, 672, 250, 86);
     int x = 764;
     for (auto* b : { &randomButton, &mutateButton, &clearButton })

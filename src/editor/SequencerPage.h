@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ParameterControls.h"
+#include "editor/ParameterMenu.h"
 #include "editor/StepLanes.h"
 #include "presets/UserPatterns.h"
 #include "sequencer/SequencerSettings.h"
@@ -8,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace brelvanix::ui
 {
@@ -59,7 +61,9 @@ private:
 // (scale, density, accent, slide and octave chances, seed; Random, Mutate, Clear, shift and
 // transpose). It edits a copy of the sequencer's settings and reports every change through
 // onChange, named as the undo step it makes; the rest of a drag continues the step its start
-// made. Nothing in it takes keyboard focus.
+// made. Nothing in it takes keyboard focus. Its bars are built from a table of rows; their
+// right-click menus and the typed-value dialog are the window's (ValueMenu), through adapters to
+// the settings, which are no parameters.
 struct SequencerEdit
 {
     juce::String name;      // "Clear pattern", "Edit step 5", ...
@@ -72,7 +76,8 @@ public:
     static constexpr int pageWidth = 1148;
     static constexpr int pageHeight = 308;
 
-    SequencerPage();
+    // valueMenu: the window's right-click menu and typed-value dialog, which outlive the page.
+    explicit SequencerPage (ValueMenu& valueMenu);
 
     // Shows settings that changed elsewhere (a state restore, a preset) without reporting them back.
     void setSettings (const SequencerSettings&);
@@ -117,18 +122,24 @@ public:
     juce::TextButton randomButton { "RANDOM" }, mutateButton { "MUTATE" }, clearButton { "CLEAR" };
     juce::TextButton shiftLeftButton { "<" }, shiftRightButton { ">" }, downButton { "-1" }, upButton { "+1" };
 
-private:
-    void makeBar (Bar&, double lo, double hi, double step, double defaultValue, juce::Colour, const juce::String& tooltip);
-    void showValueMenu (Bar&, double defaultValue);
-
-public:
-    // A bar's right-click menu: "Reset to default" and "Type a value...".
-    juce::PopupMenu createValueMenu (Bar&, double defaultValue);
-    // The same for a choice (the rate, the scale, ON): typing takes a choice's name.
+    // A bar's right-click menu: "Reset to default" and "Type a value..." (into the bar itself).
+    juce::PopupMenu createValueMenu (Bar&, double defaultValue, const juce::String& name = {});
+    // The same for a choice (the rate, the scale, ON): typing takes a choice's name, in the dialog.
     juce::PopupMenu createChoiceMenu (const juce::String& title, const juce::StringArray& choices, int defaultIndex,
                                       std::function<int()> current, std::function<void (int)> choose);
 
 private:
+    void addPatternControls();
+    void addTempo();
+    void addGenerator();
+    void makeBar (Bar&, double lo, double hi, double step, double defaultValue, juce::Colour, const juce::String& tooltip,
+                  const juce::String& name);
+    void showValueMenu (Bar&, double defaultValue, const juce::String& name);
+    // The adapters through which the window's menu and dialog edit a choice and a bar.
+    EditableValue choiceValue (const juce::String& title, const juce::StringArray& choices, int defaultIndex,
+                               std::function<int()> current, std::function<void (int)> choose);
+    EditableValue barValue (Bar&, double defaultValue, const juce::String& name);
+
     juce::Label* caption (const juce::String& text);
     void change (const juce::String& stepName, const std::function<void (SequencerSettings&)>& edit, bool continues = false);
     // A bar's changes: one step per drag, one per wheel notch.
@@ -139,13 +150,11 @@ private:
     void chooseRate (int index);
     void switchOn (bool on);
     void chooseScale (int index);
-    juce::Component::SafePointer<juce::AlertWindow> typeDialog;
-
+    ValueMenu& menus;
     SequencerSettings settings;
     juce::OwnedArray<juce::Label> captions;
-    juce::Label *lengthCaption, *rateCaption, *swingCaption, *gateCaption, *rootCaption, *patternCaption, *barsCaption;
-    juce::Label* tempoCaption;
-    juce::Label *scaleCaption, *densityCaption, *accentCaption, *slideCaption, *octaveCaption, *seedCaption;
+    std::vector<juce::Label*> barCaptions; // in the order of the bar table
+    juce::Label *rateCaption, *patternCaption, *barsCaption, *tempoCaption, *scaleCaption, *seedCaption;
     bool showing = false;
     juce::Slider* draggedBar = nullptr;
     bool dragReported = false;

@@ -34,7 +34,8 @@ void click (StepLanes& grid, int step, StepLanes::Lane lane, int dy = 0)
 struct Page
 {
     AcidLookAndFeel lnf;
-    SequencerPage page;
+    brelvanix::ui::ValueMenu menus { lnf };
+    SequencerPage page { menus };
     std::vector<SequencerSettings> reported;
     std::vector<brelvanix::ui::SequencerEdit> edits;
 

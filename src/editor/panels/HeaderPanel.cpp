@@ -10,7 +10,12 @@ namespace brelvanix::ui
 namespace
 {
 const juce::Rectangle<int> presetBarArea { 744, 34, 420, 26 };
+
+juce::String qualityText (OscillatorQuality quality)
+{
+    return quality == OscillatorQuality::high ? "High" : "Standard";
 }
+} // namespace
 
 HeaderPanel::HeaderPanel (PresetManager& presets) : presetBar (presets)
 {
@@ -58,9 +63,31 @@ void HeaderPanel::setZoomText (const juce::String& text)
     zoomButton.setButtonText (text);
 }
 
-void HeaderPanel::setQualityText (const juce::String& text)
+void HeaderPanel::setQuality (OscillatorQuality quality)
 {
-    qualityButton.setButtonText (text);
+    // Called on every tick of the editor: nothing to do while the quality stays.
+    if (quality == shownQuality)
+        return;
+    shownQuality = quality;
+    qualityButton.setButtonText (qualityText (quality));
+}
+
+juce::PopupMenu HeaderPanel::createQualityMenu (OscillatorQuality current)
+{
+    juce::PopupMenu menu;
+    juce::Component::SafePointer<HeaderPanel> self (this);
+    for (const auto quality : { OscillatorQuality::standard, OscillatorQuality::high })
+        menu.addItem (qualityText (quality), true, quality == current, [self, quality]
+        {
+            if (self != nullptr && self->onQualityChosen != nullptr)
+                self->onQualityChosen (quality);
+        });
+    return menu;
+}
+
+void HeaderPanel::showQualityMenu (OscillatorQuality current)
+{
+    createQualityMenu (current).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&qualityButton));
 }
 
 void HeaderPanel::setSequencerPageShown (bool shown)

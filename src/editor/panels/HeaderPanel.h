@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PresetBar.h"
+#include "engine/OscillatorQuality.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,7 +15,8 @@ namespace brelvanix::ui
 
 // The band across the top of the editor: the title art, the editor's own buttons (MIDI controllers,
 // oscillator quality, sequencer page, zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
-// callbacks and tells the header what to show.
+// callbacks and tells the header what to show. The quality menu is the header's own: it names the
+// qualities and ticks the current one, and tells the pick through onQualityChosen.
 class HeaderPanel : public juce::Component
 {
 public:
@@ -25,6 +27,8 @@ public:
     explicit HeaderPanel (PresetManager&);
 
     std::function<void()> onQuality, onSequencerPage, onZoom, onUndo, onRedo, onControllers;
+    // A quality picked in the quality menu.
+    std::function<void (OscillatorQuality)> onQualityChosen;
 
     PresetBar& getPresetBar() noexcept { return presetBar; }
     // Where the zoom menu opens.
@@ -35,7 +39,12 @@ public:
     juce::Component& getControllersButton() noexcept { return controllersButton; }
 
     void setZoomText (const juce::String&);
-    void setQualityText (const juce::String&);
+    // The quality the quality button names.
+    void setQuality (OscillatorQuality);
+    // The quality menu (apart from showing it): "Standard" and "High", the current one ticked.
+    juce::PopupMenu createQualityMenu (OscillatorQuality current);
+    // The menu, below the quality button.
+    void showQualityMenu (OscillatorQuality current);
     // The SEQ button is lit while the page shows; the light follows the page, not the click.
     void setSequencerPageShown (bool);
     // The lamp in the SEQ button is lit while the sequencer plays, on either page.
@@ -69,6 +78,7 @@ private:
     juce::TextButton controllersButton { "MIDI" };
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
     bool sequencerRunning = false;
+    OscillatorQuality shownQuality = OscillatorQuality::standard; // what the quality button names
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderPanel)
 };
