@@ -288,7 +288,8 @@ void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, 
     distortion.processIdenticalChannels (left, right, numSamples, distortionSettings);
 
     // ... and hands it on identically on both channels.
-    tiltEqualiser.processIdenticalChannels (left, right, numSamples, { valueOf (raw[P::tilt]), valueOf (raw[P::tiltFreq]) });
+    tiltEqualiser.processIdenticalChannels (left, right, numSamples,
+                                            { valueOf (raw[P::tilt]), valueOf (raw[P::tiltFreq]) });
 
     DelaySettings delaySettings;
     delaySettings.sync = isOn (raw[P::delaySync]);
