@@ -157,6 +157,11 @@ brelvanix_test_in_host_locale(sequencer)
 brelvanix_add_juce_tests(io)
 brelvanix_test_in_host_locale(io)
 brelvanix_add_juce_tests(fx)
+# The parameters, their ranges and texts (src/params), against the layout hosts and projects know.
+brelvanix_add_juce_tests(params)
+brelvanix_test_in_host_locale(params)
+target_compile_definitions(brelvanix_params_tests PRIVATE
+    "BRELVANIX_PARAMS_FIXTURES=\"${BRELVANIX_TEST_ROOT}/params/fixtures\"")
 foreach(subsystem plugin presets)
     brelvanix_add_juce_tests(${subsystem} ${BRELVANIX_APPDATA_LOCK})
     brelvanix_test_in_host_locale(${subsystem} ${BRELVANIX_APPDATA_LOCK})
@@ -167,6 +172,10 @@ endforeach()
 # States, presets and user files that earlier builds wrote, with what those builds rendered.
 target_compile_definitions(brelvanix_presets_tests PRIVATE
     "BRELVANIX_OLDER_BUILD_FILES=\"${BRELVANIX_TEST_ROOT}/presets/fixtures\"")
+# The processor offers hosts the parameters exactly as the params suite pins them.
+target_sources(brelvanix_plugin_tests PRIVATE "${BRELVANIX_TEST_ROOT}/params/LayoutDescription.cpp")
+target_compile_definitions(brelvanix_plugin_tests PRIVATE
+    "BRELVANIX_PARAMS_FIXTURES=\"${BRELVANIX_TEST_ROOT}/params/fixtures\"")
 
 # The Windows build runs under Wine the tests of the code it shares with Linux, the VST 3 host test
 # and its own checks (cmake/WindowsTests.cmake); the editor, the tools' in-process tests and the

@@ -1,8 +1,10 @@
 // Writes the seed inputs of every fuzz target from the factory bank into the corpus folders given on
 // the command line: <state> <preset> <factory> <render>. Seeds are named seed-<preset>, so running it
-// again rewrites the same files.
+// again rewrites the same files. With --parameter-words it prints the parameter identifiers as
+// libFuzzer dictionary entries instead, for the XML targets' dictionary (fuzz/xml.dict has the rest).
 #include "FuzzTargetSupport.h"
 
+#include "params/ParameterIDs.h"
 #include "presets/FactoryPresets.h"
 
 namespace
@@ -52,9 +54,15 @@ juce::MemoryBlock renderSessionFor (BrelvanixProcessor& processor, int rateIndex
 
 int main (int argc, char** argv)
 {
+    if (argc == 2 && std::string (argv[1]) == "--parameter-words")
+    {
+        for (const auto* id : ParamIDs::all)
+            std::printf ("\"%s\"\n", id);
+        return 0;
+    }
     if (argc != 5)
     {
-        std::fprintf (stderr, "usage: %s STATE_DIR PRESET_DIR FACTORY_DIR RENDER_DIR\n", argv[0]);
+        std::fprintf (stderr, "usage: %s STATE_DIR PRESET_DIR FACTORY_DIR RENDER_DIR | --parameter-words\n", argv[0]);
         return 2;
     }
 

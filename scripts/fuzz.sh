@@ -57,6 +57,8 @@ cmake --build "$build" -j"$jobs" --target brelvanix_fuzz_seed_corpus "${targets[
 
 corpus=fuzz/corpus
 "$build/brelvanix_fuzz_seed_corpus" "${generated_seeds[@]/#/$corpus/seeds/}"
+# The XML targets' words: the markup, and every parameter identifier as the table names it.
+{ cat fuzz/xml.dict; "$build/brelvanix_fuzz_seed_corpus" --parameter-words; } >"$build/xml.dict"
 
 mkdir -p "$build/logs"
 for target in "${targets[@]}"; do
@@ -75,7 +77,7 @@ for target in "${targets[@]}"; do
     case "$target" in
         render) extra=(-len_control=0) ;;
         midiload) ;;
-        *) extra=(-dict=fuzz/xml.dict) ;;
+        *) extra=(-dict="$build/xml.dict") ;;
     esac
     "$build/brelvanix_fuzz_$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len=8192 \
         -print_final_stats=1 "${extra[@]}" -artifact_prefix="$build/findings/$target/" \

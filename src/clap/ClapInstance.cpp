@@ -147,7 +147,7 @@ bool ClapInstance::init()
         }
         entry.id = clap_ids::parameterId (entry.parameter->getParameterID().toStdString());
         entry.isChoice = dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr;
-        if (entry.parameter->getParameterID() == "voiceMode")
+        if (entry.parameter->getParameterID() == ParamIDs::voiceMode)
             voiceMode = entry.parameter;
         for (const auto& other : parameters)
             if (other.id == entry.id)

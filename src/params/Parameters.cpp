@@ -1,5 +1,6 @@
 #include "params/Parameters.h"
 
+#include "params/ParameterSpecs.h"
 #include "params/ValueText.h"
 
 #include <cmath>
@@ -25,8 +26,8 @@ juce::NormalisableRange<float> centreSkewed (float start, float end, float centr
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-using TextFunction = juce::String (*) (float);
-using ParseFunction = std::optional<float> (*) (const juce::String&);
+using TextFunction = ParameterSpec::TextFunction;
+using ParseFunction = ParameterSpec::ParseFunction;
 
 constexpr int versionHint = 1;
 
@@ -132,76 +133,40 @@ void addSwitch (Layout& layout, const char* id, const char* name, bool defaultVa
 }
 } // namespace
 
-// States, presets and hosts' automation keep a choice as its position in the list, not its name:
-// a new choice goes at the end of its list, and no choice is ever moved or removed, or every saved
-// project and preset would change its sound. The lists are pinned, in order, by
-// ParameterLayoutTests (ChoiceListsKeepTheirOrder); a choice added at the end is added there too.
+// Built from the table, row by row (params/ParameterTable.h says what may change there: nothing,
+// but new rows and new choices at the end). Each row pinned, as hosts see it, by the params suite.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using namespace ParamIDs;
-    using ParameterRanges::centreSkewed;
-    using ParameterRanges::logarithmic;
+    using Kind = ParameterSpec::Kind;
     Layout l;
 
-    addChoice (l, wave, "Wave", { "Saw", "Square" }, 0);
-    addChoice (l, octave, "Octave", { "-2", "-1", "0", "+1", "+2" }, 2);
-    addLinear (l, tune, "Tune", -12.0f, 12.0f, 1.0f, 0.0f, ValueText::semitonesSigned, ValueText::parseSemitones);
-    addLinear (l, fine, "Fine", -50.0f, 50.0f, 0.1f, 0.0f, ValueText::cents, ValueText::parseCents);
-    addLinear (l, subLevel, "Sub Level", 0.0f, 1.0f, 0.0f, 0.0f, ValueText::percent, ValueText::parsePercent);
-    addChoice (l, subWave, "Sub Wave", { "Square", "Sine", "Triangle", "Saw", "Pulse 25%" }, 0);
-    addChoice (l, subOctave, "Sub Octave", { "-1 oct", "-2 oct" }, 0);
-    addLinear (l, subFm, "Sub FM", 0.0f, 1.0f, 0.0f, 0.0f, ValueText::percent, ValueText::parsePercent);
-    addLinear (l, subFmEnv, "Sub FM Filter Env", 0.0f, 1.0f, 0.0f, 0.0f, ValueText::percent, ValueText::parsePercent);
-    addChoice (l, filterMode, "Filter Mode", { "LP 24", "LP 18", "LP 12", "BP", "HP" }, 0);
-    addFloat (l, cutoff, "Cutoff", logarithmic (20.0f, 20000.0f), 420.0f, ValueText::frequency, ValueText::parseFrequency);
-    addLinear (l, resonance, "Resonance", 0.0f, 1.0f, 0.0f, 0.65f, ValueText::percent, ValueText::parsePercent);
-    addLinear (l, envAmount, "Env Amount", -1.0f, 1.0f, 0.0f, 0.55f, ValueText::percentSigned, ValueText::parsePercent);
-    addLinear (l, keyTrack, "Key Follow", 0.0f, 1.0f, 0.0f, 0.3f, ValueText::percent, ValueText::parsePercent);
-    addLinear (l, accent, "Accent", 0.0f, 1.0f, 0.0f, 0.5f, ValueText::percent, ValueText::parsePercent);
-    addFloat (l, fAttack, "Filter Attack", logarithmic (0.001f, 5.0f), 0.001f, ValueText::seconds, ValueText::parseSeconds);
-    addFloat (l, fDecay, "Filter Decay", logarithmic (0.01f, 5.0f), 0.25f, ValueText::seconds, ValueText::parseSeconds);
-    addLinear (l, fSustain, "Filter Sustain", 0.0f, 1.0f, 0.0f, 0.0f, ValueText::percent, ValueText::parsePercent);
-    addFloat (l, fRelease, "Filter Release", logarithmic (0.005f, 5.0f), 0.15f, ValueText::seconds, ValueText::parseSeconds);
-    addFloat (l, aAttack, "Amp Attack", logarithmic (0.001f, 5.0f), 0.001f, ValueText::seconds, ValueText::parseSeconds);
-    addFloat (l, aDecay, "Amp Decay", logarithmic (0.01f, 5.0f), 0.6f, ValueText::seconds, ValueText::parseSeconds);
-    addLinear (l, aSustain, "Amp Sustain", 0.0f, 1.0f, 0.0f, 1.0f, ValueText::percent, ValueText::parsePercent);
-    addFloat (l, aRelease, "Amp Release", logarithmic (0.005f, 5.0f), 0.025f, ValueText::seconds, ValueText::parseSeconds);
-    addLinear (l, ampVel, "Velocity > Level", 0.0f, 1.0f, 0.0f, 0.2f, ValueText::percent, ValueText::parsePercent);
-    addChoice (l, voiceMode, "Voice Mode", { "Mono", "Poly" }, 0);
-    addChoice (l, glideMode, "Glide Mode", { "Off", "Both", "Up", "Down" }, 1);
-    addFloat (l, glideTime, "Glide Time", centreSkewed (5.0f, 2000.0f, 150.0f), 60.0f, ValueText::milliseconds, ValueText::parseMilliseconds);
-    addSwitch (l, legato, "Legato Slide", true);
-    addLinear (l, bendRange, "Bend Range", 0.0f, 12.0f, 1.0f, 2.0f, ValueText::semitones, ValueText::parseSemitones);
-    addLinear (l, wheelCutoff, "Mod Wheel > Cutoff", 0.0f, 1.0f, 0.0f, 0.5f, ValueText::percent, ValueText::parsePercent);
-    addChoice (l, distMode, "Distortion Mode",
-               { "Off", "Overdrive", "Tube", "Fuzz", "Hard Clip", "Foldback", "Rectify", "Crush" }, 0);
-    addLinear (l, distDrive, "Distortion Drive", 0.0f, 1.0f, 0.0f, 0.4f, ValueText::percent, ValueText::parsePercent);
-    addLinear (l, distTone, "Distortion Tone", 0.0f, 1.0f, 0.0f, 0.75f, ValueText::percent, ValueText::parsePercent);
-    addLinear (l, distMix, "Distortion Mix", 0.0f, 1.0f, 0.0f, 1.0f, ValueText::percent, ValueText::parsePercent);
-    addLinear (l, tilt, "Tilt", -6.0f, 6.0f, 0.1f, 0.0f, ValueText::decibels, ValueText::parseDecibels);
-    addFloat (l, tiltFreq, "Tilt Pivot", logarithmic (100.0f, 5000.0f), 800.0f, ValueText::frequency, ValueText::parseFrequency);
-    addSwitch (l, delaySync, "Delay Sync", true);
-    addChoice (l, delayDivision, "Delay Sync Time",
-               { "1/32", "1/16T", "1/16", "1/16D", "1/8T", "1/8", "1/8D", "1/4T", "1/4", "1/4D", "1/2", "1 bar" }, 6);
-    addFloat (l, delayTime, "Delay Time", centreSkewed (1.0f, 2000.0f, 350.0f), 375.0f, ValueText::milliseconds, ValueText::parseMilliseconds);
-    addLinear (l, delayFeedback, "Delay Feedback", 0.0f, 0.95f, 0.0f, 0.35f, ValueText::percent, ValueText::parsePercent);
-    addFloat (l, delayTone, "Delay Tone", logarithmic (800.0f, 16000.0f), 4000.0f, ValueText::frequency, ValueText::parseFrequency);
-    addSwitch (l, delayPingPong, "Delay Ping-Pong", true);
-    addLinear (l, delayMix, "Delay Mix", 0.0f, 1.0f, 0.0f, 0.0f, ValueText::percent, ValueText::parsePercent);
-    addLinear (l, output, "Output", -24.0f, 6.0f, 0.1f, 0.0f, ValueText::decibels, ValueText::parseDecibels);
-    addChoice (l, lfoWave, "LFO Wave", { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "Random" }, 1);
-    addFloat (l, lfoRate, "LFO Rate", logarithmic (0.05f, 30.0f), 2.0f, ValueText::lfoRate, ValueText::parseLfoRate);
-    addSwitch (l, lfoSync, "LFO Sync", true);
-    addChoice (l, lfoDivision, "LFO Sync Rate",
-               { "4 bars", "2 bars", "1 bar", "1/2", "1/4", "1/8", "1/16", "1/4T", "1/8T", "1/16T", "1/4D", "1/8D" }, 2);
-    addLinear (l, lfoDepth, "LFO Depth", 0.0f, 1.0f, 0.0f, 0.5f, ValueText::percent, ValueText::parsePercent);
-    addSwitch (l, lfoRetrig, "LFO Retrigger", false);
-    addSwitch (l, lfoToCutoff, "LFO > Cutoff", false);
-    addSwitch (l, lfoToReso, "LFO > Resonance", false);
-    addSwitch (l, lfoToDrive, "LFO > Drive", false);
-    addSwitch (l, lfoInvCutoff, "LFO > Cutoff Invert", false);
-    addSwitch (l, lfoInvReso, "LFO > Resonance Invert", false);
-    addSwitch (l, lfoInvDrive, "LFO > Drive Invert", false);
+    for (const auto& p : ParameterSpecs::all)
+    {
+        switch (p.kind)
+        {
+            case Kind::choice:
+            {
+                juce::StringArray choices;
+                for (int i = 0; i < p.numChoices(); ++i)
+                    choices.add (p.choices[(size_t) i]);
+                addChoice (l, p.id, p.name, choices, (int) p.defaultValue);
+                break;
+            }
+            case Kind::toggle:
+                addSwitch (l, p.id, p.name, p.defaultValue >= 0.5f);
+                break;
+            case Kind::linear:
+                addLinear (l, p.id, p.name, p.start, p.end, p.interval, p.defaultValue, p.text, p.parse);
+                break;
+            case Kind::logarithmic:
+                addFloat (l, p.id, p.name, ParameterRanges::logarithmic (p.start, p.end), p.defaultValue, p.text, p.parse);
+                break;
+            case Kind::centreSkewed:
+                addFloat (l, p.id, p.name, ParameterRanges::centreSkewed (p.start, p.end, p.centre), p.defaultValue,
+                          p.text, p.parse);
+                break;
+        }
+    }
 
     return l;
 }

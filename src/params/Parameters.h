@@ -6,7 +6,8 @@
 
 #include <optional>
 
-// The instrument's 56 automatable parameters in host order, with their ranges, defaults and texts.
+// The instrument's automatable parameters, built from the table (params/ParameterTable.h) in host
+// order, with their ranges, defaults and texts.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 // What typed text means for one of those parameters, as a plain value clamped to its range: the

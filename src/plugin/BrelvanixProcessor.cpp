@@ -14,6 +14,7 @@
 
 namespace
 {
+using P = ParamIndex;
 constexpr double smootherSeconds = 0.02;
 
 bool isOn (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed) >= 0.5f; }
@@ -25,66 +26,6 @@ int choiceOf (const std::atomic<float>* value, int lastIndex) noexcept
     return juce::jlimit (0, lastIndex, (int) std::nearbyint (valueOf (value)));
 }
 } // namespace
-
-BrelvanixProcessor::RawParameters::RawParameters (ControllerLink& state)
-    : wave (state.getRawParameterValue (ParamIDs::wave)),
-      octave (state.getRawParameterValue (ParamIDs::octave)),
-      tune (state.getRawParameterValue (ParamIDs::tune)),
-      fine (state.getRawParameterValue (ParamIDs::fine)),
-      subLevel (state.getRawParameterValue (ParamIDs::subLevel)),
-      subWave (state.getRawParameterValue (ParamIDs::subWave)),
-      subOctave (state.getRawParameterValue (ParamIDs::subOctave)),
-      subFm (state.getRawParameterValue (ParamIDs::subFm)),
-      subFmEnv (state.getRawParameterValue (ParamIDs::subFmEnv)),
-      filterMode (state.getRawParameterValue (ParamIDs::filterMode)),
-      cutoff (state.getRawParameterValue (ParamIDs::cutoff)),
-      resonance (state.getRawParameterValue (ParamIDs::resonance)),
-      envAmount (state.getRawParameterValue (ParamIDs::envAmount)),
-      keyTrack (state.getRawParameterValue (ParamIDs::keyTrack)),
-      accent (state.getRawParameterValue (ParamIDs::accent)),
-      fAttack (state.getRawParameterValue (ParamIDs::fAttack)),
-      fDecay (state.getRawParameterValue (ParamIDs::fDecay)),
-      fSustain (state.getRawParameterValue (ParamIDs::fSustain)),
-      fRelease (state.getRawParameterValue (ParamIDs::fRelease)),
-      aAttack (state.getRawParameterValue (ParamIDs::aAttack)),
-      aDecay (state.getRawParameterValue (ParamIDs::aDecay)),
-      aSustain (state.getRawParameterValue (ParamIDs::aSustain)),
-      aRelease (state.getRawParameterValue (ParamIDs::aRelease)),
-      ampVel (state.getRawParameterValue (ParamIDs::ampVel)),
-      voiceMode (state.getRawParameterValue (ParamIDs::voiceMode)),
-      glideMode (state.getRawParameterValue (ParamIDs::glideMode)),
-      glideTime (state.getRawParameterValue (ParamIDs::glideTime)),
-      legato (state.getRawParameterValue (ParamIDs::legato)),
-      bendRange (state.getRawParameterValue (ParamIDs::bendRange)),
-      wheelCutoff (state.getRawParameterValue (ParamIDs::wheelCutoff)),
-      distMode (state.getRawParameterValue (ParamIDs::distMode)),
-      distDrive (state.getRawParameterValue (ParamIDs::distDrive)),
-      distTone (state.getRawParameterValue (ParamIDs::distTone)),
-      distMix (state.getRawParameterValue (ParamIDs::distMix)),
-      tilt (state.getRawParameterValue (ParamIDs::tilt)),
-      tiltFreq (state.getRawParameterValue (ParamIDs::tiltFreq)),
-      delaySync (state.getRawParameterValue (ParamIDs::delaySync)),
-      delayDivision (state.getRawParameterValue (ParamIDs::delayDivision)),
-      delayTime (state.getRawParameterValue (ParamIDs::delayTime)),
-      delayFeedback (state.getRawParameterValue (ParamIDs::delayFeedback)),
-      delayTone (state.getRawParameterValue (ParamIDs::delayTone)),
-      delayPingPong (state.getRawParameterValue (ParamIDs::delayPingPong)),
-      delayMix (state.getRawParameterValue (ParamIDs::delayMix)),
-      output (state.getRawParameterValue (ParamIDs::output)),
-      lfoWave (state.getRawParameterValue (ParamIDs::lfoWave)),
-      lfoRate (state.getRawParameterValue (ParamIDs::lfoRate)),
-      lfoSync (state.getRawParameterValue (ParamIDs::lfoSync)),
-      lfoDivision (state.getRawParameterValue (ParamIDs::lfoDivision)),
-      lfoDepth (state.getRawParameterValue (ParamIDs::lfoDepth)),
-      lfoRetrig (state.getRawParameterValue (ParamIDs::lfoRetrig)),
-      lfoToCutoff (state.getRawParameterValue (ParamIDs::lfoToCutoff)),
-      lfoToReso (state.getRawParameterValue (ParamIDs::lfoToReso)),
-      lfoToDrive (state.getRawParameterValue (ParamIDs::lfoToDrive)),
-      lfoInvCutoff (state.getRawParameterValue (ParamIDs::lfoInvCutoff)),
-      lfoInvReso (state.getRawParameterValue (ParamIDs::lfoInvReso)),
-      lfoInvDrive (state.getRawParameterValue (ParamIDs::lfoInvDrive))
-{
-}
 
 namespace
 {
@@ -133,10 +74,10 @@ void BrelvanixProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     const auto rampSamples = (int) std::floor (smootherSeconds * sampleRate);
     cutoffSmoother.reset (rampSamples);
     resonanceSmoother.reset (rampSamples);
-    cutoffSmoother.setCurrentAndTargetValue (std::log2 (valueOf (raw.cutoff)));
-    resonanceSmoother.setCurrentAndTargetValue (valueOf (raw.resonance));
+    cutoffSmoother.setCurrentAndTargetValue (std::log2 (valueOf (raw[P::cutoff])));
+    resonanceSmoother.setCurrentAndTargetValue (valueOf (raw[P::resonance]));
 
-    effects.prepare (sampleRate, maximumBlockSize, valueOf (raw.output));
+    effects.prepare (sampleRate, maximumBlockSize, valueOf (raw[P::output]));
     if (effects.lookahead() != getLatencySamples())
         setLatencySamples (effects.lookahead());
 
@@ -152,30 +93,30 @@ void BrelvanixProcessor::releaseResources() {}
 void BrelvanixProcessor::readBlockParameters()
 {
     auto& p = voiceParams;
-    p.squareWave = choiceOf (raw.wave, 1) == 1 ? 1 : 0;
-    p.pitchOffset = (float) ((int) std::nearbyint (valueOf (raw.octave)) - 2) * 12.0f + valueOf (raw.tune)
-                    + valueOf (raw.fine) / 100.0f;
-    p.envOctaves = valueOf (raw.envAmount) * 6.0f;
-    p.keyTrackAmount = valueOf (raw.keyTrack);
-    p.accentAmount = valueOf (raw.accent);
-    p.filterModeIndex = choiceOf (raw.filterMode, 4);
-    p.filterAttack = valueOf (raw.fAttack);
-    p.filterDecay = valueOf (raw.fDecay);
-    p.filterSustain = valueOf (raw.fSustain);
-    p.filterRelease = valueOf (raw.fRelease);
-    p.ampAttack = valueOf (raw.aAttack);
-    p.ampDecay = valueOf (raw.aDecay);
-    p.ampSustain = valueOf (raw.aSustain);
-    p.ampRelease = valueOf (raw.aRelease);
-    p.velocityToLevel = valueOf (raw.ampVel);
-    p.glideSeconds = valueOf (raw.glideTime) / 1000.0f;
-    p.bendSemitones = valueOf (raw.bendRange) * p.bendPosition;
-    p.wheelOctaves = valueOf (raw.wheelCutoff) * p.wheelPosition * 4.0f;
-    p.subWaveIndex = choiceOf (raw.subWave, 4);
-    p.subRatio = (int) std::nearbyint (valueOf (raw.subOctave)) == 1 ? 0.25f : 0.5f;
-    p.subGain = valueOf (raw.subLevel);
-    p.subFmDepth = valueOf (raw.subFm);
-    p.subFmEnvAmount = valueOf (raw.subFmEnv);
+    p.squareWave = choiceOf (raw[P::wave], 1) == 1 ? 1 : 0;
+    p.pitchOffset = (float) ((int) std::nearbyint (valueOf (raw[P::octave])) - 2) * 12.0f + valueOf (raw[P::tune])
+                    + valueOf (raw[P::fine]) / 100.0f;
+    p.envOctaves = valueOf (raw[P::envAmount]) * 6.0f;
+    p.keyTrackAmount = valueOf (raw[P::keyTrack]);
+    p.accentAmount = valueOf (raw[P::accent]);
+    p.filterModeIndex = choiceOf (raw[P::filterMode], 4);
+    p.filterAttack = valueOf (raw[P::fAttack]);
+    p.filterDecay = valueOf (raw[P::fDecay]);
+    p.filterSustain = valueOf (raw[P::fSustain]);
+    p.filterRelease = valueOf (raw[P::fRelease]);
+    p.ampAttack = valueOf (raw[P::aAttack]);
+    p.ampDecay = valueOf (raw[P::aDecay]);
+    p.ampSustain = valueOf (raw[P::aSustain]);
+    p.ampRelease = valueOf (raw[P::aRelease]);
+    p.velocityToLevel = valueOf (raw[P::ampVel]);
+    p.glideSeconds = valueOf (raw[P::glideTime]) / 1000.0f;
+    p.bendSemitones = valueOf (raw[P::bendRange]) * p.bendPosition;
+    p.wheelOctaves = valueOf (raw[P::wheelCutoff]) * p.wheelPosition * 4.0f;
+    p.subWaveIndex = choiceOf (raw[P::subWave], 4);
+    p.subRatio = (int) std::nearbyint (valueOf (raw[P::subOctave])) == 1 ? 0.25f : 0.5f;
+    p.subGain = valueOf (raw[P::subLevel]);
+    p.subFmDepth = valueOf (raw[P::subFm]);
+    p.subFmEnvAmount = valueOf (raw[P::subFmEnv]);
 }
 
 void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -195,37 +136,37 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     hostTempoGiven.store (transport.hasTempo, std::memory_order_relaxed);
 
     readBlockParameters();
-    cutoffSmoother.setTargetValue (std::log2 (valueOf (raw.cutoff)));
-    resonanceSmoother.setTargetValue (valueOf (raw.resonance));
+    cutoffSmoother.setTargetValue (std::log2 (valueOf (raw[P::cutoff])));
+    resonanceSmoother.setTargetValue (valueOf (raw[P::resonance]));
 
     const auto quality = getOscillatorQuality();
     if (quality != voiceManager.getQuality())
         voiceManager.setQuality (quality);
 
-    const int mode = choiceOf (raw.voiceMode, 1);
+    const int mode = choiceOf (raw[P::voiceMode], 1);
     if (mode != voiceManager.voiceModeIndex)
     {
         voiceManager.reset();
         voiceManager.voiceModeIndex = mode;
     }
-    voiceManager.glideModeIndex = choiceOf (raw.glideMode, 3);
-    voiceManager.legatoSlide = isOn (raw.legato);
+    voiceManager.glideModeIndex = choiceOf (raw[P::glideMode], 3);
+    voiceManager.legatoSlide = isOn (raw[P::legato]);
 
     voiceManager.setEnvelopeParameters (voiceParams);
 
     LfoBlockSettings lfoSettings;
-    lfoSettings.wave = (int) std::nearbyint (valueOf (raw.lfoWave));
-    lfoSettings.rateHz = (double) valueOf (raw.lfoRate);
-    lfoSettings.sync = isOn (raw.lfoSync);
-    lfoSettings.cycleBeats = LfoState::cycleBeatsFor (choiceOf (raw.lfoDivision, 11));
+    lfoSettings.wave = (int) std::nearbyint (valueOf (raw[P::lfoWave]));
+    lfoSettings.rateHz = (double) valueOf (raw[P::lfoRate]);
+    lfoSettings.sync = isOn (raw[P::lfoSync]);
+    lfoSettings.cycleBeats = LfoState::cycleBeatsFor (choiceOf (raw[P::lfoDivision], 11));
     lfoSettings.tempoBpm = tempoBpm;
     lfoSettings.hostPositionBeats = transport.positionBeats;
     lfoSettings.hostPlaying = transport.playing;
     lfo.beginBlock (lfoSettings);
-    const auto routing = LfoRouting::fromControls (valueOf (raw.lfoDepth), isOn (raw.lfoToCutoff),
-                                                   isOn (raw.lfoInvCutoff), isOn (raw.lfoToReso),
-                                                   isOn (raw.lfoInvReso), isOn (raw.lfoToDrive),
-                                                   isOn (raw.lfoInvDrive));
+    const auto routing = LfoRouting::fromControls (valueOf (raw[P::lfoDepth]), isOn (raw[P::lfoToCutoff]),
+                                                   isOn (raw[P::lfoInvCutoff]), isOn (raw[P::lfoToReso]),
+                                                   isOn (raw[P::lfoInvReso]), isOn (raw[P::lfoToDrive]),
+                                                   isOn (raw[P::lfoInvDrive]));
 
     auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -291,25 +232,25 @@ void BrelvanixProcessor::runEffects (float* left, float* right, int numSamples, 
 {
     EffectsSettings settings;
     auto& distortionSettings = settings.distortion;
-    distortionSettings.mode = (int) std::nearbyint (valueOf (raw.distMode));
-    distortionSettings.drive = valueOf (raw.distDrive);
+    distortionSettings.mode = (int) std::nearbyint (valueOf (raw[P::distMode]));
+    distortionSettings.drive = valueOf (raw[P::distDrive]);
     distortionSettings.driveOffset = lfoDriveOffset;
-    distortionSettings.tone = valueOf (raw.distTone);
-    distortionSettings.mix = valueOf (raw.distMix);
+    distortionSettings.tone = valueOf (raw[P::distTone]);
+    distortionSettings.mix = valueOf (raw[P::distMix]);
 
-    settings.tilt = { valueOf (raw.tilt), valueOf (raw.tiltFreq) };
+    settings.tilt = { valueOf (raw[P::tilt]), valueOf (raw[P::tiltFreq]) };
 
     auto& delaySettings = settings.delay;
-    delaySettings.sync = isOn (raw.delaySync);
-    delaySettings.division = (int) std::nearbyint (valueOf (raw.delayDivision));
-    delaySettings.timeMs = valueOf (raw.delayTime);
-    delaySettings.feedback = valueOf (raw.delayFeedback);
-    delaySettings.toneHz = valueOf (raw.delayTone);
-    delaySettings.pingPong = isOn (raw.delayPingPong);
-    delaySettings.mix = valueOf (raw.delayMix);
+    delaySettings.sync = isOn (raw[P::delaySync]);
+    delaySettings.division = (int) std::nearbyint (valueOf (raw[P::delayDivision]));
+    delaySettings.timeMs = valueOf (raw[P::delayTime]);
+    delaySettings.feedback = valueOf (raw[P::delayFeedback]);
+    delaySettings.toneHz = valueOf (raw[P::delayTone]);
+    delaySettings.pingPong = isOn (raw[P::delayPingPong]);
+    delaySettings.mix = valueOf (raw[P::delayMix]);
     delaySettings.tempoBpm = tempoBpm;
 
-    settings.outputDb = valueOf (raw.output);
+    settings.outputDb = valueOf (raw[P::output]);
 
     // A non-finite sample has been silenced at the limiter's input and the effects have started
     // again from rest; the voices that could keep producing it start again too.
@@ -394,46 +335,35 @@ void BrelvanixProcessor::handleMidiMessage (const juce::uint8* data, int numByte
         if (const auto controller = ControllerMessage::read (data, 3); controller && controllerLink.moves (*controller))
             return;
 
-        performance.controllerMoved (first, second, valueOf (raw.wheelCutoff));
+        performance.controllerMoved (first, second, valueOf (raw[P::wheelCutoff]));
     }
     else if (kind == 0xe0)
     {
-        performance.pitchBendMoved (first, second, valueOf (raw.bendRange));
+        performance.pitchBendMoved (first, second, valueOf (raw[P::bendRange]));
     }
 }
 
 void BrelvanixProcessor::playNoteOn (int note, float velocity) noexcept
 {
-    if (isOn (raw.lfoRetrig))
+    if (isOn (raw[P::lfoRetrig]))
         lfo.requestRetrigger();
     voiceManager.noteOn (note, velocity);
 }
 
 void BrelvanixProcessor::playNoteOff (int note) noexcept { performance.noteOff (note); }
 
-BrelvanixProcessor::TailSources::TailSources (juce::AudioProcessorValueTreeState& state)
-    : aRelease (state.getRawParameterValue (ParamIDs::aRelease)),
-      delaySync (state.getRawParameterValue (ParamIDs::delaySync)),
-      delayDivision (state.getRawParameterValue (ParamIDs::delayDivision)),
-      delayTime (state.getRawParameterValue (ParamIDs::delayTime)),
-      delayFeedback (state.getRawParameterValue (ParamIDs::delayFeedback)),
-      delayMix (state.getRawParameterValue (ParamIDs::delayMix)),
-      output (state.getRawParameterValue (ParamIDs::output))
-{
-}
-
 TailLength::Settings BrelvanixProcessor::getTailSettings() const noexcept
 {
     const auto& t = tailSources;
     TailLength::Settings s;
-    s.ampReleaseSeconds = valueOf (t.aRelease);
-    s.delay.sync = isOn (t.delaySync);
-    s.delay.division = (int) std::nearbyint (valueOf (t.delayDivision));
-    s.delay.timeMs = valueOf (t.delayTime);
-    s.delay.feedback = valueOf (t.delayFeedback);
-    s.delay.mix = valueOf (t.delayMix);
+    s.ampReleaseSeconds = valueOf (t[P::aRelease]);
+    s.delay.sync = isOn (t[P::delaySync]);
+    s.delay.division = (int) std::nearbyint (valueOf (t[P::delayDivision]));
+    s.delay.timeMs = valueOf (t[P::delayTime]);
+    s.delay.feedback = valueOf (t[P::delayFeedback]);
+    s.delay.mix = valueOf (t[P::delayMix]);
     s.delay.tempoBpm = getTempoBpm();
-    s.outputDb = valueOf (t.output);
+    s.outputDb = valueOf (t[P::output]);
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include "plugin/ControllerLink.h"
 #include "plugin/EditorZoom.h"
 #include "params/Parameters.h"
+#include "params/RawParameterValues.h"
 #include "plugin/OwnTempo.h"
 #include "plugin/SequencerLink.h"
 #include "presets/EditHistory.h"
@@ -156,69 +157,6 @@ private:
     void playNoteOn (int note, float velocity) noexcept;
     void playNoteOff (int note) noexcept;
 
-    // The parameters' raw values, looked up once at construction so the audio thread never searches
-    // by identifier.
-    struct RawParameters
-    {
-        explicit RawParameters (ControllerLink& state);
-        std::atomic<float> *wave,
-            *octave,
-            *tune,
-            *fine,
-            *subLevel,
-            *subWave,
-            *subOctave,
-            *subFm,
-            *subFmEnv,
-            *filterMode,
-            *cutoff,
-            *resonance,
-            *envAmount,
-            *keyTrack,
-            *accent,
-            *fAttack,
-            *fDecay,
-            *fSustain,
-            *fRelease,
-            *aAttack,
-            *aDecay,
-            *aSustain,
-            *aRelease,
-            *ampVel,
-            *voiceMode,
-            *glideMode,
-            *glideTime,
-            *legato,
-            *bendRange,
-            *wheelCutoff,
-            *distMode,
-            *distDrive,
-            *distTone,
-            *distMix,
-            *tilt,
-            *tiltFreq,
-            *delaySync,
-            *delayDivision,
-            *delayTime,
-            *delayFeedback,
-            *delayTone,
-            *delayPingPong,
-            *delayMix,
-            *output,
-            *lfoWave,
-            *lfoRate,
-            *lfoSync,
-            *lfoDivision,
-            *lfoDepth,
-            *lfoRetrig,
-            *lfoToCutoff,
-            *lfoToReso,
-            *lfoToDrive,
-            *lfoInvCutoff,
-            *lfoInvReso,
-            *lfoInvDrive;
-    };
-
     // The host's block, split at every bound controller's message so that each moves its
     // parameter at its own sample; renderBlock renders one piece.
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
@@ -244,7 +182,9 @@ private:
     // The events of one piece of a split block; room reserved so that filling it never allocates.
     juce::MidiBuffer pieceMidi;
     int pieceStart = 0;
-    RawParameters raw { controllerLink };
+    // The parameters' values as the audio thread reads them (through the link, which moves them at
+    // the controllers' own samples), looked up once at construction.
+    RawParameterValues<std::atomic<float>> raw { controllerLink };
     double sampleRate = 48000.0;
     VoiceManager voiceManager;
     VoiceParams voiceParams;
@@ -270,11 +210,7 @@ private:
 
     // The parameters the tail follows, as the host and the editor set them (the audio thread's
     // copies only move while blocks run).
-    struct TailSources
-    {
-        explicit TailSources (juce::AudioProcessorValueTreeState& state);
-        const std::atomic<float> *aRelease, *delaySync, *delayDivision, *delayTime, *delayFeedback, *delayMix, *output;
-    } tailSources { apvts };
+    RawParameterValues<const std::atomic<float>> tailSources { apvts };
     // Last, so that it stops before anything it reads is destroyed.
     std::unique_ptr<TailReport> tailReport;
 

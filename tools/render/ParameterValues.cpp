@@ -2,7 +2,7 @@
 
 #include "Naming.h"
 #include "io/NumberText.h"
-#include "params/ParameterIDs.h"
+#include "params/ParameterSpecs.h"
 
 #include <cmath>
 
@@ -28,24 +28,8 @@ namespace
 {
 juce::String unitOf (const juce::String& id)
 {
-    using namespace ParamIDs;
-    for (auto* s : { fAttack, fDecay, fRelease, aAttack, aDecay, aRelease })
-        if (id == s)
-            return "s";
-    for (auto* ms : { glideTime, delayTime })
-        if (id == ms)
-            return "ms";
-    for (auto* hz : { cutoff, tiltFreq, delayTone, lfoRate })
-        if (id == hz)
-            return "Hz";
-    for (auto* db : { tilt, output })
-        if (id == db)
-            return "dB";
-    if (id == tune || id == bendRange)
-        return "st";
-    if (id == fine)
-        return "ct";
-    return "-";
+    const auto* spec = ParameterSpecs::find (id.toStdString());
+    return spec != nullptr ? spec->unit : "-";
 }
 
 juce::String choiceList (const juce::AudioParameterChoice& choice)

@@ -160,7 +160,7 @@ int main (int argc, char** argv)
 
     if (chord)
     {
-        auto* voiceMode = processor.apvts.getParameter ("voiceMode");
+        auto* voiceMode = processor.apvts.getParameter (ParamIDs::voiceMode);
         voiceMode->setValueNotifyingHost (voiceMode->convertTo0to1 (1.0f));
     }
 

@@ -1,4 +1,4 @@
-#include "plugin/BrelvanixProcessor.h"
+#include "params/LayoutHost.h"
 #include "params/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@ namespace
 {
 struct TypedValues : ::testing::Test
 {
-    BrelvanixProcessor processor;
+    brelvanix::test::LayoutHost host;
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
-    float plain (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+    juce::RangedAudioParameter& param (const char* id) { return *host.state.getParameter (id); }
+    float plain (const char* id) { return host.state.getRawParameterValue (id)->load(); }
 };
 
 struct Typed
@@ -70,7 +70,7 @@ const Typed refused[] = {
 std::vector<const char*> continuousIDs()
 {
     std::vector<const char*> ids;
-    BrelvanixProcessor p;
+    brelvanix::test::LayoutHost p;
     for (auto* parameter : p.getParameters())
         if (dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr)
             ids.push_back (ParamIDs::all[parameter->getParameterIndex()]);
@@ -140,7 +140,7 @@ TEST_F (TypedValues, EveryShownTextReadsBackToTheSameText)
         }
     }
 
-    for (auto* parameter : processor.getParameters())
+    for (auto* parameter : host.getParameters())
     {
         auto& p = *dynamic_cast<juce::RangedAudioParameter*> (parameter);
         if (dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr)

@@ -1,4 +1,4 @@
-#include "plugin/BrelvanixProcessor.h"
+#include "params/LayoutHost.h"
 #include "params/ValueText.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +7,10 @@ namespace
 {
 struct Instance : ::testing::Test
 {
-    BrelvanixProcessor processor;
+    brelvanix::test::LayoutHost host;
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
-    float plain (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+    juce::RangedAudioParameter& param (const char* id) { return *host.state.getParameter (id); }
+    float plain (const char* id) { return host.state.getRawParameterValue (id)->load(); }
     juce::String textFor (const char* id, float plainValue)
     {
         auto& p = param (id);
@@ -21,7 +21,7 @@ struct Instance : ::testing::Test
 
 TEST_F (Instance, HasTheParametersInHostOrderWithTheirDefaults)
 {
-    const auto& parameters = processor.getParameters();
+    const auto& parameters = host.getParameters();
     ASSERT_EQ (parameters.size(), ParamIDs::count);
     for (int i = 0; i < ParamIDs::count; ++i)
     {
@@ -143,7 +143,7 @@ TEST_F (Instance, ChoiceListsKeepTheirOrder)
     };
 
     int choiceParameters = 0;
-    for (auto* parameter : processor.getParameters())
+    for (auto* parameter : host.getParameters())
         if (dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr)
             ++choiceParameters;
     EXPECT_EQ (choiceParameters, (int) std::size (lists)) << "a choice parameter is missing from the table";
