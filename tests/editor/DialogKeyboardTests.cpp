@@ -70,14 +70,38 @@ protected:
 
     std::optional<juce::Point<int>> pointerWas;
 
-    // A click with the given mouse button on the middle of a control of the editor.
-    juce::StringArray clickOn (juce::Component& control, int mouseButton)
+    // A click with the given mouse button on the middle of a control of the editor; true once the
+    // control has had the press. Once, under Openbox on two loaded cores, a right-click opened no
+    // menu and nothing told whether the press had arrived at all: a press that never reaches the
+    // control (lost between xdotool, the server and the window manager) is now sent again, at most
+    // twice, and a press that arrives and does nothing is the editor's fault, which the test's
+    // next check fails on.
+    bool clickOn (juce::Component& control, int mouseButton)
     {
+        struct PressCounter final : juce::MouseListener
+        {
+            void mouseDown (const juce::MouseEvent&) override { ++presses; }
+            int presses = 0;
+        } counter;
+        control.addMouseListener (&counter, true);
+
         const auto at = editor->getLocalArea (&control, control.getLocalBounds()).getCentre();
         const auto window = (juce::uint64) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
-        return { "mousemove", "--window", juce::String (window), juce::String (at.x), juce::String (at.y),
-                 "click", juce::String (mouseButton) };
+        bool pressed = false;
+        for (int attempt = 0; attempt < 3 && ! pressed; ++attempt)
+        {
+            if (! xdotool ({ "mousemove", "--window", juce::String (window), juce::String (at.x), juce::String (at.y),
+                             "click", juce::String (mouseButton) }))
+                break;
+            pressed = pumpUntil ([&counter] { return counter.presses > 0; }, pressArrivalMs);
+        }
+        control.removeMouseListener (&counter);
+        return pressed;
     }
+
+    // How long a press may take to reach the window before it is taken as lost and sent again:
+    // far beyond the milliseconds it takes, short beside the far bound of the checks that follow.
+    static constexpr int pressArrivalMs = 10000;
 
     // Types into whatever has the keyboard once the field has it, or once the far bound has passed
     // (then the keys show whether it really had it).
@@ -96,7 +120,7 @@ TEST_F (DialogKeyboardTest, TheSaveDialogsNameFieldTakesTypingAtOnce)
 {
     auto* save = findButtonByText<juce::TextButton> (*editor, "Save");
     ASSERT_NE (save, nullptr);
-    ASSERT_TRUE (xdotool (clickOn (*save, 1)));
+    ASSERT_TRUE (clickOn (*save, 1)) << "the press reached the Save button";
     ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() != nullptr; })) << "Save opens its dialog";
     auto* dialog = frontAlertWindow();
     ASSERT_EQ (dialog->getName(), "Save Preset");
@@ -111,7 +135,7 @@ TEST_F (DialogKeyboardTest, TheSaveDialogsNameFieldTakesTypingAtOnce)
     auto& cutoff = *processor.apvts.getParameter ("cutoff");
     cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (1234.0f));
     const auto before = file.loadFileAsString();
-    ASSERT_TRUE (xdotool (clickOn (*save, 1)));
+    ASSERT_TRUE (clickOn (*save, 1)) << "the press reached the Save button";
     ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() != nullptr; })) << "Save opens its dialog again";
     typeInto (frontAlertWindow()->getTextEditor ("name"), "Typed Name");
 
@@ -131,7 +155,7 @@ TEST_F (DialogKeyboardTest, TheTypeAValueDialogTakesTypingAtOnce)
 {
     auto* shape = findOneByTooltip<juce::ComboBox> (*editor, "LFO shape");
     ASSERT_NE (shape, nullptr);
-    ASSERT_TRUE (xdotool (clickOn (*shape, 3)));
+    ASSERT_TRUE (clickOn (*shape, 3)) << "the right-button press reached the control";
 
     // The menu's item found as a screen reader finds it, then clicked where it is on screen.
     juce::Component* item = nullptr;
