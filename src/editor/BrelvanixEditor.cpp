@@ -256,6 +256,8 @@ juce::PopupMenu BrelvanixEditor::createParameterMenu (const juce::String& paramI
 {
     auto* parameter = processorRef.apvts.getParameter (paramID);
     jassert (parameter != nullptr);
+    if (parameter == nullptr) // no such control: no menu rather than a release build reading through null
+        return {};
 
     auto menu = valueMenu.create (brelvanix::ui::editableParameter (*parameter, processorRef.apvts), std::move (typeValue),
                                   brelvanix::ui::hostItemsFor (*this, *parameter));
