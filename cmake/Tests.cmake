@@ -138,6 +138,7 @@ if(NOT WIN32)
         set(BRELVANIX_CONCURRENCY_TIMEOUT TIMEOUT 900)
     endif()
     brelvanix_add_juce_tests(concurrency RESOURCE_LOCK display ${BRELVANIX_CONCURRENCY_TIMEOUT})
+    target_link_libraries(brelvanix_concurrency_tests PRIVATE brelvanix_editor)
 endif()
 if(BRELVANIX_SANITIZE STREQUAL "thread")
     return()
@@ -192,6 +193,7 @@ target_compile_definitions(brelvanix_fuzz_tests PRIVATE "BRELVANIX_FUZZ_CORPUS=\
 brelvanix_test_in_host_locale(fuzz)
 # The editor tests that open real windows share one (virtual) display: one at a time.
 brelvanix_add_juce_tests(editor RESOURCE_LOCK display)
+target_link_libraries(brelvanix_editor_tests PRIVATE brelvanix_editor)
 # The dialog tests once more under a window manager, on a display of their own (about 7 s). It
 # still takes its turn with the other on-screen tests: a tooltip test beside it missed its tip.
 add_test(NAME editor.dialogs-under-openbox

@@ -39,7 +39,13 @@ class BrelvanixProcessor : public juce::AudioProcessor,
 public:
     static constexpr int scopeSize = OutputStage::scopeSize;
 
-    BrelvanixProcessor();
+    // Opens the instrument's editor on a processor. The processor names no editor itself: whoever
+    // makes it where a window can be shown hands it one (the plug-in entry, editor/PluginEntry.h),
+    // so that the programs which never show one carry none of the editor's code. A processor made
+    // without one has no editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (BrelvanixProcessor&);
+
+    explicit BrelvanixProcessor (EditorFactory editorFactory = nullptr);
     ~BrelvanixProcessor() override;
 
     const juce::String getName() const override;
@@ -270,6 +276,7 @@ private:
     TiltEqualiser tiltEqualiser;
     StereoDelay delay;
     OutputStage outputStage;
+    const EditorFactory editorFactory;
     // Quits the Standalone app cleanly on SIGTERM and SIGINT; not made in a plug-in.
     std::unique_ptr<StandaloneSignals> standaloneSignals;
     // Tells an LV2 host every parameter's value; only made in the LV2 plug-in.
