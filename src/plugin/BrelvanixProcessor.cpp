@@ -2,7 +2,6 @@
 
 #include "plugin/Lv2ValueReport.h"
 #include "plugin/QualityPreference.h"
-#include "plugin/StandaloneSignals.h"
 #include "presets/ControllerState.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
@@ -103,8 +102,6 @@ BrelvanixProcessor::BrelvanixProcessor (EditorFactory makeEditor)
     startControllers();
     presetManager.installFactoryPresetsOnce (getFactoryPresets());
     setOscillatorQuality (brelvanix::QualityPreference (presetManager).load());
-    if (wrapperType == wrapperType_Standalone)
-        standaloneSignals = std::make_unique<StandaloneSignals>();
     if (wrapperType == wrapperType_LV2)
         lv2ValueReport = std::make_unique<Lv2ValueReport> (*this);
     tailReport = std::make_unique<TailReport> (*this, [this] { return getTailSettings(); });

@@ -28,7 +28,6 @@
 #include <memory>
 
 class Lv2ValueReport;
-class StandaloneSignals;
 
 // The object the host creates and drives: it owns the parameters, the voice engine, the LFO, the
 // effects and the preset library, renders each block with sample-accurate MIDI, and publishes the
@@ -277,8 +276,6 @@ private:
     StereoDelay delay;
     OutputStage outputStage;
     const EditorFactory editorFactory;
-    // Quits the Standalone app cleanly on SIGTERM and SIGINT; not made in a plug-in.
-    std::unique_ptr<StandaloneSignals> standaloneSignals;
     // Tells an LV2 host every parameter's value; only made in the LV2 plug-in.
     std::unique_ptr<Lv2ValueReport> lv2ValueReport;
 
