@@ -10,6 +10,7 @@ find_path(BRELVANIX_CLAP_INCLUDE_DIR NAMES clap/entry.h clap/ext/params.h
 file(GLOB BRELVANIX_CLAP_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/clap/*.cpp")
 add_library(Brelvanix_CLAP MODULE ${BRELVANIX_CLAP_SOURCES})
 brelvanix_use_shared_code(Brelvanix_CLAP)
+target_link_libraries(Brelvanix_CLAP PRIVATE brelvanix_editor)
 target_include_directories(Brelvanix_CLAP SYSTEM PRIVATE "${BRELVANIX_CLAP_INCLUDE_DIR}")
 target_compile_definitions(Brelvanix_CLAP PRIVATE "BRELVANIX_CLAP_VERSION=\"${PROJECT_VERSION}\"")
 set_target_properties(Brelvanix_CLAP PROPERTIES

@@ -22,4 +22,4 @@ juce_add_binary_data(BrelvanixFonts
     SOURCES ${BRELVANIX_FONT_FILES})
 # Linked into the plug-in modules, which are shared objects.
 set_target_properties(BrelvanixFonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(Brelvanix PRIVATE BrelvanixFonts)
+target_link_libraries(brelvanix_editor PRIVATE BrelvanixFonts)

@@ -28,6 +28,8 @@ list(FILTER BRELVANIX_CLAP_INSTANCE_SOURCES EXCLUDE REGEX "/ClapEntry\\.cpp$")
 add_executable(brelvanix_fuzz_clapstate "${BRELVANIX_FUZZ_ROOT}/targets/ClapStateFuzzer.cpp"
     ${BRELVANIX_CLAP_INSTANCE_SOURCES})
 brelvanix_use_shared_code(brelvanix_fuzz_clapstate)
+# The wrapper opens the editor: this target alone of the fuzz targets links it.
+target_link_libraries(brelvanix_fuzz_clapstate PRIVATE brelvanix_editor)
 target_include_directories(brelvanix_fuzz_clapstate PRIVATE "${BRELVANIX_FUZZ_ROOT}")
 target_include_directories(brelvanix_fuzz_clapstate SYSTEM PRIVATE "${BRELVANIX_CLAP_INCLUDE_DIR}")
 target_compile_definitions(brelvanix_fuzz_clapstate PRIVATE "BRELVANIX_CLAP_VERSION=\"${PROJECT_VERSION}\"")

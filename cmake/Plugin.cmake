@@ -30,6 +30,8 @@ file(GLOB_RECURSE BRELVANIX_SOURCES CONFIGURE_DEPENDS
 list(FILTER BRELVANIX_SOURCES EXCLUDE REGEX "/src/standalone/StandaloneApp\\.cpp$")
 # The CLAP wrapper is a module of its own around the shared code (cmake/Clap.cmake).
 list(FILTER BRELVANIX_SOURCES EXCLUDE REGEX "/src/clap/")
+# The editor is a library of its own, linked only where it is shown (cmake/Editor.cmake).
+list(FILTER BRELVANIX_SOURCES EXCLUDE REGEX "/src/editor/")
 target_sources(Brelvanix PRIVATE ${BRELVANIX_SOURCES})
 target_include_directories(Brelvanix PUBLIC "${CMAKE_SOURCE_DIR}/src")
 
@@ -66,8 +68,6 @@ pkg_check_modules(PUGIXML REQUIRED pugixml>=1.13)
 find_library(BRELVANIX_PUGIXML_ARCHIVE NAMES libpugixml.a HINTS ${PUGIXML_LIBRARY_DIRS} REQUIRED)
 target_include_directories(Brelvanix SYSTEM PRIVATE ${PUGIXML_INCLUDE_DIRS})
 target_link_libraries(Brelvanix PRIVATE "${BRELVANIX_PUGIXML_ARCHIVE}")
-
-include(cmake/Fonts.cmake)
 
 # GCC 12 flags JUCE 7.0.5's ListenerList iterator bookkeeping (a pointer to a local that is removed
 # again before the scope ends) as dangling; the warning fires inside JUCE headers only.

@@ -138,6 +138,7 @@ if(NOT WIN32)
         set(BRELVANIX_CONCURRENCY_TIMEOUT TIMEOUT 900)
     endif()
     brelvanix_add_juce_tests(concurrency RESOURCE_LOCK display ${BRELVANIX_CONCURRENCY_TIMEOUT})
+    target_link_libraries(brelvanix_concurrency_tests PRIVATE brelvanix_editor)
 endif()
 if(BRELVANIX_SANITIZE STREQUAL "thread")
     return()
@@ -184,6 +185,9 @@ if(WIN32)
     include(cmake/WindowsTests.cmake)
     return()
 endif()
+# Includes in src/ point from the editor and the wrappers down to the parameters and file I/O.
+add_test(NAME layout.include-directions
+    COMMAND bash "${BRELVANIX_TEST_ROOT}/layout/include-directions.sh" "${CMAKE_SOURCE_DIR}")
 # Nothing in src/ or tools/ goes back to the C library's or the streams' locale-bound conversions.
 add_test(NAME io.no-locale-bound-number-conversions
     COMMAND bash "${BRELVANIX_TEST_ROOT}/io/no-locale-bound-numbers.sh" "${CMAKE_SOURCE_DIR}")
@@ -201,6 +205,7 @@ target_compile_definitions(brelvanix_fuzz_tests PRIVATE "BRELVANIX_FUZZ_CORPUS=\
 brelvanix_test_in_host_locale(fuzz)
 # The editor tests that open real windows share one (virtual) display: one at a time.
 brelvanix_add_juce_tests(editor RESOURCE_LOCK display)
+target_link_libraries(brelvanix_editor_tests PRIVATE brelvanix_editor)
 # The dialog tests once more under a window manager, on a display of their own (about 7 s). It
 # still takes its turn with the other on-screen tests: a tooltip test beside it missed its tip.
 add_test(NAME editor.dialogs-under-openbox

@@ -2,6 +2,7 @@
 
 #include "clap/ClapParameterIds.h"
 #include "clap/ClapStateStreams.h"
+#include "editor/PluginEntry.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "io/SafeXml.h"
 
@@ -127,7 +128,7 @@ bool ClapInstance::init()
         log (CLAP_LOG_HOST_MISBEHAVING, "init called outside the main thread");
 
     juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    auto made = std::make_unique<BrelvanixProcessor>();
+    auto made = std::make_unique<BrelvanixProcessor> (PluginEntry::openEditor);
     stateType = made->apvts.state.getType();
     instrument = made.get();
     processor = std::move (made);

@@ -1,10 +1,8 @@
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/HostTransport.h"
 
-#include "editor/BrelvanixEditor.h"
 #include "plugin/Lv2ValueReport.h"
 #include "plugin/QualityPreference.h"
-#include "plugin/StandaloneSignals.h"
 #include "presets/ControllerState.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PluginState.h"
@@ -33,11 +31,12 @@ const juce::Identifier editorZoomId ("editorZoom");
 const juce::Identifier qualityId ("quality");
 } // namespace
 
-BrelvanixProcessor::BrelvanixProcessor()
+BrelvanixProcessor::BrelvanixProcessor (EditorFactory makeEditor)
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "Brelvanix", createParameterLayout()),
       presetManager (*this, apvts, "Brelvanix", ".bxpreset"),
-      controllerLink (apvts, ControllerState::readUserFile (ControllerState::userFileBeside (presetManager.getPresetFolder())))
+      controllerLink (apvts, ControllerState::readUserFile (ControllerState::userFileBeside (presetManager.getPresetFolder()))),
+      editorFactory (makeEditor)
 {
     // The sound's sequencer part as the link keeps it, so that the editor's edited mark never
     // needs the tree lock.
@@ -45,8 +44,6 @@ BrelvanixProcessor::BrelvanixProcessor()
     startControllers();
     presetManager.installFactoryPresetsOnce (getFactoryPresets());
     setOscillatorQuality (brelvanix::QualityPreference (presetManager).load());
-    if (wrapperType == wrapperType_Standalone)
-        standaloneSignals = std::make_unique<StandaloneSignals>();
     if (wrapperType == wrapperType_LV2)
         lv2ValueReport = std::make_unique<Lv2ValueReport> (*this);
     tailReport = std::make_unique<TailReport> (*this, [this] { return getTailSettings(); });
@@ -373,8 +370,8 @@ bool BrelvanixProcessor::producesMidi() const { return false; }
 bool BrelvanixProcessor::isMidiEffect() const { return false; }
 bool BrelvanixProcessor::supportsMPE() const { return false; }
 
-juce::AudioProcessorEditor* BrelvanixProcessor::createEditor() { return new BrelvanixEditor (*this); }
-bool BrelvanixProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* BrelvanixProcessor::createEditor() { return editorFactory != nullptr ? editorFactory (*this) : nullptr; }
+bool BrelvanixProcessor::hasEditor() const { return editorFactory != nullptr; }
 
 // Presets live in the instrument's own library, so the host sees a single, nameless program.
 int BrelvanixProcessor::getNumPrograms() { return 1; }
@@ -431,5 +428,3 @@ bool BrelvanixProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new BrelvanixProcessor(); }

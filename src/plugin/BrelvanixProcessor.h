@@ -27,7 +27,6 @@
 #include <memory>
 
 class Lv2ValueReport;
-class StandaloneSignals;
 
 // The object the host creates and drives: it owns the parameters, the voice engine, the LFO, the
 // effects and the preset library, renders each block with sample-accurate MIDI, and publishes the
@@ -38,7 +37,13 @@ class BrelvanixProcessor : public juce::AudioProcessor,
 public:
     static constexpr int scopeSize = OutputStage::scopeSize;
 
-    BrelvanixProcessor();
+    // Opens the instrument's editor on a processor. The processor names no editor itself: whoever
+    // makes it where a window can be shown hands it one (the plug-in entry, editor/PluginEntry.h),
+    // so that the programs which never show one carry none of the editor's code. A processor made
+    // without one has no editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (BrelvanixProcessor&);
+
+    explicit BrelvanixProcessor (EditorFactory editorFactory = nullptr);
     ~BrelvanixProcessor() override;
 
     const juce::String getName() const override;
@@ -203,8 +208,7 @@ private:
     std::atomic<int32_t> oscillatorQuality { (int32_t) OscillatorQuality::standard };
 
     EffectsChain effects;
-    // Quits the Standalone app cleanly on SIGTERM and SIGINT; not made in a plug-in.
-    std::unique_ptr<StandaloneSignals> standaloneSignals;
+    const EditorFactory editorFactory;
     // Tells an LV2 host every parameter's value; only made in the LV2 plug-in.
     std::unique_ptr<Lv2ValueReport> lv2ValueReport;
 

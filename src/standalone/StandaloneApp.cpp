@@ -9,6 +9,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "standalone/StandaloneSettings.h"
+#include "standalone/StandaloneSignals.h"
 
 namespace
 {
@@ -43,6 +44,8 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.getUserSettings(), false);
         window->setVisible (true);
+        // Once there is an instrument whose state a quit can store.
+        quitSignals = std::make_unique<StandaloneSignals>();
 
         if (vetting == standalone_settings::Vetting::setAside)
             juce::AlertWindow::showMessageBoxAsync (
@@ -57,6 +60,8 @@ public:
     {
         window = nullptr;
         settings.saveIfNeeded();
+        // Kept until everything is stored: a signal meanwhile finds the app quitting already.
+        quitSignals = nullptr;
     }
 
     // As the window's close button: the instrument's state is stored, open dialogs are closed,
@@ -82,6 +87,7 @@ private:
     juce::ApplicationProperties settings;
     juce::File settingsFile;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<StandaloneSignals> quitSignals;
 };
 } // namespace
 

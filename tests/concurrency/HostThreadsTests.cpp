@@ -16,6 +16,7 @@
 #include "editor/BrelvanixEditor.h"
 #include "editor/DesktopSupport.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/PluginEntry.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "presets/EditHistory.h"
 #include "presets/SequencerState.h"
@@ -213,7 +214,7 @@ void usePresetLibrary (BrelvanixProcessor& processor, const juce::StringArray& f
 // stops them and checks what they left behind.
 void runScenario (bool withEditor)
 {
-    BrelvanixProcessor processor;
+    BrelvanixProcessor processor (PluginEntry::openEditor);
     processor.setPlayConfigDetails (0, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 
@@ -327,7 +328,7 @@ void runScenario (bool withEditor)
 // taking the same locks.
 void runGestureScenario()
 {
-    BrelvanixProcessor processor;
+    BrelvanixProcessor processor (PluginEntry::openEditor);
     processor.setPlayConfigDetails (0, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 

@@ -3,6 +3,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/HeapCounter.h"
 #include "editor/Palette.h"
+#include "editor/PluginEntry.h"
 #include "editor/panels/HeaderPanel.h"
 #include "presets/EditHistory.h"
 #include "plugin/BrelvanixProcessor.h"
@@ -448,17 +449,32 @@ TEST_F (EditorTest, EveryControlCarriesATooltipAndTheKnobCaptionsShareIt)
 }
 
 //==============================================================================
-TEST (EditorLifecycle, TheProcessorOpensTheInstrumentsEditor)
+TEST (EditorLifecycle, TheInstrumentAsTheWrappersMakeItOpensItsEditor)
 {
-    BrelvanixProcessor processor;
-    EXPECT_TRUE (processor.hasEditor());
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
+    ASSERT_NE (dynamic_cast<BrelvanixProcessor*> (plugin.get()), nullptr);
+    EXPECT_TRUE (plugin->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
     EXPECT_NE (dynamic_cast<BrelvanixEditor*> (editor.get()), nullptr);
+
+    BrelvanixProcessor given (PluginEntry::openEditor);
+    EXPECT_TRUE (given.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> givenEditor (given.createEditorIfNeeded());
+    EXPECT_NE (dynamic_cast<BrelvanixEditor*> (givenEditor.get()), nullptr);
+}
+
+// What a program that never shows the editor makes: it opens none.
+TEST (EditorLifecycle, AProcessorGivenNoEditorHasNone)
+{
+    BrelvanixProcessor headless;
+    EXPECT_FALSE (headless.hasEditor());
+    EXPECT_EQ (headless.createEditorIfNeeded(), nullptr);
+    EXPECT_EQ (headless.getActiveEditor(), nullptr);
 }
 
 TEST (EditorLifecycle, OpeningAndClosingWhileAudioRunsLeaksNothing)
 {
-    BrelvanixProcessor processor;
+    BrelvanixProcessor processor (PluginEntry::openEditor);
     processor.setPlayConfigDetails (0, 2, 48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
 

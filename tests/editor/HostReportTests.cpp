@@ -2,6 +2,7 @@
 // client picks it up and sends it to the host as patch:Set (the host's own copy of the value).
 #include "editor/BrelvanixEditor.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/PluginEntry.h"
 #include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ struct ValueListener : juce::AudioProcessorListener
 TEST (HostReport, AChangeOnTheEditorReachesTheLv2ClientsListener)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-    BrelvanixProcessor processor;
+    BrelvanixProcessor processor (PluginEntry::openEditor);
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     processor.prepareToPlay (48000.0, 256);
 

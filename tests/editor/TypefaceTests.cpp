@@ -1,5 +1,6 @@
 #include "editor/AcidLookAndFeel.h"
 #include "editor/EmbeddedTypefaces.h"
+#include "editor/PluginEntry.h"
 #include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ void setEnvironment (const char* name, const juce::String& value)
 // The editor of a fresh processor as it first appears, before any audio or timer tick.
 juce::Image paintFreshEditor()
 {
-    BrelvanixProcessor processor;
+    BrelvanixProcessor processor (PluginEntry::openEditor);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     return editor->createComponentSnapshot (editor->getLocalBounds(), false);
 }

@@ -1,13 +1,13 @@
 // What the processor does for the wrapper it runs in: in an LV2 host it tells JUCE's LV2 client
 // every parameter value when the host creates it (and again once the host runs it) and when the
-// host restores its state (the client forwards each one as patch:Set); as a Standalone app it takes
-// over SIGTERM and SIGINT; as a plug-in of any other kind it does neither.
+// host restores its state (the client forwards each one as patch:Set); in any other wrapper it does
+// not. It never takes over the termination signals: that is the Standalone app's own part
+// (tests/standalone).
 #include "common/MessagePump.h"
 #include "plugin/BrelvanixProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <map>
 #include <memory>
 #include <signal.h>
@@ -45,12 +45,12 @@ struct ValueListener : juce::AudioProcessorListener
     }
 }
 
-// The LV2 report and the Standalone's signal watch both poll on a 50 ms timer: a test that expects
-// nothing to come waits this many rounds of it, however slowly the machine runs.
+// The LV2 report polls on a 50 ms timer: a test that expects nothing to come waits this many
+// rounds of it, however slowly the machine runs.
 constexpr int pollMs = 50;
 constexpr int roundsWithoutNews = 4;
 
-// The Standalone takes over termination signals only where it has them (see plugin/StandaloneSignals).
+// The Standalone app takes over termination signals where it has them (standalone/StandaloneSignals).
 #if ! JUCE_WINDOWS
 void (*handlerOf (int signalNumber)) (int)
 {
@@ -144,28 +144,19 @@ TEST (WrapperIntegration, OtherWrappersHearOnlyRealChanges)
 }
 
 #if ! JUCE_WINDOWS
-TEST (WrapperIntegration, OnlyTheStandaloneAppTakesOverTerminationSignalsAndGivesThemBack)
+// Not even the Standalone's: a plug-in in a host never touches the host's handlers, and the app
+// installs its own once its window holds the instrument.
+TEST (WrapperIntegration, NoProcessorTakesOverTerminationSignals)
 {
     const auto termBefore = handlerOf (SIGTERM);
     const auto intBefore = handlerOf (SIGINT);
 
     for (auto wrapper : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2,
-                          juce::AudioProcessor::wrapperType_Undefined })
+                          juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_Undefined })
     {
         auto plugin = makeProcessorFor (wrapper);
         EXPECT_EQ (handlerOf (SIGTERM), termBefore) << (int) wrapper;
         EXPECT_EQ (handlerOf (SIGINT), intBefore) << (int) wrapper;
-    }
-
-    {
-        auto app = makeProcessorFor (juce::AudioProcessor::wrapperType_Standalone);
-        EXPECT_NE (handlerOf (SIGTERM), termBefore);
-        EXPECT_NE (handlerOf (SIGINT), intBefore);
-        ASSERT_NE (handlerOf (SIGTERM), SIG_DFL);
-
-        // The handler only notes the signal; with no application to ask to quit, nothing happens.
-        std::raise (SIGTERM);
-        ASSERT_TRUE (brelvanix::test::pumpTimerRounds (roundsWithoutNews, pollMs));
     }
     EXPECT_EQ (handlerOf (SIGTERM), termBefore);
     EXPECT_EQ (handlerOf (SIGINT), intBefore);

@@ -18,6 +18,7 @@
 // the editor, with the user's bindings (the defaults on a fresh account) and one learned on a channel.
 
 #include "editor/BrelvanixEditor.h"
+#include "editor/PluginEntry.h"
 #include "io/NumberText.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/EditorZoom.h"
@@ -147,7 +148,7 @@ int main (int argc, char** argv)
 
     if (standalone)
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    BrelvanixProcessor processor;
+    BrelvanixProcessor processor (PluginEntry::openEditor);
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);

@@ -1,4 +1,4 @@
-#include "plugin/StandaloneSignals.h"
+#include "standalone/StandaloneSignals.h"
 
 #include <atomic>
 #include <csignal>
