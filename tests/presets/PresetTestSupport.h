@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/InertProcessor.h"
 #include "common/TestEnvironment.h"
 #include "params/Parameters.h"
 #include "presets/PresetManager.h"
@@ -15,33 +16,15 @@ namespace presets_test
 {
 // The smallest processor that carries the instrument's parameter state and preset library, built the
 // way the instrument builds them.
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public brelvanix::test::InertProcessor
 {
 public:
     TestProcessor()
-        : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+        : InertProcessor ("PresetTestProcessor", BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
           apvts (*this, nullptr, "Brelvanix", createParameterLayout()),
           presets (*this, apvts, "Brelvanix", ".bxpreset")
     {
     }
-
-    const juce::String getName() const override { return "PresetTestProcessor"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::RangedAudioParameter& param (const juce::String& id)
     {
