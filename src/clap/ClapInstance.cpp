@@ -3,6 +3,7 @@
 #include "clap/ClapParameterIds.h"
 #include "clap/ClapStateStreams.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "presets/EditHistory.h"
 #include "io/SafeXml.h"
 
 #include <cstring>
@@ -21,6 +22,9 @@ namespace
 constexpr uint32_t messageLoopPeriodMs = 15;
 // At most this many messages per turn, so that a flood never holds up the host's main thread.
 constexpr int messagesPerTurn = 256;
+// A parameter the host keeps moving while its listeners hear of it is told again at most this many
+// times in one turn; the rest waits for the next turn.
+constexpr int listenerRoundsPerTurn = 8;
 
 // Set while the wrapper itself moves a parameter for the host (an event, a state), so that the
 // change is not reported back to the host as the instrument's own.
@@ -147,6 +151,7 @@ bool ClapInstance::init()
         }
         entry.id = clap_ids::parameterId (entry.parameter->getParameterID().toStdString());
         entry.isChoice = dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr;
+        entry.heard = instrument->apvts.getRawParameterValue (entry.parameter->getParameterID());
         if (entry.parameter->getParameterID() == "voiceMode")
             voiceMode = entry.parameter;
         for (const auto& other : parameters)
@@ -157,6 +162,7 @@ bool ClapInstance::init()
             }
         parameters.push_back (entry);
     }
+    hostValues = std::make_unique<ClapHostValues> (parameters.size());
     processor->addListener (this);
 
     if (hostTimers == nullptr || ! hostTimers->register_timer (host, messageLoopPeriodMs, &messageTimer))
@@ -187,6 +193,7 @@ void ClapInstance::runMessageLoop()
         log (CLAP_LOG_HOST_MISBEHAVING, "a main-thread callback came on another thread");
         return;
     }
+    tellListenersOfHostValues();
 #if JUCE_LINUX || JUCE_BSD
     for (int i = 0; i < messagesPerTurn; ++i)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
@@ -441,30 +448,90 @@ bool ClapInstance::textToValue (clap_id id, const char* display, double* value) 
 
 void ClapInstance::flush (const clap_input_events_t* in, const clap_output_events_t* out)
 {
+    bool posted = false;
     if (in != nullptr)
     {
         const auto count = in->size (in);
         for (uint32_t i = 0; i < count; ++i)
             if (const auto* header = in->get (in, i); header != nullptr && header->space_id == CLAP_CORE_EVENT_SPACE_ID
                                                         && header->type == CLAP_EVENT_PARAM_VALUE)
-                applyParameterEvent (header);
+                posted = applyParameterEvent (header) || posted;
     }
+    // An inactive instance flushes on the main thread, where the listeners hear at once; an active
+    // one on the audio thread, which leaves them to the main thread's next turn.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        tellListenersOfHostValues();
+    else if (posted)
+        askForListenerTurn();
     if (out != nullptr)
         sendQueuedNews (out);
 }
 
-void ClapInstance::applyParameterEvent (const clap_event_header_t* header) noexcept
+bool ClapInstance::applyParameterEvent (const clap_event_header_t* header) noexcept
 {
     if (header->size < sizeof (clap_event_param_value_t))
-        return;
+        return false;
     const auto* event = reinterpret_cast<const clap_event_param_value_t*> (header);
     const auto* entry = parameterById (event->param_id);
-    if (entry == nullptr || ! std::isfinite (event->value))
-        return;
+    if (entry == nullptr || hostValues == nullptr || ! std::isfinite (event->value))
+        return false;
     const float normalised = entry->toNormalised (event->value);
-    ScopedFlag forHost (applyingForHost);
-    entry->parameter->setValue (normalised);
-    entry->parameter->sendValueChangedMessageToListeners (normalised);
+    // The parameter's own value is an atomic its setValue stores and nothing more (the instrument's
+    // parameters add nothing to it); the plain value is the one the value-tree state would store
+    // on hearing of it, so the render takes it from its next piece exactly as before.
+    auto& parameter = *entry->parameter;
+    parameter.setValue (normalised);
+    if (entry->heard != nullptr)
+        entry->heard->store (parameter.convertFrom0to1 (parameter.getValue()), std::memory_order_relaxed);
+    hostValues->post ((size_t) (entry - parameters.data()), normalised);
+    return true;
+}
+
+void ClapInstance::askForListenerTurn() const noexcept
+{
+    // The host's timer comes round anyway; without one, the host is asked for a callback.
+    if (messageTimer == CLAP_INVALID_ID && host->request_callback != nullptr)
+        host->request_callback (host);
+}
+
+void ClapInstance::tellListenersOfHostValues()
+{
+    if (hostValues == nullptr || ! hostValues->hasNews())
+        return;
+    const ScopedFlag forHost (applyingForHost);
+    hostValues->deliverChanged ([this] (size_t index) {
+        const auto& entry = parameters[index];
+        auto& parameter = *entry.parameter;
+        for (int round = 0; round < listenerRoundsPerTurn; ++round)
+        {
+            const auto count = hostValues->postedCount (index);
+            if (round > 0)
+            {
+                // The host set a newer value while the listeners heard of the one before, and the
+                // value-tree state may have stored that one again on hearing of it: the newest
+                // is set again, and heard of in its turn.
+                parameter.setValue (hostValues->newest (index));
+                if (entry.heard != nullptr)
+                    entry.heard->store (parameter.convertFrom0to1 (parameter.getValue()), std::memory_order_relaxed);
+            }
+            const float normalised = parameter.getValue();
+            parameter.sendValueChangedMessageToListeners (normalised);
+            // The value-tree state stores a value it hears of only when its own copy differs, and
+            // its copy (the render's) has it already: the tree, which a saved state and a preset
+            // are made from, is given it here.
+            {
+                const juce::ScopedLock hold (EditHistory::treeWriteLock());
+                auto value = instrument->apvts.getParameterAsValue (parameter.getParameterID());
+                const float plain = parameter.convertFrom0to1 (normalised);
+                if ((float) value.getValue() != plain)
+                    value.setValue (plain);
+            }
+            hostValues->delivered (index, count);
+            if (hostValues->postedCount (index) == count)
+                return;
+        }
+        hostValues->deliverLater();
+    });
 }
 
 void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) noexcept
@@ -546,6 +613,7 @@ clap_process_status ClapInstance::process (const clap_process_t* p)
 
     pieceMidi.clear();
     uint32_t start = 0;
+    bool posted = false;
     const auto* in = p->in_events;
     const uint32_t count = in != nullptr ? in->size (in) : 0;
     for (uint32_t i = 0; i < count; ++i)
@@ -564,7 +632,7 @@ clap_process_status ClapInstance::process (const clap_process_t* p)
                 renderPiece (channels, start, time, p->out_events);
                 start = time;
             }
-            applyParameterEvent (header);
+            posted = applyParameterEvent (header) || posted;
         }
         else if (time < frames)
         {
@@ -573,6 +641,8 @@ clap_process_status ClapInstance::process (const clap_process_t* p)
     }
     if (start < frames)
         renderPiece (channels, start, frames, p->out_events);
+    if (posted)
+        askForListenerTurn();
 
     for (uint32_t extra = 1; extra < port.channel_count; ++extra)
         if (extra >= 2 && port.data32[extra] != nullptr)
@@ -673,6 +743,9 @@ bool ClapInstance::saveState (const clap_ostream_t* stream)
 {
     if (! onMainThread())
         log (CLAP_LOG_HOST_MISBEHAVING, "state save called outside the main thread");
+    // The saved tree holds every value the host set, however recently.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        tellListenersOfHostValues();
     juce::MemoryBlock block;
     processor->getStateInformation (block);
     if (block.getSize() == 0)
@@ -684,6 +757,9 @@ bool ClapInstance::loadState (const clap_istream_t* stream)
 {
     if (! onMainThread())
         log (CLAP_LOG_HOST_MISBEHAVING, "state load called outside the main thread");
+    // The listeners hear of the host's last values before the state, never after it.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        tellListenersOfHostValues();
     juce::MemoryBlock block;
     if (! clap_state::readAll (stream, block))
     {

@@ -2,6 +2,7 @@
 
 #include "clap/ClapAbi.h"
 #include "clap/ClapEditorWindow.h"
+#include "clap/ClapHostValues.h"
 #include "clap/ClapParameterEvents.h"
 #include "clap/ClapPlayHead.h"
 
@@ -31,6 +32,8 @@ private:
     struct Parameter
     {
         juce::RangedAudioParameter* parameter = nullptr;
+        // The plain value the processor's render reads (the value-tree state's raw value).
+        std::atomic<float>* heard = nullptr;
         clap_id id = CLAP_INVALID_ID;
         bool isChoice = false;
 
@@ -61,7 +64,12 @@ private:
     bool saveState (const clap_ostream_t* stream);
     bool loadState (const clap_istream_t* stream);
 
-    void applyParameterEvent (const clap_event_header_t* header) noexcept;
+    // Sets a host's value where the render reads it, lock-free, and posts it for the listeners.
+    bool applyParameterEvent (const clap_event_header_t* header) noexcept;
+    // Tells the parameters' listeners (main thread) of the values the host set since.
+    void tellListenersOfHostValues();
+    // Asks the host for a main-thread callback when nothing else will carry the news there.
+    void askForListenerTurn() const noexcept;
     void addNoteEvent (const clap_event_header_t* header, int frame) noexcept;
     void sendNews (const ClapParameterNews& news, uint32_t time, const clap_output_events_t* out) noexcept;
     void sendQueuedNews (const clap_output_events_t* out) noexcept;
@@ -122,6 +130,8 @@ private:
     std::atomic<bool> processing { false };
     juce::Identifier stateType;
 
+    // The host's values on their way to the parameters' listeners (made at init).
+    std::unique_ptr<ClapHostValues> hostValues;
     // Changes made on the main thread (the editor, a preset), for the next process or flush.
     ClapParameterNewsQueue<2048> mainThreadNews;
     // Changes the processor makes while it renders (bound hardware controllers), sent after the
