@@ -54,3 +54,20 @@ target_compile_definitions(brelvanix_clap_editor_tests PRIVATE "BRELVANIX_CLAP_M
 add_dependencies(brelvanix_clap_editor_tests Brelvanix_CLAP)
 gtest_discover_tests(brelvanix_clap_editor_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.editor."
     PROPERTIES TIMEOUT 120 RESOURCE_LOCK display)
+
+# The wrapper built into test programs of their own, so that a test looks behind an instance: the
+# processor's parameters, their listeners and value tree, the editor's controls.
+file(GLOB BRELVANIX_CLAP_WRAPPER_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/clap/*.cpp")
+list(FILTER BRELVANIX_CLAP_WRAPPER_SOURCES EXCLUDE REGEX "/ClapEntry\\.cpp$")
+add_library(brelvanix_clap_wrapper STATIC ${BRELVANIX_CLAP_WRAPPER_SOURCES})
+brelvanix_use_shared_code(brelvanix_clap_wrapper)
+target_include_directories(brelvanix_clap_wrapper SYSTEM PUBLIC "${BRELVANIX_CLAP_INCLUDE_DIR}")
+target_compile_definitions(brelvanix_clap_wrapper PRIVATE "BRELVANIX_CLAP_VERSION=\"${PROJECT_VERSION}\"")
+
+# A host's values on the audio thread and the listeners on the main thread (counts allocations).
+add_executable(brelvanix_clap_host_value_tests "${CMAKE_SOURCE_DIR}/tests/clap/ClapHostValueTests.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/common/JuceTestMain.cpp")
+brelvanix_use_shared_code(brelvanix_clap_host_value_tests)
+target_link_libraries(brelvanix_clap_host_value_tests PRIVATE brelvanix_clap_wrapper brelvanix_clap_test_host GTest::gtest)
+gtest_discover_tests(brelvanix_clap_host_value_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.values."
+    PROPERTIES TIMEOUT 300)

@@ -27,6 +27,9 @@ public:
     ~ClapInstance() override;
 
     const clap_plugin_t* plugin() const noexcept { return &clapPlugin; }
+    // The processor behind the instance (after init), for a program built with the wrapper that
+    // watches it from inside: its parameters' listeners, its editor.
+    juce::AudioProcessor* audioProcessor() const noexcept { return processor.get(); }
 
 private:
     struct Parameter
