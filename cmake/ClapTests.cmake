@@ -71,3 +71,13 @@ brelvanix_use_shared_code(brelvanix_clap_host_value_tests)
 target_link_libraries(brelvanix_clap_host_value_tests PRIVATE brelvanix_clap_wrapper brelvanix_clap_test_host GTest::gtest)
 gtest_discover_tests(brelvanix_clap_host_value_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.values."
     PROPERTIES TIMEOUT 300)
+
+# The editor driven as a user drives it (the display's pointer, its zoom menu), with the wrapper
+# built in to find the editor's controls: on the shared display, one on-screen test at a time.
+add_executable(brelvanix_clap_editor_inside_tests "${CMAKE_SOURCE_DIR}/tests/clap/ClapEditorInsideTests.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/common/JuceTestMain.cpp")
+brelvanix_use_shared_code(brelvanix_clap_editor_inside_tests)
+target_link_libraries(brelvanix_clap_editor_inside_tests PRIVATE brelvanix_clap_wrapper brelvanix_clap_test_host
+    GTest::gtest X11::X11 X11::Xtst)
+gtest_discover_tests(brelvanix_clap_editor_inside_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.editor."
+    PROPERTIES TIMEOUT 120 RESOURCE_LOCK display)
