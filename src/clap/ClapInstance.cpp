@@ -205,6 +205,7 @@ void ClapInstance::runMessageLoop()
 bool ClapInstance::activate (double rate, uint32_t, uint32_t maxFrames)
 {
     voicesSeen = {};
+    noteOrigins = {};
     if (processor == nullptr || active || rate <= 0.0 || maxFrames == 0 || maxFrames > (uint32_t) std::numeric_limits<int>::max())
         return false;
     sampleRate = rate;
@@ -539,6 +540,10 @@ void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) n
     if (pieceMidi.getNumEvents() >= maxEventsPerPiece)
         return;
     auto channelOf = [] (int16_t channel) { return (uint8_t) juce::jlimit (0, 15, (int) channel); };
+    auto controller = [this, frame] (int channel, uint8_t number) {
+        const uint8_t bytes[3] = { (uint8_t) (0xb0 | channel), number, 0 };
+        pieceMidi.addEvent (bytes, 3, frame);
+    };
 
     switch (header->type)
     {
@@ -550,17 +555,16 @@ void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) n
                 return;
             const auto* note = reinterpret_cast<const clap_event_note_t*> (header);
             const uint8_t channel = channelOf (note->channel);
+            const bool choke = header->type == CLAP_EVENT_NOTE_CHOKE;
             if (note->key < 0 || note->key > 127)
             {
-                // A wildcard key ends every note (of the channel, or of all of them).
+                // A wildcard key ends every note (of the channel, or of all of them); a choke
+                // silences them at once (all sound off), a note off lets them ring out.
                 if (header->type == CLAP_EVENT_NOTE_ON)
                     return;
                 for (int c = 0; c < 16; ++c)
                     if (note->channel < 0 || c == channel)
-                    {
-                        const uint8_t bytes[3] = { (uint8_t) (0xb0 | c), 123, 0 };
-                        pieceMidi.addEvent (bytes, 3, frame);
-                    }
+                        controller (c, choke ? 120 : 123);
                 return;
             }
             if (header->type == CLAP_EVENT_NOTE_ON)
@@ -569,12 +573,17 @@ void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) n
                 const auto midiVelocity = (uint8_t) juce::jlimit (1, 127, (int) std::lround (velocity * 127.0));
                 const uint8_t bytes[3] = { (uint8_t) (0x90 | channel), (uint8_t) note->key, midiVelocity };
                 pieceMidi.addEvent (bytes, 3, frame);
+                noteOrigins[(size_t) note->key] = { note->note_id, note->port_index, note->channel };
+                return;
             }
-            else
-            {
-                const uint8_t bytes[3] = { (uint8_t) (0x80 | channel), (uint8_t) note->key, 0 };
-                pieceMidi.addEvent (bytes, 3, frame);
-            }
+            const uint8_t bytes[3] = { (uint8_t) (0x80 | channel), (uint8_t) note->key, 0 };
+            pieceMidi.addEvent (bytes, 3, frame);
+            // A choke ends its note with no release. The instrument silences voices all at once
+            // (all sound off), so that comes after the note off when nothing else sounds or is
+            // about to: no other voice, no other key held, no other note waiting in this piece.
+            // Otherwise the choked note is let go as a note off is, and the others play on.
+            if (choke && ! anythingElseSounds (note->key))
+                controller (channel, 120);
             return;
         }
         case CLAP_EVENT_MIDI:
@@ -590,11 +599,28 @@ void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) n
                 if (midi->data[i] >= 0x80)
                     return;
             pieceMidi.addEvent (midi->data, length, frame);
+            if ((midi->data[0] & 0xf0) == 0x90 && midi->data[2] > 0)
+                noteOrigins[midi->data[1]] = { -1, (int16_t) midi->port_index, (int16_t) (midi->data[0] & 0x0f) };
             return;
         }
         default:
             return;
     }
+}
+
+bool ClapInstance::anythingElseSounds (int key) const noexcept
+{
+    const auto& voices = instrument->getVoiceManager();
+    for (const auto& voice : voices.voices)
+        if (! voice.ampEnv.isIdle() && voice.targetNote != key)
+            return true;
+    for (size_t k = 0; k < voices.keyDown.size(); ++k)
+        if (voices.keyDown[k] && (int) k != key)
+            return true;
+    for (const auto event : pieceMidi)
+        if (event.numBytes == 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] > 0 && event.data[1] != key)
+            return true;
+    return false;
 }
 
 clap_process_status ClapInstance::process (const clap_process_t* p)
@@ -636,6 +662,12 @@ clap_process_status ClapInstance::process (const clap_process_t* p)
         }
         else if (time < frames)
         {
+            // A choke is judged by what sounds at its frame: the block is split there.
+            if (header->type == CLAP_EVENT_NOTE_CHOKE && time > start)
+            {
+                renderPiece (channels, start, time, p->out_events);
+                start = time;
+            }
             addNoteEvent (header, (int) (time - start));
         }
     }
@@ -676,18 +708,21 @@ void ClapInstance::sendNoteEnds (uint32_t time, const clap_output_events_t* out)
         const bool sounding = ! voices[i].ampEnv.isIdle();
         const int key = voices[i].targetNote;
         // A voice that falls silent, or that a mono line takes on to another key, ends its note.
+        // The end names the note as the host's note-on did: its id, port and channel.
         if (seen.sounding && (! sounding || key != seen.key) && seen.key >= 0 && seen.key < 128 && out != nullptr
             && out->try_push != nullptr)
         {
             clap_event_note_t event {};
             event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_END, 0 };
-            event.note_id = -1;
-            event.port_index = 0;
-            event.channel = -1;
+            event.note_id = seen.origin.noteId;
+            event.port_index = seen.origin.port;
+            event.channel = seen.origin.channel;
             event.key = (int16_t) seen.key;
             event.velocity = 0.0;
             out->try_push (out, &event.header);
         }
+        if (sounding && (! seen.sounding || key != seen.key))
+            seen.origin = key >= 0 && key < 128 ? noteOrigins[(size_t) key] : NoteOrigin {};
         seen.sounding = sounding;
         seen.key = key;
     }

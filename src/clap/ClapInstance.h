@@ -74,6 +74,8 @@ private:
     // Asks the host for a main-thread callback when nothing else will carry the news there.
     void askForListenerTurn() const noexcept;
     void addNoteEvent (const clap_event_header_t* header, int frame) noexcept;
+    // Whether a voice, a held key or a note of this piece other than `key` sounds or is about to.
+    bool anythingElseSounds (int key) const noexcept;
     void sendNews (const ClapParameterNews& news, uint32_t time, const clap_output_events_t* out) noexcept;
     void sendQueuedNews (const clap_output_events_t* out) noexcept;
     void renderPiece (float* const* channels, uint32_t start, uint32_t end, const clap_output_events_t* out) noexcept;
@@ -112,11 +114,22 @@ private:
     BrelvanixProcessor* instrument = nullptr;
     // The voice mode, for voice-info: mono plays one voice, poly all of them.
     juce::RangedAudioParameter* voiceMode = nullptr;
+    // The host's note-on a note came from, which its end names again. A note from the MIDI
+    // dialect has no id.
+    struct NoteOrigin
+    {
+        int32_t noteId = -1;
+        int16_t port = 0;
+        int16_t channel = -1;
+    };
+    // The latest note-on of each key (audio thread).
+    std::array<NoteOrigin, 128> noteOrigins {};
     // What each voice played at the end of the last piece, so that the host hears when one ends.
     struct VoiceSeen
     {
         bool sounding = false;
         int key = -1;
+        NoteOrigin origin;
     };
     std::array<VoiceSeen, 8> voicesSeen {};
     std::vector<Parameter> parameters; // in the processor's order

@@ -91,11 +91,12 @@ static clap_event_header_t headerOf (uint32_t size, uint32_t time, uint16_t type
     return { size, time, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
 }
 
-static clap_event_note_t noteEvent (uint16_t type, uint32_t time, int16_t key, double velocity, int16_t channel)
+static clap_event_note_t noteEvent (uint16_t type, uint32_t time, int16_t key, double velocity, int16_t channel,
+                                     int32_t noteId = -1)
 {
     clap_event_note_t e {};
     e.header = headerOf (sizeof (e), time, type);
-    e.note_id = -1;
+    e.note_id = noteId;
     e.port_index = 0;
     e.channel = channel;
     e.key = key;
@@ -103,9 +104,9 @@ static clap_event_note_t noteEvent (uint16_t type, uint32_t time, int16_t key, d
     return e;
 }
 
-void EventList::noteOn (uint32_t time, int16_t key, double velocity, int16_t channel)
+void EventList::noteOn (uint32_t time, int16_t key, double velocity, int16_t channel, int32_t noteId)
 {
-    add (noteEvent (CLAP_EVENT_NOTE_ON, time, key, velocity, channel));
+    add (noteEvent (CLAP_EVENT_NOTE_ON, time, key, velocity, channel, noteId));
 }
 
 void EventList::noteOff (uint32_t time, int16_t key, int16_t channel)
@@ -395,7 +396,11 @@ clap_process_status Instance::process (uint32_t frames, const EventList& events,
         }
         else if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_NOTE_END)
         {
-            copy.key = reinterpret_cast<const clap_event_note_t*> (event)->key;
+            const auto* note = reinterpret_cast<const clap_event_note_t*> (event);
+            copy.key = note->key;
+            copy.noteId = note->note_id;
+            copy.port = note->port_index;
+            copy.channel = note->channel;
         }
         self.outputEvents.push_back (copy);
         return true;

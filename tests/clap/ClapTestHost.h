@@ -40,7 +40,7 @@ class EventList
 public:
     EventList();
     void clear() { events.clear(); }
-    void noteOn (uint32_t time, int16_t key, double velocity, int16_t channel = 0);
+    void noteOn (uint32_t time, int16_t key, double velocity, int16_t channel = 0, int32_t noteId = -1);
     void noteOff (uint32_t time, int16_t key, int16_t channel = 0);
     void choke (uint32_t time, int16_t key, int16_t channel = 0);
     void midi (uint32_t time, uint8_t status, uint8_t data1, uint8_t data2);
@@ -66,7 +66,9 @@ struct OutputEvent
     uint32_t time = 0;
     clap_id paramId = CLAP_INVALID_ID;
     double value = 0.0;
-    int key = -1; // of a note event
+    int key = -1; // of a note event, with its id, port and channel
+    int32_t noteId = -1;
+    int port = -1, channel = -1;
 };
 
 class Host
