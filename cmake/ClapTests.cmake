@@ -81,3 +81,18 @@ target_link_libraries(brelvanix_clap_editor_inside_tests PRIVATE brelvanix_clap_
     GTest::gtest X11::X11 X11::Xtst)
 gtest_discover_tests(brelvanix_clap_editor_inside_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.editor."
     PROPERTIES TIMEOUT 120 RESOURCE_LOCK display)
+
+# A real host's loader, where Qtractor is installed: its plug-in scanner (headless, reads
+# "CLAP:<path>" on its input) opens the module, creates and initialises the instrument and reports
+# its ports and parameters as Qtractor lists them: no audio input, a stereo output, one note input,
+# the 56 parameters, an editor.
+find_program(BRELVANIX_QTRACTOR_PLUGIN_SCAN qtractor_plugin_scan
+    PATHS /usr/lib/x86_64-linux-gnu/qtractor /usr/lib/qtractor NO_DEFAULT_PATH)
+if(BRELVANIX_QTRACTOR_PLUGIN_SCAN)
+    add_test(NAME clap.qtractor.ScansTheInstrument
+        COMMAND sh -c "rm -rf \"$2\" && mkdir -p \"$2\" && HOME=\"$2\" XDG_CONFIG_HOME=\"$2/.config\" && export HOME XDG_CONFIG_HOME && echo \"CLAP:$0\" | \"$1\""
+            "$<TARGET_FILE:Brelvanix_CLAP>" "${BRELVANIX_QTRACTOR_PLUGIN_SCAN}" "${CMAKE_BINARY_DIR}/qtractor-scan-home")
+    set_tests_properties(clap.qtractor.ScansTheInstrument PROPERTIES TIMEOUT 120
+        PASS_REGULAR_EXPRESSION "CLAP\\|Brelvanix\\|0:2\\|1:0\\|56:0\\|[^|]*GUI"
+        FAIL_REGULAR_EXPRESSION "\\*\\*\\*")
+endif()
