@@ -503,6 +503,7 @@ void ClapInstance::tellListenersOfHostValues()
     hostValues->deliverChanged ([this] (size_t index) {
         const auto& entry = parameters[index];
         auto& parameter = *entry.parameter;
+        float told = 0.0f;
         for (int round = 0; round < listenerRoundsPerTurn; ++round)
         {
             const auto count = hostValues->postedCount (index);
@@ -510,22 +511,24 @@ void ClapInstance::tellListenersOfHostValues()
             {
                 // The host set a newer value while the listeners heard of the one before, and the
                 // value-tree state may have stored that one again on hearing of it: the newest
-                // is set again, and heard of in its turn.
+                // is set again, and heard of in its turn unless it is the one they just heard.
                 parameter.setValue (hostValues->newest (index));
                 if (entry.heard != nullptr)
                     entry.heard->store (parameter.convertFrom0to1 (parameter.getValue()), std::memory_order_relaxed);
             }
             const float normalised = parameter.getValue();
-            parameter.sendValueChangedMessageToListeners (normalised);
-            // The value-tree state stores a value it hears of only when its own copy differs, and
-            // its copy (the render's) has it already: the tree, which a saved state and a preset
-            // are made from, is given it here.
+            if (round == 0 || normalised != told)
             {
+                parameter.sendValueChangedMessageToListeners (normalised);
+                // The value-tree state stores a value it hears of only when its own copy differs,
+                // and its copy (the render's) has it already: the tree, which a saved state and a
+                // preset are made from, is given it here.
                 const juce::ScopedLock hold (EditHistory::treeWriteLock());
                 auto value = instrument->apvts.getParameterAsValue (parameter.getParameterID());
                 const float plain = parameter.convertFrom0to1 (normalised);
                 if ((float) value.getValue() != plain)
                     value.setValue (plain);
+                told = normalised;
             }
             hostValues->delivered (index, count);
             if (hostValues->postedCount (index) == count)

@@ -487,3 +487,53 @@ TEST_F (HostValuesInside, ProcessingAndFlushingParameterValuesAllocatesNothing)
             << p->getParameterID();
     }
 }
+
+TEST_F (HostValuesInside, UnderAStreamOfValuesTheListenersNeverGoBackAndEndWithTheLast)
+{
+    auto& cutoff = parameter ("cutoff");
+    const auto cutoffId = clap_ids::parameterId ("cutoff");
+    ParameterWatch watch (cutoff);
+    ASSERT_TRUE (instance->activate (rate, block));
+
+    // The audio thread moves the cutoff up in every block while the main thread runs the host's
+    // timers as fast as it can: the two meet in every order there is.
+    constexpr int blocks = 600;
+    auto valueOf = [] (int b, int half) { return 100.0 + b * 20.0 + half * 10.0; };
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        clap_test::EventList events;
+        for (int b = 0; b < blocks; ++b)
+        {
+            events.clear();
+            events.parameter (0, cutoffId, valueOf (b, 0));
+            events.parameter (block / 2, cutoffId, valueOf (b, 1));
+            EXPECT_EQ (instance->process (block, events), CLAP_PROCESS_CONTINUE);
+        }
+        done = true;
+    });
+    int turns = 0;
+    while (! done)
+    {
+        runMainThread (*instance);
+        ++turns;
+    }
+    audio.join();
+    runMainThread (*instance);
+
+    const float last = (float) valueOf (blocks - 1, 1);
+    const auto heard = watch.values();
+    ASSERT_FALSE (heard.empty());
+    float before = 0.0f;
+    for (const auto& h : heard)
+    {
+        const float plain = cutoff.convertFrom0to1 (h.value);
+        EXPECT_GE (plain, before * (1.0f - 1.0e-5f)) << "a listener heard an older value after a newer one";
+        before = plain;
+        EXPECT_EQ (h.thread, std::this_thread::get_id());
+    }
+    EXPECT_NEAR (cutoff.convertFrom0to1 (heard.back().value), last, last * 1.0e-4f);
+    EXPECT_NEAR (cutoff.convertFrom0to1 (cutoff.getValue()), last, last * 1.0e-4f);
+    EXPECT_EQ (*processor->apvts.getRawParameterValue ("cutoff"), cutoff.convertFrom0to1 (cutoff.getValue()));
+    EXPECT_EQ (treeValue ("cutoff"), cutoff.convertFrom0to1 (cutoff.getValue()));
+    EXPECT_GT (turns, 0);
+}
