@@ -579,14 +579,11 @@ void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) n
                 noteOrigins[(size_t) note->key] = { note->note_id, note->port_index, note->channel };
                 return;
             }
+            // A choke of a key is not MIDI: process() ends its note between two pieces.
+            if (choke)
+                return;
             const uint8_t bytes[3] = { (uint8_t) (0x80 | channel), (uint8_t) note->key, 0 };
             pieceMidi.addEvent (bytes, 3, frame);
-            // A choke ends its note with no release. The instrument silences voices all at once
-            // (all sound off), so that comes after the note off when nothing else sounds or is
-            // about to: no other voice, no other key held, no other note waiting in this piece.
-            // Otherwise the choked note is let go as a note off is, and the others play on.
-            if (choke && ! anythingElseSounds (note->key))
-                controller (channel, 120);
             return;
         }
         case CLAP_EVENT_MIDI:
@@ -609,21 +606,6 @@ void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) n
         default:
             return;
     }
-}
-
-bool ClapInstance::anythingElseSounds (int key) const noexcept
-{
-    const auto& voices = instrument->getVoiceManager();
-    for (const auto& voice : voices.voices)
-        if (! voice.ampEnv.isIdle() && voice.targetNote != key)
-            return true;
-    for (size_t k = 0; k < voices.keyDown.size(); ++k)
-        if (voices.keyDown[k] && (int) k != key)
-            return true;
-    for (const auto event : pieceMidi)
-        if (event.numBytes == 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] > 0 && event.data[1] != key)
-            return true;
-    return false;
 }
 
 clap_process_status ClapInstance::process (const clap_process_t* p)
@@ -665,12 +647,19 @@ clap_process_status ClapInstance::process (const clap_process_t* p)
         }
         else if (time < frames)
         {
-            // A choke is judged by what sounds at its frame: the block is split there.
-            if (header->type == CLAP_EVENT_NOTE_CHOKE && time > start)
-            {
-                renderPiece (channels, start, time, p->out_events);
-                start = time;
-            }
+            // A choke of a key ends its note at its frame, with no release: the block is split
+            // there, and the piece before it is rendered with everything that came before.
+            if (header->type == CLAP_EVENT_NOTE_CHOKE && header->size >= sizeof (clap_event_note_t))
+                if (const auto* note = reinterpret_cast<const clap_event_note_t*> (header); note->key >= 0 && note->key <= 127)
+                {
+                    if (time > start || pieceMidi.getNumEvents() > 0)
+                    {
+                        renderPiece (channels, start, juce::jmax (time, start + 1), p->out_events);
+                        start = juce::jmax (time, start + 1);
+                    }
+                    instrument->chokeNote (note->key);
+                    continue;
+                }
             addNoteEvent (header, (int) (time - start));
         }
     }

@@ -74,8 +74,6 @@ private:
     // Asks the host for a main-thread callback when nothing else will carry the news there.
     void askForListenerTurn() const noexcept;
     void addNoteEvent (const clap_event_header_t* header, int frame) noexcept;
-    // Whether a voice, a held key or a note of this piece other than `key` sounds or is about to.
-    bool anythingElseSounds (int key) const noexcept;
     void sendNews (const ClapParameterNews& news, uint32_t time, const clap_output_events_t* out) noexcept;
     void sendQueuedNews (const clap_output_events_t* out) noexcept;
     void renderPiece (float* const* channels, uint32_t start, uint32_t end, const clap_output_events_t* out) noexcept;

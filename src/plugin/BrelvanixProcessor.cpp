@@ -504,6 +504,13 @@ void BrelvanixProcessor::playNoteOff (int note) noexcept
         voiceManager.noteOff (note);
 }
 
+void BrelvanixProcessor::chokeNote (int note) noexcept
+{
+    if (note < 0 || note > 127 || sequencerEngine.takeNoteOff (note))
+        return;
+    voiceManager.chokeNote (note);
+}
+
 // Lifting the pedal releases every key that was let go while it was down. In Mono the sounding
 // note goes last: releasing it first would send the voice back to an older key that is about to be
 // released as well, and the release tail would slide there.

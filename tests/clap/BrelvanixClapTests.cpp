@@ -981,12 +981,38 @@ TEST_F (BrelvanixClap, AChokeOfOneKeyLeavesTheOtherNotesSounding)
             events.choke (at - start, 52);
     }, ends);
     EXPECT_GT (peak (left, at + lookAhead + 4096, left.size()), 0.05f) << "the held note was silenced with the choked one";
-    ASSERT_FALSE (ends.empty());
-    for (const auto& end : ends)
-    {
-        EXPECT_EQ (end.event.key, 52);
-        EXPECT_EQ (end.event.noteId, 2);
-    }
+    ASSERT_EQ (ends.size(), 1u);
+    EXPECT_EQ (ends[0].event.key, 52);
+    EXPECT_EQ (ends[0].event.noteId, 2);
+    EXPECT_GE (ends[0].frame, at);
+    EXPECT_LT (ends[0].frame, at + 512) << "the choked note ends in the block of its choke, with no release";
+}
+
+TEST_F (BrelvanixClap, AChokeInMonoTakesTheLineBackToTheKeyStillHeld)
+{
+    auto instance = createActive();
+    clap_test::EventList setup;
+    setup.parameter (0, idOf ("voiceMode"), 0.0);
+    setup.parameter (0, idOf ("delayMix"), 0.0);
+    instance->flush (setup);
+    const auto lookAhead = (uint32_t) latency();
+    const uint32_t at = 4800;
+    std::vector<HeardEnd> ends;
+    const auto left = playCollectingEnds (*instance, at + lookAhead + 9728, [&] (uint32_t start, uint32_t length, clap_test::EventList& events) {
+        if (start == 0)
+            events.noteOn (0, 45, 1.0, 0, 1);
+        if (start == 2048)
+            events.noteOn (0, 52, 1.0, 0, 2);
+        if (at >= start && at < start + length)
+            events.choke (at - start, 52);
+    }, ends);
+    EXPECT_GT (peak (left, at + lookAhead + 4096, left.size()), 0.05f) << "the line fell silent with the choked key";
+    ASSERT_EQ (ends.size(), 2u);
+    EXPECT_EQ (ends[0].event.key, 45) << "the line left the first key for the second";
+    EXPECT_EQ (ends[1].event.key, 52);
+    EXPECT_EQ (ends[1].event.noteId, 2);
+    EXPECT_GE (ends[1].frame, at);
+    EXPECT_LT (ends[1].frame, at + 512);
 }
 
 TEST_F (BrelvanixClap, ANotesEndNamesTheHostsNoteOnWithItsIdPortAndChannel)
