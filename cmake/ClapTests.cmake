@@ -54,3 +54,47 @@ target_compile_definitions(brelvanix_clap_editor_tests PRIVATE "BRELVANIX_CLAP_M
 add_dependencies(brelvanix_clap_editor_tests Brelvanix_CLAP)
 gtest_discover_tests(brelvanix_clap_editor_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.editor."
     PROPERTIES TIMEOUT 120 RESOURCE_LOCK display)
+
+# The wrapper built into test programs of their own, so that a test looks behind an instance: the
+# processor's parameters, their listeners and value tree, the editor's controls.
+file(GLOB BRELVANIX_CLAP_WRAPPER_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/clap/*.cpp")
+list(FILTER BRELVANIX_CLAP_WRAPPER_SOURCES EXCLUDE REGEX "/ClapEntry\\.cpp$")
+add_library(brelvanix_clap_wrapper STATIC ${BRELVANIX_CLAP_WRAPPER_SOURCES})
+brelvanix_use_shared_code(brelvanix_clap_wrapper)
+# The wrapper opens the editor: whatever links the wrapper links the editor too.
+target_link_libraries(brelvanix_clap_wrapper PUBLIC brelvanix_editor)
+target_include_directories(brelvanix_clap_wrapper SYSTEM PUBLIC "${BRELVANIX_CLAP_INCLUDE_DIR}")
+target_compile_definitions(brelvanix_clap_wrapper PRIVATE "BRELVANIX_CLAP_VERSION=\"${PROJECT_VERSION}\"")
+
+# A host's values on the audio thread and the listeners on the main thread (counts allocations).
+add_executable(brelvanix_clap_host_value_tests "${CMAKE_SOURCE_DIR}/tests/clap/ClapHostValueTests.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/common/JuceTestMain.cpp")
+brelvanix_use_shared_code(brelvanix_clap_host_value_tests)
+target_link_libraries(brelvanix_clap_host_value_tests PRIVATE brelvanix_clap_wrapper brelvanix_clap_test_host GTest::gtest)
+gtest_discover_tests(brelvanix_clap_host_value_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.values."
+    PROPERTIES TIMEOUT 300)
+
+# The editor driven as a user drives it (the display's pointer, its zoom menu), with the wrapper
+# built in to find the editor's controls: on the shared display, one on-screen test at a time.
+add_executable(brelvanix_clap_editor_inside_tests "${CMAKE_SOURCE_DIR}/tests/clap/ClapEditorInsideTests.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/common/JuceTestMain.cpp")
+brelvanix_use_shared_code(brelvanix_clap_editor_inside_tests)
+target_link_libraries(brelvanix_clap_editor_inside_tests PRIVATE brelvanix_clap_wrapper brelvanix_clap_test_host
+    GTest::gtest X11::X11 X11::Xtst)
+gtest_discover_tests(brelvanix_clap_editor_inside_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "clap.editor."
+    PROPERTIES TIMEOUT 120 RESOURCE_LOCK display)
+
+# A real host's loader, where Qtractor is installed: its plug-in scanner (headless, reads
+# "CLAP:<path>" on its input) opens the module, creates and initialises the instrument and reports
+# its ports and parameters as Qtractor lists them: no audio input, a stereo output, one note input,
+# the 56 parameters, an editor.
+find_program(BRELVANIX_QTRACTOR_PLUGIN_SCAN qtractor_plugin_scan
+    PATHS /usr/lib/x86_64-linux-gnu/qtractor /usr/lib/qtractor NO_DEFAULT_PATH)
+if(BRELVANIX_QTRACTOR_PLUGIN_SCAN)
+    add_test(NAME clap.qtractor.ScansTheInstrument
+        COMMAND sh -c "rm -rf \"$2\" && mkdir -p \"$2\" && HOME=\"$2\" XDG_CONFIG_HOME=\"$2/.config\" && export HOME XDG_CONFIG_HOME && echo \"CLAP:$0\" | \"$1\""
+            "$<TARGET_FILE:Brelvanix_CLAP>" "${BRELVANIX_QTRACTOR_PLUGIN_SCAN}" "${CMAKE_BINARY_DIR}/qtractor-scan-home")
+    set_tests_properties(clap.qtractor.ScansTheInstrument PROPERTIES TIMEOUT 120
+        PASS_REGULAR_EXPRESSION "CLAP\\|Brelvanix\\|0:2\\|1:0\\|56:0\\|[^|]*GUI"
+        FAIL_REGULAR_EXPRESSION "\\*\\*\\*")
+endif()

@@ -26,7 +26,7 @@ target_include_directories(brelvanix_fuzz_midiload PRIVATE "${CMAKE_SOURCE_DIR}/
 file(GLOB BRELVANIX_CLAP_INSTANCE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/clap/*.cpp")
 list(FILTER BRELVANIX_CLAP_INSTANCE_SOURCES EXCLUDE REGEX "/ClapEntry\\.cpp$")
 add_executable(brelvanix_fuzz_clapstate "${BRELVANIX_FUZZ_ROOT}/targets/ClapStateFuzzer.cpp"
-    ${BRELVANIX_CLAP_INSTANCE_SOURCES})
+    "${BRELVANIX_FUZZ_ROOT}/ClapStateChecks.cpp" ${BRELVANIX_CLAP_INSTANCE_SOURCES})
 brelvanix_use_shared_code(brelvanix_fuzz_clapstate)
 # The wrapper opens the editor: this target alone of the fuzz targets links it.
 target_link_libraries(brelvanix_fuzz_clapstate PRIVATE brelvanix_editor)

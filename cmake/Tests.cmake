@@ -202,6 +202,12 @@ target_sources(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz/HostileInp
     "${CMAKE_SOURCE_DIR}/fuzz/MidiInputChecks.cpp" "${CMAKE_SOURCE_DIR}/tools/render/MidiLoading.cpp")
 target_include_directories(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz" "${CMAKE_SOURCE_DIR}/tools/render")
 target_compile_definitions(brelvanix_fuzz_tests PRIVATE "BRELVANIX_FUZZ_CORPUS=\"${CMAKE_SOURCE_DIR}/fuzz/corpus\"")
+# The CLAP plug-in's state reading, in the trees that build the wrapper for tests (cmake/ClapTests.cmake).
+if(TARGET brelvanix_clap_wrapper)
+    target_sources(brelvanix_fuzz_tests PRIVATE "${CMAKE_SOURCE_DIR}/fuzz/ClapStateChecks.cpp")
+    target_link_libraries(brelvanix_fuzz_tests PRIVATE brelvanix_clap_wrapper)
+    target_compile_definitions(brelvanix_fuzz_tests PRIVATE BRELVANIX_REPLAY_CLAP_STATE=1)
+endif()
 brelvanix_test_in_host_locale(fuzz)
 # The editor tests that open real windows share one (virtual) display: one at a time.
 brelvanix_add_juce_tests(editor RESOURCE_LOCK display)

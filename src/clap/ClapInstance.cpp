@@ -4,6 +4,7 @@
 #include "clap/ClapStateStreams.h"
 #include "editor/PluginEntry.h"
 #include "plugin/BrelvanixProcessor.h"
+#include "presets/EditHistory.h"
 #include "io/SafeXml.h"
 
 #include <cstring>
@@ -22,6 +23,9 @@ namespace
 constexpr uint32_t messageLoopPeriodMs = 15;
 // At most this many messages per turn, so that a flood never holds up the host's main thread.
 constexpr int messagesPerTurn = 256;
+// A parameter the host keeps moving while its listeners hear of it is told again at most this many
+// times in one turn; the rest waits for the next turn.
+constexpr int listenerRoundsPerTurn = 8;
 
 // Set while the wrapper itself moves a parameter for the host (an event, a state), so that the
 // change is not reported back to the host as the instrument's own.
@@ -148,6 +152,7 @@ bool ClapInstance::init()
         }
         entry.id = clap_ids::parameterId (entry.parameter->getParameterID().toStdString());
         entry.isChoice = dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr;
+        entry.heard = instrument->apvts.getRawParameterValue (entry.parameter->getParameterID());
         if (entry.parameter->getParameterID() == ParamIDs::voiceMode)
             voiceMode = entry.parameter;
         for (const auto& other : parameters)
@@ -158,6 +163,7 @@ bool ClapInstance::init()
             }
         parameters.push_back (entry);
     }
+    hostValues = std::make_unique<ClapHostValues> (parameters.size());
     processor->addListener (this);
 
     if (hostTimers == nullptr || ! hostTimers->register_timer (host, messageLoopPeriodMs, &messageTimer))
@@ -188,6 +194,7 @@ void ClapInstance::runMessageLoop()
         log (CLAP_LOG_HOST_MISBEHAVING, "a main-thread callback came on another thread");
         return;
     }
+    tellListenersOfHostValues();
 #if JUCE_LINUX || JUCE_BSD
     for (int i = 0; i < messagesPerTurn; ++i)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
@@ -199,6 +206,7 @@ void ClapInstance::runMessageLoop()
 bool ClapInstance::activate (double rate, uint32_t, uint32_t maxFrames)
 {
     voicesSeen = {};
+    noteOrigins = {};
     if (processor == nullptr || active || rate <= 0.0 || maxFrames == 0 || maxFrames > (uint32_t) std::numeric_limits<int>::max())
         return false;
     sampleRate = rate;
@@ -442,30 +450,93 @@ bool ClapInstance::textToValue (clap_id id, const char* display, double* value) 
 
 void ClapInstance::flush (const clap_input_events_t* in, const clap_output_events_t* out)
 {
+    bool posted = false;
     if (in != nullptr)
     {
         const auto count = in->size (in);
         for (uint32_t i = 0; i < count; ++i)
             if (const auto* header = in->get (in, i); header != nullptr && header->space_id == CLAP_CORE_EVENT_SPACE_ID
                                                         && header->type == CLAP_EVENT_PARAM_VALUE)
-                applyParameterEvent (header);
+                posted = applyParameterEvent (header) || posted;
     }
+    // An inactive instance flushes on the main thread, where the listeners hear at once; an active
+    // one on the audio thread, which leaves them to the main thread's next turn.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        tellListenersOfHostValues();
+    else if (posted)
+        askForListenerTurn();
     if (out != nullptr)
         sendQueuedNews (out);
 }
 
-void ClapInstance::applyParameterEvent (const clap_event_header_t* header) noexcept
+bool ClapInstance::applyParameterEvent (const clap_event_header_t* header) noexcept
 {
     if (header->size < sizeof (clap_event_param_value_t))
-        return;
+        return false;
     const auto* event = reinterpret_cast<const clap_event_param_value_t*> (header);
     const auto* entry = parameterById (event->param_id);
-    if (entry == nullptr || ! std::isfinite (event->value))
-        return;
+    if (entry == nullptr || hostValues == nullptr || ! std::isfinite (event->value))
+        return false;
     const float normalised = entry->toNormalised (event->value);
-    ScopedFlag forHost (applyingForHost);
-    entry->parameter->setValue (normalised);
-    entry->parameter->sendValueChangedMessageToListeners (normalised);
+    // The parameter's own value is an atomic its setValue stores and nothing more (the instrument's
+    // parameters add nothing to it); the plain value is the one the value-tree state would store
+    // on hearing of it, so the render takes it from its next piece exactly as before.
+    auto& parameter = *entry->parameter;
+    parameter.setValue (normalised);
+    if (entry->heard != nullptr)
+        entry->heard->store (parameter.convertFrom0to1 (parameter.getValue()), std::memory_order_relaxed);
+    hostValues->post ((size_t) (entry - parameters.data()), normalised);
+    return true;
+}
+
+void ClapInstance::askForListenerTurn() const noexcept
+{
+    // The host's timer comes round anyway; without one, the host is asked for a callback.
+    if (messageTimer == CLAP_INVALID_ID && host->request_callback != nullptr)
+        host->request_callback (host);
+}
+
+void ClapInstance::tellListenersOfHostValues()
+{
+    if (hostValues == nullptr || ! hostValues->hasNews())
+        return;
+    const ScopedFlag forHost (applyingForHost);
+    hostValues->deliverChanged ([this] (size_t index) {
+        const auto& entry = parameters[index];
+        auto& parameter = *entry.parameter;
+        float told = 0.0f;
+        for (int round = 0; round < listenerRoundsPerTurn; ++round)
+        {
+            const auto count = hostValues->postedCount (index);
+            if (round > 0)
+            {
+                // The host set a newer value while the listeners heard of the one before, and the
+                // value-tree state may have stored that one again on hearing of it: the newest
+                // is set again, and heard of in its turn unless it is the one they just heard.
+                parameter.setValue (hostValues->newest (index));
+                if (entry.heard != nullptr)
+                    entry.heard->store (parameter.convertFrom0to1 (parameter.getValue()), std::memory_order_relaxed);
+            }
+            const float normalised = parameter.getValue();
+            if (round == 0 || normalised != told)
+            {
+                parameter.sendValueChangedMessageToListeners (normalised);
+                // The value-tree state stores a value it hears of only when its own copy differs,
+                // and its copy (the render's) has it already: the tree, which a saved state and a
+                // preset are made from, is given it here.
+                const juce::ScopedLock hold (EditHistory::treeWriteLock());
+                auto value = instrument->apvts.getParameterAsValue (parameter.getParameterID());
+                const float plain = parameter.convertFrom0to1 (normalised);
+                if ((float) value.getValue() != plain)
+                    value.setValue (plain);
+                told = normalised;
+            }
+            hostValues->delivered (index, count);
+            if (hostValues->postedCount (index) == count)
+                return;
+        }
+        hostValues->deliverLater();
+    });
 }
 
 void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) noexcept
@@ -473,6 +544,10 @@ void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) n
     if (pieceMidi.getNumEvents() >= maxEventsPerPiece)
         return;
     auto channelOf = [] (int16_t channel) { return (uint8_t) juce::jlimit (0, 15, (int) channel); };
+    auto controller = [this, frame] (int channel, uint8_t number) {
+        const uint8_t bytes[3] = { (uint8_t) (0xb0 | channel), number, 0 };
+        pieceMidi.addEvent (bytes, 3, frame);
+    };
 
     switch (header->type)
     {
@@ -484,17 +559,16 @@ void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) n
                 return;
             const auto* note = reinterpret_cast<const clap_event_note_t*> (header);
             const uint8_t channel = channelOf (note->channel);
+            const bool choke = header->type == CLAP_EVENT_NOTE_CHOKE;
             if (note->key < 0 || note->key > 127)
             {
-                // A wildcard key ends every note (of the channel, or of all of them).
+                // A wildcard key ends every note (of the channel, or of all of them); a choke
+                // silences them at once (all sound off), a note off lets them ring out.
                 if (header->type == CLAP_EVENT_NOTE_ON)
                     return;
                 for (int c = 0; c < 16; ++c)
                     if (note->channel < 0 || c == channel)
-                    {
-                        const uint8_t bytes[3] = { (uint8_t) (0xb0 | c), 123, 0 };
-                        pieceMidi.addEvent (bytes, 3, frame);
-                    }
+                        controller (c, choke ? 120 : 123);
                 return;
             }
             if (header->type == CLAP_EVENT_NOTE_ON)
@@ -503,12 +577,14 @@ void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) n
                 const auto midiVelocity = (uint8_t) juce::jlimit (1, 127, (int) std::lround (velocity * 127.0));
                 const uint8_t bytes[3] = { (uint8_t) (0x90 | channel), (uint8_t) note->key, midiVelocity };
                 pieceMidi.addEvent (bytes, 3, frame);
+                noteOrigins[(size_t) note->key] = { note->note_id, note->port_index, note->channel };
+                return;
             }
-            else
-            {
-                const uint8_t bytes[3] = { (uint8_t) (0x80 | channel), (uint8_t) note->key, 0 };
-                pieceMidi.addEvent (bytes, 3, frame);
-            }
+            // A choke of a key is not MIDI: process() ends its note between two pieces.
+            if (choke)
+                return;
+            const uint8_t bytes[3] = { (uint8_t) (0x80 | channel), (uint8_t) note->key, 0 };
+            pieceMidi.addEvent (bytes, 3, frame);
             return;
         }
         case CLAP_EVENT_MIDI:
@@ -524,6 +600,8 @@ void ClapInstance::addNoteEvent (const clap_event_header_t* header, int frame) n
                 if (midi->data[i] >= 0x80)
                     return;
             pieceMidi.addEvent (midi->data, length, frame);
+            if ((midi->data[0] & 0xf0) == 0x90 && midi->data[2] > 0)
+                noteOrigins[midi->data[1]] = { -1, (int16_t) midi->port_index, (int16_t) (midi->data[0] & 0x0f) };
             return;
         }
         default:
@@ -547,6 +625,7 @@ clap_process_status ClapInstance::process (const clap_process_t* p)
 
     pieceMidi.clear();
     uint32_t start = 0;
+    bool posted = false;
     const auto* in = p->in_events;
     const uint32_t count = in != nullptr ? in->size (in) : 0;
     for (uint32_t i = 0; i < count; ++i)
@@ -565,15 +644,30 @@ clap_process_status ClapInstance::process (const clap_process_t* p)
                 renderPiece (channels, start, time, p->out_events);
                 start = time;
             }
-            applyParameterEvent (header);
+            posted = applyParameterEvent (header) || posted;
         }
         else if (time < frames)
         {
+            // A choke of a key ends its note at its frame, with no release: the block is split
+            // there, and the piece before it is rendered with everything that came before.
+            if (header->type == CLAP_EVENT_NOTE_CHOKE && header->size >= sizeof (clap_event_note_t))
+                if (const auto* note = reinterpret_cast<const clap_event_note_t*> (header); note->key >= 0 && note->key <= 127)
+                {
+                    if (time > start || pieceMidi.getNumEvents() > 0)
+                    {
+                        renderPiece (channels, start, juce::jmax (time, start + 1), p->out_events);
+                        start = juce::jmax (time, start + 1);
+                    }
+                    instrument->chokeNote (note->key);
+                    continue;
+                }
             addNoteEvent (header, (int) (time - start));
         }
     }
     if (start < frames)
         renderPiece (channels, start, frames, p->out_events);
+    if (posted)
+        askForListenerTurn();
 
     for (uint32_t extra = 1; extra < port.channel_count; ++extra)
         if (extra >= 2 && port.data32[extra] != nullptr)
@@ -607,18 +701,21 @@ void ClapInstance::sendNoteEnds (uint32_t time, const clap_output_events_t* out)
         const bool sounding = ! voices[i].ampEnv.isIdle();
         const int key = voices[i].targetNote;
         // A voice that falls silent, or that a mono line takes on to another key, ends its note.
+        // The end names the note as the host's note-on did: its id, port and channel.
         if (seen.sounding && (! sounding || key != seen.key) && seen.key >= 0 && seen.key < 128 && out != nullptr
             && out->try_push != nullptr)
         {
             clap_event_note_t event {};
             event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_END, 0 };
-            event.note_id = -1;
-            event.port_index = 0;
-            event.channel = -1;
+            event.note_id = seen.origin.noteId;
+            event.port_index = seen.origin.port;
+            event.channel = seen.origin.channel;
             event.key = (int16_t) seen.key;
             event.velocity = 0.0;
             out->try_push (out, &event.header);
         }
+        if (sounding && (! seen.sounding || key != seen.key))
+            seen.origin = key >= 0 && key < 128 ? noteOrigins[(size_t) key] : NoteOrigin {};
         seen.sounding = sounding;
         seen.key = key;
     }
@@ -674,6 +771,9 @@ bool ClapInstance::saveState (const clap_ostream_t* stream)
 {
     if (! onMainThread())
         log (CLAP_LOG_HOST_MISBEHAVING, "state save called outside the main thread");
+    // The saved tree holds every value the host set, however recently.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        tellListenersOfHostValues();
     juce::MemoryBlock block;
     processor->getStateInformation (block);
     if (block.getSize() == 0)
@@ -685,6 +785,9 @@ bool ClapInstance::loadState (const clap_istream_t* stream)
 {
     if (! onMainThread())
         log (CLAP_LOG_HOST_MISBEHAVING, "state load called outside the main thread");
+    // The listeners hear of the host's last values before the state, never after it.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        tellListenersOfHostValues();
     juce::MemoryBlock block;
     if (! clap_state::readAll (stream, block))
     {

@@ -2,6 +2,7 @@
 
 #include "clap/ClapAbi.h"
 #include "clap/ClapEditorWindow.h"
+#include "clap/ClapHostValues.h"
 #include "clap/ClapParameterEvents.h"
 #include "clap/ClapPlayHead.h"
 
@@ -26,11 +27,16 @@ public:
     ~ClapInstance() override;
 
     const clap_plugin_t* plugin() const noexcept { return &clapPlugin; }
+    // The processor behind the instance (after init), for a program built with the wrapper that
+    // watches it from inside: its parameters' listeners, its editor.
+    juce::AudioProcessor* audioProcessor() const noexcept { return processor.get(); }
 
 private:
     struct Parameter
     {
         juce::RangedAudioParameter* parameter = nullptr;
+        // The plain value the processor's render reads (the value-tree state's raw value).
+        std::atomic<float>* heard = nullptr;
         clap_id id = CLAP_INVALID_ID;
         bool isChoice = false;
 
@@ -61,7 +67,12 @@ private:
     bool saveState (const clap_ostream_t* stream);
     bool loadState (const clap_istream_t* stream);
 
-    void applyParameterEvent (const clap_event_header_t* header) noexcept;
+    // Sets a host's value where the render reads it, lock-free, and posts it for the listeners.
+    bool applyParameterEvent (const clap_event_header_t* header) noexcept;
+    // Tells the parameters' listeners (main thread) of the values the host set since.
+    void tellListenersOfHostValues();
+    // Asks the host for a main-thread callback when nothing else will carry the news there.
+    void askForListenerTurn() const noexcept;
     void addNoteEvent (const clap_event_header_t* header, int frame) noexcept;
     void sendNews (const ClapParameterNews& news, uint32_t time, const clap_output_events_t* out) noexcept;
     void sendQueuedNews (const clap_output_events_t* out) noexcept;
@@ -101,11 +112,22 @@ private:
     BrelvanixProcessor* instrument = nullptr;
     // The voice mode, for voice-info: mono plays one voice, poly all of them.
     juce::RangedAudioParameter* voiceMode = nullptr;
+    // The host's note-on a note came from, which its end names again. A note from the MIDI
+    // dialect has no id.
+    struct NoteOrigin
+    {
+        int32_t noteId = -1;
+        int16_t port = 0;
+        int16_t channel = -1;
+    };
+    // The latest note-on of each key (audio thread).
+    std::array<NoteOrigin, 128> noteOrigins {};
     // What each voice played at the end of the last piece, so that the host hears when one ends.
     struct VoiceSeen
     {
         bool sounding = false;
         int key = -1;
+        NoteOrigin origin;
     };
     std::array<VoiceSeen, 8> voicesSeen {};
     std::vector<Parameter> parameters; // in the processor's order
@@ -122,6 +144,8 @@ private:
     std::atomic<bool> processing { false };
     juce::Identifier stateType;
 
+    // The host's values on their way to the parameters' listeners (made at init).
+    std::unique_ptr<ClapHostValues> hostValues;
     // Changes made on the main thread (the editor, a preset), for the next process or flush.
     ClapParameterNewsQueue<2048> mainThreadNews;
     // Changes the processor makes while it renders (bound hardware controllers), sent after the

@@ -130,6 +130,38 @@ struct VoiceManager
         lastNote = static_cast<float> (previous);
     }
 
+    // Ends the note at once, with no release (a host's choke): its voice falls silent now, and
+    // the other notes play on; in Mono the line goes back to the last key still held, as on a
+    // note-off. The pedal does not hold a choked note.
+    void chokeNote (int note) noexcept
+    {
+        if (! isValidNote (note))
+            return;
+        keyDown[static_cast<size_t> (note)] = false;
+        sustained[static_cast<size_t> (note)] = false;
+
+        if (voiceModeIndex == poly)
+        {
+            for (auto& v : voices)
+                if (! v.ampEnv.isIdle() && v.targetNote == note)
+                    v.reset();
+            return;
+        }
+
+        const bool wasSounding = ! noteStack.empty() && noteStack.back() == note;
+        removeFromStack (note);
+        if (! wasSounding)
+            return;
+        if (noteStack.empty())
+        {
+            voices[0].reset();
+            return;
+        }
+        const int32_t previous = noteStack.back();
+        startMonoNote (previous, lastVelocity, true);
+        lastNote = static_cast<float> (previous);
+    }
+
     // Lets every note ring out through its release and forgets all keys.
     void allNotesOff() noexcept
     {

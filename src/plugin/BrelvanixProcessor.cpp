@@ -349,6 +349,13 @@ void BrelvanixProcessor::playNoteOn (int note, float velocity) noexcept
 
 void BrelvanixProcessor::playNoteOff (int note) noexcept { performance.noteOff (note); }
 
+void BrelvanixProcessor::chokeNote (int note) noexcept
+{
+    if (note < 0 || note > 127 || sequencerEngine.takeNoteOff (note))
+        return;
+    voiceManager.chokeNote (note);
+}
+
 TailLength::Settings BrelvanixProcessor::getTailSettings() const noexcept
 {
     const auto& t = tailSources;

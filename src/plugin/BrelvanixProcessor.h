@@ -147,6 +147,9 @@ public:
     bool hostGivesTempo() const noexcept { return hostTempoGiven.load (std::memory_order_relaxed); }
     const VoiceParams& getVoiceParams() const noexcept { return voiceParams; }
     const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
+    // A host's choke of a key (CLAP): the note ends at once, with no release; while the sequencer
+    // plays, the key lets go of the line as a note-off does. Audio thread, between blocks.
+    void chokeNote (int note) noexcept;
 
 private:
     SequencerEngine sequencerEngine;

@@ -870,3 +870,185 @@ TEST_F (BrelvanixClap, TheHostHearsWhenTheTailGrows)
     EXPECT_EQ (host.tailChanges, 1);
     EXPECT_GT (tail->get (instance->plugin), before);
 }
+
+namespace
+{
+// A note end the host heard, at its frame from the start.
+struct HeardEnd
+{
+    uint32_t frame;
+    clap_test::OutputEvent event;
+};
+
+// Plays the events of each block from `events` (by absolute frame) for `frames` frames; returns
+// the left channel and collects the note ends.
+std::vector<float> playCollectingEnds (clap_test::Instance& instance, uint32_t frames,
+                                       const std::function<void (uint32_t start, uint32_t length, clap_test::EventList&)>& events,
+                                       std::vector<HeardEnd>& ends)
+{
+    std::vector<float> left;
+    clap_test::EventList list;
+    for (uint32_t done = 0; done < frames; done += 512)
+    {
+        list.clear();
+        events (done, 512, list);
+        EXPECT_EQ (instance.process (512, list), CLAP_PROCESS_CONTINUE);
+        left.insert (left.end(), instance.output[0].begin(), instance.output[0].begin() + 512);
+        for (const auto& e : instance.outputEvents)
+            if (e.type == CLAP_EVENT_NOTE_END)
+                ends.push_back ({ done + e.time, e });
+    }
+    return left;
+}
+
+struct ChokeCase
+{
+    const char* name;
+    std::function<void (clap_test::EventList&, uint32_t time)> end;
+    bool silencesAtOnce;
+};
+[[maybe_unused]] void PrintTo (const ChokeCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class BrelvanixClapChoke : public BrelvanixClap, public ::testing::WithParamInterface<ChokeCase>
+{
+};
+
+TEST_P (BrelvanixClapChoke, EndsTheNoteAtOnceWhereANoteOffLetsItRingOut)
+{
+    auto instance = createActive();
+    // The voice alone: no echoes after it.
+    clap_test::EventList dry;
+    dry.parameter (0, idOf ("delayMix"), 0.0);
+    instance->flush (dry);
+    const auto lookAhead = (uint32_t) latency();
+    const uint32_t at = 4800;
+    std::vector<HeardEnd> ends;
+    const auto left = playCollectingEnds (*instance, at + lookAhead + 9728, [&] (uint32_t start, uint32_t length, clap_test::EventList& events) {
+        if (start == 0)
+            events.noteOn (0, 45, 1.0, 2, 77);
+        if (at >= start && at < start + length)
+            GetParam().end (events, at - start);
+    }, ends);
+
+    EXPECT_GT (peak (left, at + lookAhead - 256, at + lookAhead), 0.05f) << "the note sounded until its end";
+    const float after = peak (left, at + lookAhead + 64, at + lookAhead + 2048);
+    if (GetParam().silencesAtOnce)
+        EXPECT_LT (after, 1.0e-4f) << "the choked note still sounds";
+    else
+        EXPECT_GT (after, 0.01f) << "a note off rings out through its release";
+    ASSERT_EQ (ends.size(), 1u);
+    EXPECT_EQ (ends[0].event.key, 45);
+    EXPECT_EQ (ends[0].event.noteId, 77);
+    EXPECT_EQ (ends[0].event.channel, 2);
+    EXPECT_EQ (ends[0].event.port, 0);
+    if (GetParam().silencesAtOnce)
+    {
+        EXPECT_GE (ends[0].frame, at);
+        EXPECT_LT (ends[0].frame, at + 512) << "a choked note ends in the block of its choke";
+    }
+    else
+    {
+        EXPECT_GE (ends[0].frame, at + 512) << "a released note ends after its release";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Events, BrelvanixClapChoke,
+    ::testing::Values (ChokeCase { "ChokeOfTheKey", [] (clap_test::EventList& e, uint32_t at) { e.choke (at, 45, 2); }, true },
+                       ChokeCase { "ChokeOfEveryKey", [] (clap_test::EventList& e, uint32_t at) { e.choke (at, -1, -1); }, true },
+                       ChokeCase { "ChokeOfTheChannel", [] (clap_test::EventList& e, uint32_t at) { e.choke (at, -1, 2); }, true },
+                       ChokeCase { "NoteOff", [] (clap_test::EventList& e, uint32_t at) { e.noteOff (at, 45, 2); }, false }),
+    [] (const auto& test) { return std::string (test.param.name); });
+
+TEST_F (BrelvanixClap, AChokeOfOneKeyLeavesTheOtherNotesSounding)
+{
+    auto instance = createActive();
+    clap_test::EventList setup;
+    setup.parameter (0, idOf ("voiceMode"), 1.0);
+    setup.parameter (0, idOf ("delayMix"), 0.0);
+    instance->flush (setup);
+    const auto lookAhead = (uint32_t) latency();
+    const uint32_t at = 4800;
+    std::vector<HeardEnd> ends;
+    const auto left = playCollectingEnds (*instance, at + lookAhead + 9728, [&] (uint32_t start, uint32_t length, clap_test::EventList& events) {
+        if (start == 0)
+        {
+            events.noteOn (0, 45, 1.0, 0, 1);
+            events.noteOn (0, 52, 1.0, 0, 2);
+        }
+        if (at >= start && at < start + length)
+            events.choke (at - start, 52);
+    }, ends);
+    EXPECT_GT (peak (left, at + lookAhead + 4096, left.size()), 0.05f) << "the held note was silenced with the choked one";
+    ASSERT_EQ (ends.size(), 1u);
+    EXPECT_EQ (ends[0].event.key, 52);
+    EXPECT_EQ (ends[0].event.noteId, 2);
+    EXPECT_GE (ends[0].frame, at);
+    EXPECT_LT (ends[0].frame, at + 512) << "the choked note ends in the block of its choke, with no release";
+}
+
+TEST_F (BrelvanixClap, AChokeInMonoTakesTheLineBackToTheKeyStillHeld)
+{
+    auto instance = createActive();
+    clap_test::EventList setup;
+    setup.parameter (0, idOf ("voiceMode"), 0.0);
+    setup.parameter (0, idOf ("delayMix"), 0.0);
+    instance->flush (setup);
+    const auto lookAhead = (uint32_t) latency();
+    const uint32_t at = 4800;
+    std::vector<HeardEnd> ends;
+    const auto left = playCollectingEnds (*instance, at + lookAhead + 9728, [&] (uint32_t start, uint32_t length, clap_test::EventList& events) {
+        if (start == 0)
+            events.noteOn (0, 45, 1.0, 0, 1);
+        if (start == 2048)
+            events.noteOn (0, 52, 1.0, 0, 2);
+        if (at >= start && at < start + length)
+            events.choke (at - start, 52);
+    }, ends);
+    EXPECT_GT (peak (left, at + lookAhead + 4096, left.size()), 0.05f) << "the line fell silent with the choked key";
+    ASSERT_EQ (ends.size(), 2u);
+    EXPECT_EQ (ends[0].event.key, 45) << "the line left the first key for the second";
+    EXPECT_EQ (ends[1].event.key, 52);
+    EXPECT_EQ (ends[1].event.noteId, 2);
+    EXPECT_GE (ends[1].frame, at);
+    EXPECT_LT (ends[1].frame, at + 512);
+}
+
+TEST_F (BrelvanixClap, ANotesEndNamesTheHostsNoteOnWithItsIdPortAndChannel)
+{
+    auto instance = createActive();
+    clap_test::EventList poly;
+    poly.parameter (0, idOf ("voiceMode"), 1.0);
+    instance->flush (poly);
+    std::vector<HeardEnd> ends;
+    playCollectingEnds (*instance, 96000, [&] (uint32_t start, uint32_t, clap_test::EventList& events) {
+        if (start == 0)
+        {
+            events.noteOn (0, 45, 1.0, 3, 11);
+            events.noteOn (5, 52, 1.0, 5, 12);
+            events.midi (9, 0x91, 57, 100); // the MIDI dialect carries no id
+        }
+        if (start == 4608)
+        {
+            events.noteOff (0, 45, 3);
+            events.noteOff (0, 52, 5);
+            events.midi (0, 0x81, 57, 0);
+        }
+    }, ends);
+    struct Expected
+    {
+        int key;
+        int32_t noteId;
+        int channel;
+    };
+    ASSERT_EQ (ends.size(), 3u);
+    for (const auto& wanted : { Expected { 45, 11, 3 }, Expected { 52, 12, 5 }, Expected { 57, -1, 1 } })
+    {
+        const auto found = std::find_if (ends.begin(), ends.end(), [&] (const auto& e) { return e.event.key == wanted.key; });
+        ASSERT_NE (found, ends.end()) << wanted.key;
+        EXPECT_EQ (found->event.noteId, wanted.noteId) << wanted.key;
+        EXPECT_EQ (found->event.channel, wanted.channel) << wanted.key;
+        EXPECT_EQ (found->event.port, 0) << wanted.key;
+    }
+}

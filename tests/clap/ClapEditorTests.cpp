@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+// Xlib last: its macros would rename what the headers above declare.
+#include "clap/ClapHostWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,53 +20,6 @@ namespace
 constexpr const char* pluginId = "works.ostrevane.brelvanix";
 constexpr int designWidth = 1180, designHeight = 742;
 
-int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
-
-struct HostWindow
-{
-    Display* display = nullptr;
-    Window window = 0;
-
-    HostWindow()
-    {
-        display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return;
-        XSetErrorHandler (ignoreXErrors);
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1000, 0, 0, 0);
-        XMapWindow (display, window);
-        XSync (display, False);
-    }
-
-    ~HostWindow()
-    {
-        if (display == nullptr)
-            return;
-        XDestroyWindow (display, window);
-        XCloseDisplay (display);
-    }
-
-    // The plug-in's windows inside the host's, with their sizes.
-    std::vector<std::pair<int, int>> childSizes() const
-    {
-        XSync (display, False);
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        std::vector<std::pair<int, int>> sizes;
-        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-            return sizes;
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes {};
-            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-                sizes.emplace_back (attributes.width, attributes.height);
-        }
-        if (children != nullptr)
-            XFree (children);
-        return sizes;
-    }
-};
-
 std::pair<int, int> sizeAt (int percent, double scale = 1.0)
 {
     return { (int) std::ceil (EditorZoom::scaled (designWidth, percent) * scale),
@@ -76,7 +30,7 @@ struct BrelvanixClapEditor : ::testing::Test
 {
     clap_test::Module module { BRELVANIX_CLAP_MODULE };
     clap_test::Host host;
-    HostWindow hostWindow;
+    clap_test::HostWindow hostWindow;
 
     void SetUp() override
     {

@@ -91,11 +91,12 @@ static clap_event_header_t headerOf (uint32_t size, uint32_t time, uint16_t type
     return { size, time, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
 }
 
-static clap_event_note_t noteEvent (uint16_t type, uint32_t time, int16_t key, double velocity, int16_t channel)
+static clap_event_note_t noteEvent (uint16_t type, uint32_t time, int16_t key, double velocity, int16_t channel,
+                                     int32_t noteId = -1)
 {
     clap_event_note_t e {};
     e.header = headerOf (sizeof (e), time, type);
-    e.note_id = -1;
+    e.note_id = noteId;
     e.port_index = 0;
     e.channel = channel;
     e.key = key;
@@ -103,9 +104,9 @@ static clap_event_note_t noteEvent (uint16_t type, uint32_t time, int16_t key, d
     return e;
 }
 
-void EventList::noteOn (uint32_t time, int16_t key, double velocity, int16_t channel)
+void EventList::noteOn (uint32_t time, int16_t key, double velocity, int16_t channel, int32_t noteId)
 {
-    add (noteEvent (CLAP_EVENT_NOTE_ON, time, key, velocity, channel));
+    add (noteEvent (CLAP_EVENT_NOTE_ON, time, key, velocity, channel, noteId));
 }
 
 void EventList::noteOff (uint32_t time, int16_t key, int16_t channel)
@@ -147,12 +148,23 @@ namespace
 {
 Host& hostOf (const clap_host_t* h) { return *static_cast<Host*> (h->host_data); }
 
+// Set on the thread that is inside a plug-in's process (or start or stop processing) call.
+thread_local bool processingHere = false;
+
+struct AudioThreadCall
+{
+    AudioThreadCall() { processingHere = true; }
+    ~AudioThreadCall() { processingHere = false; }
+};
+
+bool onAudioThread (const clap_host_t* h) { return processingHere || hostOf (h).insideAudioThread; }
+
 const clap_host_log_t hostLog = { [] (const clap_host_t* h, clap_log_severity severity, const char* message) {
     hostOf (h).logMessages.push_back (std::to_string (severity) + ": " + (message != nullptr ? message : "(null)"));
 } };
 const clap_host_thread_check_t hostThreadCheck = {
-    [] (const clap_host_t* h) { return ! hostOf (h).insideAudioThread; },
-    [] (const clap_host_t* h) { return hostOf (h).insideAudioThread; },
+    [] (const clap_host_t* h) { return ! onAudioThread (h); },
+    [] (const clap_host_t* h) { return onAudioThread (h); },
 };
 const clap_host_params_t hostParams = {
     [] (const clap_host_t* h, clap_param_rescan_flags) { ++hostOf (h).rescans; },
@@ -252,7 +264,7 @@ Host::Host()
         if (name == CLAP_EXT_TAIL)
             return &hostTail;
         if (name == CLAP_EXT_TIMER_SUPPORT)
-            return &hostTimers;
+            return hostOf (h).offersTimers ? &hostTimers : nullptr;
         if (name == CLAP_EXT_POSIX_FD_SUPPORT)
             return &hostDescriptors;
         if (name == CLAP_EXT_GUI)
@@ -261,7 +273,7 @@ Host::Host()
     };
     host.request_restart = [] (const clap_host_t* h) { ++hostOf (h).restartRequests; };
     host.request_process = [] (const clap_host_t* h) { ++hostOf (h).processRequests; };
-    host.request_callback = [] (const clap_host_t*) {};
+    host.request_callback = [] (const clap_host_t* h) { ++hostOf (h).callbackRequests; };
 }
 
 Instance::Instance (const Module& module, const char* pluginId, Host& h) : host (h)
@@ -269,6 +281,18 @@ Instance::Instance (const Module& module, const char* pluginId, Host& h) : host 
     if (! module.isLoaded())
         return;
     const auto* created = module.factory->create_plugin (module.factory, host.clapHost(), pluginId);
+    if (created == nullptr)
+        return;
+    if (! created->init (created))
+    {
+        created->destroy (created);
+        return;
+    }
+    plugin = created;
+}
+
+Instance::Instance (const clap_plugin_t* created, Host& h) : host (h)
+{
     if (created == nullptr)
         return;
     if (! created->init (created))
@@ -304,9 +328,8 @@ bool Instance::activate (double sampleRate, uint32_t frames, std::vector<uint32_
     if (! plugin->activate (plugin, sampleRate, 1, frames))
         return false;
     active = true;
-    host.insideAudioThread = true;
+    const AudioThreadCall audioThread;
     processing = plugin->start_processing (plugin);
-    host.insideAudioThread = false;
     return processing;
 }
 
@@ -316,9 +339,8 @@ void Instance::deactivate()
         return;
     if (processing)
     {
-        host.insideAudioThread = true;
+        const AudioThreadCall audioThread;
         plugin->stop_processing (plugin);
-        host.insideAudioThread = false;
         processing = false;
     }
     plugin->deactivate (plugin);
@@ -374,7 +396,11 @@ clap_process_status Instance::process (uint32_t frames, const EventList& events,
         }
         else if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_NOTE_END)
         {
-            copy.key = reinterpret_cast<const clap_event_note_t*> (event)->key;
+            const auto* note = reinterpret_cast<const clap_event_note_t*> (event);
+            copy.key = note->key;
+            copy.noteId = note->note_id;
+            copy.port = note->port_index;
+            copy.channel = note->channel;
         }
         self.outputEvents.push_back (copy);
         return true;
@@ -391,9 +417,11 @@ clap_process_status Instance::process (uint32_t frames, const EventList& events,
     process.in_events = events.input();
     process.out_events = &outEvents;
 
-    host.insideAudioThread = true;
-    const auto status = plugin->process (plugin, &process);
-    host.insideAudioThread = false;
+    clap_process_status status;
+    {
+        const AudioThreadCall audioThread;
+        status = plugin->process (plugin, &process);
+    }
     steadyTime += frames;
     return status;
 }

@@ -5,6 +5,7 @@
 // events, state through memory streams). It uses no JUCE, so it shares no code with the plug-in.
 #include "clap/ClapAbi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +40,7 @@ class EventList
 public:
     EventList();
     void clear() { events.clear(); }
-    void noteOn (uint32_t time, int16_t key, double velocity, int16_t channel = 0);
+    void noteOn (uint32_t time, int16_t key, double velocity, int16_t channel = 0, int32_t noteId = -1);
     void noteOff (uint32_t time, int16_t key, int16_t channel = 0);
     void choke (uint32_t time, int16_t key, int16_t channel = 0);
     void midi (uint32_t time, uint8_t status, uint8_t data1, uint8_t data2);
@@ -65,7 +66,9 @@ struct OutputEvent
     uint32_t time = 0;
     clap_id paramId = CLAP_INVALID_ID;
     double value = 0.0;
-    int key = -1; // of a note event
+    int key = -1; // of a note event, with its id, port and channel
+    int32_t noteId = -1;
+    int port = -1, channel = -1;
 };
 
 class Host
@@ -77,6 +80,10 @@ public:
     // What the plug-in asked for or reported, counted.
     std::vector<std::string> logMessages;
     int flushRequests = 0, rescans = 0, restartRequests = 0, processRequests = 0, latencyChanges = 0, tailChanges = 0;
+    std::atomic<int> callbackRequests { 0 };
+    // Set by a test to call the plug-in as if from the audio thread. The thread an Instance
+    // processes on counts as the audio thread by itself, so that a test may process on a thread of
+    // its own while the main thread runs the host's timers.
     bool insideAudioThread = false;
     // Descriptors the plug-ins registered (posix-fd-support), with their flags.
     std::vector<std::pair<int, clap_posix_fd_flags_t>> descriptors;
@@ -86,7 +93,7 @@ public:
     std::vector<clap_id> timers;
     clap_id nextTimer = 1;
     // Extensions the host offers; a test may withdraw one.
-    bool offersThreadCheck = true;
+    bool offersThreadCheck = true, offersTimers = true;
 
 private:
     clap_host_t host {};
@@ -98,6 +105,8 @@ class Instance
 {
 public:
     Instance (const Module& module, const char* pluginId, Host& host);
+    // A plug-in made by the caller (not initialised yet), for a wrapper built into the test program.
+    Instance (const clap_plugin_t* created, Host& host);
     ~Instance();
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;

@@ -155,6 +155,13 @@ TEST_F (DialogKeyboardTest, TheTypeAValueDialogTakesTypingAtOnce)
 {
     auto* shape = findOneByTooltip<juce::ComboBox> (*editor, "LFO shape");
     ASSERT_NE (shape, nullptr);
+    // The editor's window holds the focus first, as it does once the user has clicked into it: the
+    // framework closes a menu within 10 ms while no window of the program is the active one. Under
+    // Openbox on loaded cores the press arrived and no menu was ever seen in about one run of
+    // fifteen, which that rule explains if the new window did not have the focus yet.
+    const auto window = juce::String ((juce::uint64) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle());
+    ASSERT_TRUE (xdotool ({ "windowfocus", "--sync", window }));
+    ASSERT_TRUE (pumpUntil ([this] { return editor->getPeer()->isFocused(); })) << "the editor's window has the focus";
     ASSERT_TRUE (clickOn (*shape, 3)) << "the right-button press reached the control";
 
     // The menu's item found as a screen reader finds it, then clicked where it is on screen.

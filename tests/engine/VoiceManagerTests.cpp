@@ -340,6 +340,51 @@ TEST_F (VoiceManagerFixture, AllNotesOffRingsOutWhileResetSilencesAtOnce)
     EXPECT_EQ (vm.voices[0].render (p), 0.0f);
 }
 
+TEST_F (VoiceManagerFixture, AChokeSilencesItsKeyAtOnceAndLeavesTheOthers)
+{
+    // Poly: the choked key's voice is silent at once, the other note plays on.
+    vm.voiceModeIndex = VoiceManager::poly;
+    vm.noteOn (60, 0.5f);
+    vm.noteOn (64, 0.5f);
+    render (500);
+    vm.chokeNote (64);
+    EXPECT_EQ (ampStage (1), EnvelopeStage::Idle);
+    EXPECT_EQ (vm.voices[1].ampEnv.level, 0.0f);
+    EXPECT_EQ (vm.voices[1].render (p), 0.0f);
+    EXPECT_NE (ampStage (0), EnvelopeStage::Idle);
+    EXPECT_FALSE (vm.keyDown[64]);
+    EXPECT_TRUE (vm.keyDown[60]);
+
+    // Mono: choking the sounding key goes back to the key still held, as a note-off does.
+    vm.reset();
+    vm.voiceModeIndex = VoiceManager::mono;
+    vm.noteOn (60, 0.5f);
+    vm.noteOn (64, 0.5f);
+    render (500);
+    vm.chokeNote (64);
+    EXPECT_EQ (mono().targetNote, 60);
+    EXPECT_NE (ampStage (0), EnvelopeStage::Idle);
+    EXPECT_EQ (vm.noteStack, std::vector<int32_t> { 60 });
+
+    // Mono: choking the last key silences the line at once; a choke of a key not sounding, or
+    // outside the range, changes nothing.
+    vm.chokeNote (61);
+    vm.chokeNote (200);
+    EXPECT_NE (ampStage (0), EnvelopeStage::Idle);
+    vm.chokeNote (60);
+    EXPECT_EQ (ampStage (0), EnvelopeStage::Idle);
+    EXPECT_TRUE (vm.noteStack.empty());
+    EXPECT_EQ (mono().render (p), 0.0f);
+
+    // The pedal holds a released note but not a choked one.
+    vm.sustainPedal = true;
+    vm.noteOn (62, 0.5f);
+    vm.sustained[62] = true;
+    vm.chokeNote (62);
+    EXPECT_FALSE (vm.sustained[62]);
+    EXPECT_EQ (ampStage (0), EnvelopeStage::Idle);
+}
+
 TEST_F (VoiceManagerFixture, NoteOnMarksTheKeyAndPrepareForgetsEverything)
 {
     vm.sustained[60] = true;

@@ -5,6 +5,9 @@
 // fails its test instead of stalling the run.
 #include "HostileInputChecks.h"
 #include "MidiInputChecks.h"
+#if BRELVANIX_REPLAY_CLAP_STATE
+ #include "ClapStateChecks.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -24,7 +27,12 @@ namespace fs = std::filesystem;
 
 const fs::path corpusRoot (BRELVANIX_FUZZ_CORPUS);
 const char* const targetFolders[] = { "staterestore", "presetload", "factoryinstall", "render", "usersettings",
-                                      "midiload", "standalonesettings", "userpattern", "controllerbindings" };
+                                      "midiload", "standalonesettings", "userpattern", "controllerbindings",
+#if BRELVANIX_REPLAY_CLAP_STATE
+                                      // Where the CLAP wrapper is built for tests.
+                                      "clapstate",
+#endif
+};
 
 // Far beyond what any input needs (each constructs and restores well within a second); it only
 // exists to turn a hang into a failure.
@@ -104,6 +112,10 @@ juce::String check (const std::string& target, const fs::path& file)
         return hostile_input::checkUserPattern (data, bytes.size());
     if (target == "controllerbindings")
         return hostile_input::checkControllerBindings (keptProcessor(), data, bytes.size());
+#if BRELVANIX_REPLAY_CLAP_STATE
+    if (target == "clapstate")
+        return hostile_input::checkClapState (data, bytes.size());
+#endif
 
     return "no such target: " + juce::String (target);
 }
