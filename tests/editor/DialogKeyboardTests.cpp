@@ -118,6 +118,11 @@ protected:
 
 TEST_F (DialogKeyboardTest, TheSaveDialogsNameFieldTakesTypingAtOnce)
 {
+    // The user folder outlives a test within one run (the suite runs twice over under Openbox):
+    // the name is a new one each time.
+    const auto file = processor.presetManager.getFileForName ("Typed Name");
+    ASSERT_TRUE (! file.exists() || file.deleteFile());
+
     auto* save = findButtonByText<juce::TextButton> (*editor, "Save");
     ASSERT_NE (save, nullptr);
     ASSERT_TRUE (clickOn (*save, 1)) << "the press reached the Save button";
@@ -127,7 +132,6 @@ TEST_F (DialogKeyboardTest, TheSaveDialogsNameFieldTakesTypingAtOnce)
 
     typeInto (dialog->getTextEditor ("name"), "Typed Name");
 
-    const auto file = processor.presetManager.getFileForName ("Typed Name");
     ASSERT_TRUE (pumpUntil ([file] { return file.existsAsFile(); })) << "the typed name, then Return, saved the preset";
     EXPECT_EQ (processor.presetManager.getCurrentPresetName(), "Typed Name");
 
