@@ -120,6 +120,24 @@ BENCHMARK (BM_Distortion)
     ->Args ({ DistortionStage::crush, 0 })
     ->Args ({ DistortionStage::crush, 1 });
 
+// High: the shapes with corners at four times the rate between the steep and the short
+// half-band (Hard Clip through its antiderivative).
+void BM_DistortionHigh (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    DistortionStage d;
+    d.setQuality (OscillatorQuality::high);
+    d.prepare (benchRate, benchBlock);
+    runDistortion (state, d);
+}
+BENCHMARK (BM_DistortionHigh)
+    ->ArgNames ({ "mode", "movingDrive" })
+    ->Args ({ DistortionStage::fuzz, 0 })
+    ->Args ({ DistortionStage::fuzz, 1 })
+    ->Args ({ DistortionStage::hardClip, 0 })
+    ->Args ({ DistortionStage::foldback, 0 })
+    ->Args ({ DistortionStage::rectify, 0 });
+
 // The same settings through the plain form: powers of ten per oversampled sample and channel.
 void BM_DistortionPlain (benchmark::State& state)
 {

@@ -232,6 +232,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const auto quality = getOscillatorQuality();
     if (quality != voiceManager.getQuality())
         voiceManager.setQuality (quality);
+    distortion.setQuality (quality);
 
     const int mode = choiceOf (raw.voiceMode, 1);
     if (mode != voiceManager.voiceModeIndex)
