@@ -30,6 +30,19 @@ inline void addStepPlain (float* into, float f, float height, const StepKernel& 
         into[i] += height * (base[i] + fraction * slope[i]);
 }
 
+// Adds height x the residual of a corner (a change of slope of height per sample) that lies f of a
+// sample period before into[0] to into[0 .. taps).
+inline void addCornerPlain (float* into, float f, float height, const StepKernel& kernel) noexcept
+{
+    const float position = f * static_cast<float> (StepKernel::phases);
+    const int row = std::clamp (static_cast<int> (position), 0, StepKernel::phases - 1);
+    const float fraction = position - static_cast<float> (row);
+    const float* base = kernel.cornerRows[row];
+    const float* slope = kernel.cornerSlopes[row];
+    for (int i = 0; i < StepKernel::taps; ++i)
+        into[i] += height * (base[i] + fraction * slope[i]);
+}
+
 // The residuals owed to the coming samples, in a window that slides along a buffer and moves back
 // to its start every few hundred samples.
 struct StepResiduals
@@ -228,7 +241,7 @@ struct BandLimitedOscillators
         }
     }
 
-    // SubOscillator::process in High quality. The sine and the triangle are as in Standard.
+    // SubOscillator::process in High quality. The sine is as in Standard.
     SubOscillator::Output sub (SubOscillator& osc, double increment, int32_t shape, double mainPhase,
                                double ratio) noexcept
     {
@@ -251,7 +264,17 @@ struct BandLimitedOscillators
                 out = SubOscillator::sine (v);
                 break;
             case subTriangle:
-                out = SubOscillator::triangle (v);
+                // The ramps at the phase lagging as the corners do, and a band-limited corner
+                // wherever the slope turns (by -8 x dt at a quarter, +8 x dt at three quarters).
+                {
+                    const double lagged = p - static_cast<double> (lag);
+                    out = SubOscillator::triangle (static_cast<float> (lagged - std::floor (lagged)));
+                    if (dt > 0.0)
+                        for (const double corner : { 0.25, 0.75, 1.25 })
+                            if (p < corner && corner <= p + dt)
+                                addCornerPlain (subSteps.next(), after (corner, p, dt),
+                                                static_cast<float> ((corner == 0.75 ? 8.0 : -8.0) * dt), *kernel);
+                }
                 break;
             case subSaw:
                 out = { sawRamp (p, lag), 1.0f };

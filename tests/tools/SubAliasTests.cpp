@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -82,9 +83,25 @@ TEST_P (SubFm, HighIsNoWorseThanStandardAtAnyDepth)
         {
             EXPECT_LE (f[1].aliasDb, f[0].aliasDb) << "note " << note;
         }
-        // The two-level subs drive the main oscillator in straight lines, backwards for a moment
-        // when the sub's edge overshoots at full depth.
-        if (c.depth >= 0.9f && juce::String (c.subWave) == "Square")
+        // The sub alone: every shape band-limited in High (the triangle at its corners), with
+        // Standard's harmonics up to 2.5 kHz. Above that the triangle's corners follow the
+        // band-limited step's gentle fall (the two-point step's sinc², 0.2 dB at 4 kHz), where
+        // Standard's naive triangle has none.
+        if (c.depth == 0.0f)
+        {
+            EXPECT_LE (f[1].aliasDb, -100.0) << "note " << note;
+            ASSERT_EQ (f[1].harmonicsDb.size(), f[0].harmonicsDb.size());
+            const double strongest = *std::max_element (f[0].harmonicsDb.begin(), f[0].harmonicsDb.end());
+            const double f0 = ratio * noteHz (note);
+            for (size_t k = 0; k < f[1].harmonicsDb.size() && static_cast<double> (k + 1) * f0 < 2500.0; ++k)
+                if (f[0].harmonicsDb[k] > strongest - 40.0)
+                {
+                    EXPECT_NEAR (f[1].harmonicsDb[k], f[0].harmonicsDb[k], 0.1) << "note " << note << " harmonic " << k + 1;
+                }
+        }
+        // The square sub drives the main oscillator in straight lines, backwards for a moment when
+        // its edge overshoots at full depth; the triangle in smooth curves.
+        if (c.depth >= 0.9f && (juce::String (c.subWave) == "Square" || juce::String (c.subWave) == "Triangle"))
         {
             EXPECT_LE (f[1].aliasDb, -80.0) << "note " << note;
         }
