@@ -222,6 +222,29 @@ BENCHMARK (BM_Output)
     ->Args ({ 48000, 1, 0 })
     ->Args ({ 192000, 0, 1 });
 
+// High: the limiter also reads the crests between the samples; hot and quiet as above, 48 kHz.
+void BM_OutputHigh (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    OutputStage out;
+    out.setQuality (OscillatorQuality::high);
+    out.prepare (48000.0, benchBlock, 0.0f);
+    std::atomic<float> meter { 0.0f };
+    OutputStage::ScopeRing scope {};
+    std::atomic<int> scopePos { 0 };
+    BenchSignal sig;
+    for (auto _ : state)
+    {
+        sig.refill();
+        for (auto& v : sig.l)
+            v *= state.range (0) != 0 ? 2.5f : 1.5f;
+        out.process (sig.l.data(), sig.r.data(), benchBlock, 0.0f, meter, scope, scopePos);
+        benchmark::DoNotOptimize (sig.l.data());
+    }
+    perSample (state);
+}
+BENCHMARK (BM_OutputHigh)->ArgName ("hot")->Arg (1)->Arg (0);
+
 // The limiter alone, with the running window minimum and with the plain full scan of the window;
 // both give the same samples (see the output stage's tests).
 template <typename Limiter>

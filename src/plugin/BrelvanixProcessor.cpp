@@ -233,6 +233,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (quality != voiceManager.getQuality())
         voiceManager.setQuality (quality);
     distortion.setQuality (quality);
+    outputStage.setQuality (quality);
 
     const int mode = choiceOf (raw.voiceMode, 1);
     if (mode != voiceManager.voiceModeIndex)

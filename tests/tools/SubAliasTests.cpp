@@ -109,3 +109,38 @@ TEST_P (SubFm, HighIsNoWorseThanStandardAtAnyDepth)
 }
 
 INSTANTIATE_TEST_SUITE_P (Depths, SubFm, ::testing::ValuesIn (fmCases()));
+
+// A plain saw with the sub at full level peaks above the output's limiter threshold: the limiter
+// acts on every cycle and holds the peaks at its threshold, below the soft clip's knee, so it is
+// the limiter's gain that moves the sound: following the sample peaks, which vary from cycle to
+// cycle with where the samples fall on the crest, it modulates the sound by something that does
+// not repeat with it.
+TEST (OutputStageAlias, ALimitedSawWithAFullSub)
+{
+    using namespace output_alias;
+    juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    for (const char* subWave : { "Square", "Saw", "Sine" })
+        for (int note : { 36, 48, 60, 72 })
+        {
+            Figures f[2];
+            for (auto quality : { OscillatorQuality::standard, OscillatorQuality::high })
+            {
+                auto job = openFilterJob (44100.0, false, quality);
+                job.overrides.set ("subWave", subWave);
+                job.overrides.set ("subLevel", "1");
+                job.overrides.set ("output", "6");
+                f[quality == OscillatorQuality::high] = measure (job, folder, note, 0.5, 0.5);
+            }
+            std::printf ("[ limited  ] saw, %-6s sub at full level, note %d  Standard %6.1f / %6.1f dB  High %6.1f / %6.1f dB (%5.0f Hz), peaks %+5.2f / %+5.2f dBFS\n",
+                         subWave, note, f[0].aliasDb, f[0].loudestDb, f[1].aliasDb, f[1].loudestDb, f[1].loudestHz,
+                         f[0].peakDb, f[1].peakDb);
+            // High's limiter reads the crests between the samples, so its gain no longer jitters
+            // with where the samples fall: at least 15 dB less inharmonic energy, the same peaks.
+            EXPECT_LE (f[1].aliasDb, f[0].aliasDb - 15.0) << subWave << " note " << note;
+            EXPECT_LE (f[1].aliasDb, -50.0) << subWave << " note " << note;
+            EXPECT_NEAR (f[1].peakDb, f[0].peakDb, 0.1) << subWave << " note " << note;
+        }
+    folder.deleteRecursively();
+}
