@@ -323,8 +323,11 @@ struct BandLimitedOscillators
         }
 
         const SubOscillator::Output s = sub (subOsc, ratio * base, p.subWaveIndex, mainOsc.phase, ratio);
+        // The sine, triangle and saw sweep the increment smoothly; the square's and the pulse's
+        // increments stand still between their edges, where a slope would only mislead.
+        const bool sweeping = p.subWaveIndex == subSine || p.subWaveIndex == subTriangle || p.subWaveIndex == subSaw;
         const float mainOut = main (mainOsc, static_cast<double> (1.0f + fmDepth * s.w) * base, p.squareWave != 0,
-                                    fmDepth != 0.0f);
+                                    sweeping && fmDepth != 0.0f);
         return mainOut + s.A * s.w * p.subGain;
     }
 };

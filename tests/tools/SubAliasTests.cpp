@@ -100,8 +100,9 @@ TEST_P (SubFm, HighIsNoWorseThanStandardAtAnyDepth)
                 }
         }
         // The square sub drives the main oscillator in straight lines, backwards for a moment when
-        // its edge overshoots at full depth; the triangle in smooth curves.
-        if (c.depth >= 0.9f && (juce::String (c.subWave) == "Square" || juce::String (c.subWave) == "Triangle"))
+        // its edge overshoots at full depth; the sine and the triangle in smooth curves.
+        const juce::String wave (c.subWave);
+        if (c.depth >= 0.9f && (wave == "Square" || wave == "Triangle" || wave == "Sine"))
         {
             EXPECT_LE (f[1].aliasDb, -80.0) << "note " << note;
         }
