@@ -122,6 +122,24 @@ BENCHMARK (BM_Distortion)
     ->Args ({ DistortionStage::crush, 0 })
     ->Args ({ DistortionStage::crush, 1 });
 
+// High: the shapes with corners at four times the rate between the steep and the short
+// half-band (Hard Clip through its antiderivative).
+void BM_DistortionHigh (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    DistortionStage d;
+    d.setQuality (OscillatorQuality::high);
+    d.prepare (benchRate, benchBlock);
+    runDistortion (state, d);
+}
+BENCHMARK (BM_DistortionHigh)
+    ->ArgNames ({ "mode", "movingDrive" })
+    ->Args ({ DistortionStage::fuzz, 0 })
+    ->Args ({ DistortionStage::fuzz, 1 })
+    ->Args ({ DistortionStage::hardClip, 0 })
+    ->Args ({ DistortionStage::foldback, 0 })
+    ->Args ({ DistortionStage::rectify, 0 });
+
 // The same settings through the plain form: powers of ten per oversampled sample and channel.
 void BM_DistortionPlain (benchmark::State& state)
 {
@@ -205,6 +223,29 @@ BENCHMARK (BM_Output)
     ->Args ({ 48000, 0, 0 })
     ->Args ({ 48000, 1, 0 })
     ->Args ({ 192000, 0, 1 });
+
+// High: the limiter also reads the crests between the samples; hot and quiet as above, 48 kHz.
+void BM_OutputHigh (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor
+    OutputStage out;
+    out.setQuality (OscillatorQuality::high);
+    out.prepare (48000.0, benchBlock, 0.0f);
+    std::atomic<float> meter { 0.0f };
+    OutputStage::ScopeRing scope {};
+    std::atomic<int> scopePos { 0 };
+    BenchSignal sig;
+    for (auto _ : state)
+    {
+        sig.refill();
+        for (auto& v : sig.l)
+            v *= state.range (0) != 0 ? 2.5f : 1.5f;
+        out.process (sig.l.data(), sig.r.data(), benchBlock, 0.0f, meter, scope, scopePos);
+        benchmark::DoNotOptimize (sig.l.data());
+    }
+    perSample (state);
+}
+BENCHMARK (BM_OutputHigh)->ArgName ("hot")->Arg (1)->Arg (0);
 
 // The limiter alone, with the running window minimum and with the plain full scan of the window;
 // both give the same samples (see the output stage's tests).

@@ -30,6 +30,19 @@ inline void addStepPlain (float* into, float f, float height, const StepKernel& 
         into[i] += height * (base[i] + fraction * slope[i]);
 }
 
+// Adds height x the residual of a corner (a change of slope of height per sample) that lies f of a
+// sample period before into[0] to into[0 .. taps).
+inline void addCornerPlain (float* into, float f, float height, const StepKernel& kernel) noexcept
+{
+    const float position = f * static_cast<float> (StepKernel::phases);
+    const int row = std::clamp (static_cast<int> (position), 0, StepKernel::phases - 1);
+    const float fraction = position - static_cast<float> (row);
+    const float* base = kernel.cornerRows[row];
+    const float* slope = kernel.cornerSlopes[row];
+    for (int i = 0; i < StepKernel::taps; ++i)
+        into[i] += height * (base[i] + fraction * slope[i]);
+}
+
 // The residuals owed to the coming samples, in a window that slides along a buffer and moves back
 // to its start every few hundred samples.
 struct StepResiduals
@@ -125,6 +138,8 @@ struct BandLimitedOscillators
 {
     StepResiduals mainSteps, subSteps;
     RampLag mainLag, subLag;
+    double lastMainIncrement = 0.0; // the main oscillator's increment in the sample before
+    bool mainLagPrimed = false;     // whether lastMainIncrement belongs to this note's run
     const StepKernel* kernel = &StepKernel::get();
     StepAdder addStep = &addStepPlain;
 
@@ -134,6 +149,7 @@ struct BandLimitedOscillators
         subSteps.clear();
         mainLag.primed = false;
         subLag.primed = false;
+        mainLagPrimed = false;
     }
 
     // The part of the sample period after a jump at phase edge, crossed between p and p + dt.
@@ -142,39 +158,90 @@ struct BandLimitedOscillators
         return static_cast<float> (std::clamp (1.0 - (edge - p) / dt, 0.0, 1.0));
     }
 
+    // The same for the main oscillator under frequency modulation, whose increment changes from
+    // one sample to the next: the phase inside the sample follows the increment's slope (dt the
+    // sample's mean, rising by dt - previous a sample) rather than a straight line. Taking it
+    // straight would misplace each jump by a part of a sample that depends on where the samples
+    // fall, which is heard as noise beside the harmonics; most of all where a sub saw at full depth
+    // brings the main oscillator to a standstill, which it does right at the main saw's jump (the
+    // sub's wrap and the main's fall together). The caller has seen the edge lie between p and
+    // p + dt, so the curve crosses it once inside the sample.
+    static float afterCurved (double edge, double p, double dt, double previous) noexcept
+    {
+        // phase (f) = p + (dt - c) f + c f², f from 0 to 1
+        const double c = 0.5 * (dt - previous);
+        const double b = dt - c;
+        const double k = p - edge;
+        double f;
+        if (std::abs (c) < 1.0e-9 * std::abs (b))
+        {
+            f = -k / b;
+        }
+        else
+        {
+            const double discriminant = std::max (0.0, b * b - 4.0 * c * k);
+            const double q = -0.5 * (b + std::copysign (std::sqrt (discriminant), b));
+            const double r1 = q / c;
+            const double r2 = q != 0.0 ? k / q : r1;
+            // The root inside the sample (the other lies outside it, or both coincide).
+            f = (r1 >= 0.0 && r1 <= 1.0) ? r1 : r2;
+        }
+        return static_cast<float> (std::clamp (1.0 - f, 0.0, 1.0));
+    }
+
     // The saw's ramp at phase p, lagging it as the steps do.
     static float sawRamp (double p, float lag) noexcept
     {
         return 2.0f * static_cast<float> (p) - 1.0f - 2.0f * lag;
     }
 
+    // High lets strong sub FM run the main oscillator backwards for a moment (at 100 % a sub that
+    // overshoots below -1 asks for it): stopping it instead would take the main oscillator's phase
+    // out of step with the sub, so the sound would no longer repeat once per sub cycle. Both ways at
+    // most 0.45 cycles a sample.
+    static double signedIncrement (double increment) noexcept { return std::clamp (increment, -0.45, 0.45); }
+
     // MainOscillator::process in High quality, on the main oscillator's own phase.
-    float main (MainOscillator& osc, double increment, bool square) noexcept
+    // curved: the increment is frequency-modulated (see afterCurved); without modulation the
+    // jumps are placed on straight lines, as the voice's vector form places them.
+    float main (MainOscillator& osc, double increment, bool square, bool curved = false) noexcept
     {
-        const double dt = limitedIncrement (increment);
+        const double dt = signedIncrement (increment);
         const double p = osc.phase;
         const double e = p + dt;
         const float lag = mainLag.next (dt, *kernel);
         const float naive = square ? (p < 0.5 ? 1.0f : -1.0f) : sawRamp (p, lag);
         const float out = naive + mainSteps.take();
-        mainJumps (p, dt, square);
+        mainJumps (p, dt, square, curved);
+        lastMainIncrement = dt;
         osc.phase = e - std::floor (e);
         return out;
     }
 
     // The jumps inside the sample that starts at phase p: the wrap (the saw falls by 2, the
-    // square rises by 2) and the square's fall in mid-cycle.
-    void mainJumps (double p, double dt, bool square) noexcept
+    // square rises by 2) and the square's fall in mid-cycle; running backwards, the same edges
+    // crossed the other way, with the opposite jumps.
+    void mainJumps (double p, double dt, bool square, bool curved) noexcept
     {
-        if (dt <= 0.0)
-            return;
-        if (p + dt >= 1.0)
-            addStep (mainSteps.next(), after (1.0, p, dt), square ? 2.0f : -2.0f, *kernel);
-        if (square && p < 0.5 && 0.5 <= p + dt)
-            addStep (mainSteps.next(), after (0.5, p, dt), -2.0f, *kernel);
+        const double previous = mainLagPrimed && curved ? lastMainIncrement : dt;
+        mainLagPrimed = true;
+        if (dt > 0.0)
+        {
+            if (p + dt >= 1.0)
+                addStep (mainSteps.next(), afterCurved (1.0, p, dt, previous), square ? 2.0f : -2.0f, *kernel);
+            if (square && p < 0.5 && 0.5 <= p + dt)
+                addStep (mainSteps.next(), afterCurved (0.5, p, dt, previous), -2.0f, *kernel);
+        }
+        else if (dt < 0.0)
+        {
+            if (p + dt < 0.0)
+                addStep (mainSteps.next(), afterCurved (0.0, p, dt, previous), square ? -2.0f : 2.0f, *kernel);
+            if (square && p + dt < 0.5 && 0.5 <= p)
+                addStep (mainSteps.next(), afterCurved (0.5, p, dt, previous), 2.0f, *kernel);
+        }
     }
 
-    // SubOscillator::process in High quality. The sine and the triangle are as in Standard.
+    // SubOscillator::process in High quality. The sine is as in Standard.
     SubOscillator::Output sub (SubOscillator& osc, double increment, int32_t shape, double mainPhase,
                                double ratio) noexcept
     {
@@ -197,7 +264,17 @@ struct BandLimitedOscillators
                 out = SubOscillator::sine (v);
                 break;
             case subTriangle:
-                out = SubOscillator::triangle (v);
+                // The ramps at the phase lagging as the corners do, and a band-limited corner
+                // wherever the slope turns (by -8 x dt at a quarter, +8 x dt at three quarters).
+                {
+                    const double lagged = p - static_cast<double> (lag);
+                    out = SubOscillator::triangle (static_cast<float> (lagged - std::floor (lagged)));
+                    if (dt > 0.0)
+                        for (const double corner : { 0.25, 0.75, 1.25 })
+                            if (p < corner && corner <= p + dt)
+                                addCornerPlain (subSteps.next(), after (corner, p, dt),
+                                                static_cast<float> ((corner == 0.75 ? 8.0 : -8.0) * dt), *kernel);
+                }
                 break;
             case subSaw:
                 out = { sawRamp (p, lag), 1.0f };
@@ -246,7 +323,11 @@ struct BandLimitedOscillators
         }
 
         const SubOscillator::Output s = sub (subOsc, ratio * base, p.subWaveIndex, mainOsc.phase, ratio);
-        const float mainOut = main (mainOsc, static_cast<double> (1.0f + fmDepth * s.w) * base, p.squareWave != 0);
+        // The sine, triangle and saw sweep the increment smoothly; the square's and the pulse's
+        // increments stand still between their edges, where a slope would only mislead.
+        const bool sweeping = p.subWaveIndex == subSine || p.subWaveIndex == subTriangle || p.subWaveIndex == subSaw;
+        const float mainOut = main (mainOsc, static_cast<double> (1.0f + fmDepth * s.w) * base, p.squareWave != 0,
+                                    sweeping && fmDepth != 0.0f);
         return mainOut + s.A * s.w * p.subGain;
     }
 };

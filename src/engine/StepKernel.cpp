@@ -170,6 +170,27 @@ std::unique_ptr<StepKernel> design()
     for (int k = 0; k < grid; ++k)
         for (int i = 0; i < StepKernel::taps; ++i)
             kernel->slopes[k][i] = kernel->rows[k + 1][i] - kernel->rows[k][i];
+
+    // The corner's residual: the step residual's running integral (the same trapezoids as the
+    // area above, so that it ends at minus the delay), plus the ideal corner minus the one delayed
+    // by the step's lag, which makes it end at exactly zero.
+    std::vector<double> corner (residual.size());
+    double running = 0.0;
+    corner[0] = 0.0;
+    for (size_t m = 1; m < residual.size(); ++m)
+    {
+        running += 0.5 * (residual[m - 1] + residual[m]) / grid;
+        corner[m] = running + std::min (static_cast<double> (m) / grid, -area);
+    }
+    for (int k = 0; k <= grid; ++k)
+        for (int i = 0; i < StepKernel::taps; ++i)
+        {
+            const size_t m = static_cast<size_t> (i * grid + k);
+            kernel->cornerRows[k][i] = m < corner.size() ? static_cast<float> (corner[m]) : 0.0f;
+        }
+    for (int k = 0; k < grid; ++k)
+        for (int i = 0; i < StepKernel::taps; ++i)
+            kernel->cornerSlopes[k][i] = kernel->cornerRows[k + 1][i] - kernel->cornerRows[k][i];
     return kernel;
 }
 } // namespace

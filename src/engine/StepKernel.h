@@ -20,6 +20,12 @@ struct StepKernel
     alignas (32) float rows[phases + 1][taps];
     alignas (32) float slopes[phases][taps];
 
+    // The same for a corner, a unit change of slope per sample (the step's running integral): the
+    // band-limited corner minus the ideal one delayed by the step's own lag, so that it ends at zero
+    // and a ramp lagging its phase as the saws' do stays with it. For the sub's triangle.
+    alignas (32) float cornerRows[phases + 1][taps];
+    alignas (32) float cornerSlopes[phases][taps];
+
     // How far, in samples, the step lags the ideal one at low frequencies (minus the integral of
     // the residual), as whole samples and a fraction. The saws' ramps lag their phase by as much,
     // so that ramp and steps stay together: otherwise every jump would leave a mean behind, a DC

@@ -436,7 +436,10 @@ struct Voice
         for (int j = 0; j < n; ++j)
         {
             const int e = j * laneCount + lane;
-            const float lag = osc.mainLag.next (limitedIncrement (ph.increment[e]), *osc.kernel);
+            const double dt = limitedIncrement (ph.increment[e]);
+            const float lag = osc.mainLag.next (dt, *osc.kernel);
+            osc.lastMainIncrement = dt;
+            osc.mainLagPrimed = true;
             const float naive = square ? (before < 0.5 ? 1.0f : -1.0f) : BandLimitedOscillators::sawRamp (before, lag);
             l.input[e] = naive + osc.mainSteps.take();
             if (ph.wraps[e] != 0.0)

@@ -4,6 +4,14 @@
 #include <limits>
 #include <vector>
 
+namespace
+{
+bool isPositiveZeroBits (float x) noexcept { return juce::readUnaligned<uint32_t> (&x) == 0; }
+
+// The High form's steep half-band: its transition, as a fraction of the host rate.
+constexpr float outerTransition = 0.02f;
+} // namespace
+
 DistortionStage::DistortionStage() = default;
 DistortionStage::~DistortionStage() = default;
 
@@ -33,6 +41,25 @@ void DistortionStage::prepare (double sampleRate, int maximumBlockSize)
 
     dcCoef = (float) std::exp (-juce::MathConstants<double>::twoPi * 12.0 / osRate);
 
+    // The steep half-band passes the band to 0.49 of the host rate and stops it from 0.51 on; the
+    // short one only has to keep the images at three times the band's edge away.
+    highRate = 4.0 * sampleRate;
+    highDcCoef = (float) std::exp (-juce::MathConstants<double>::twoPi * 12.0 / highRate);
+    highReady = useFastForms && outerHalfBand.design (outerTransition, -110.0f) && innerHalfBand.design (0.5f, -110.0f);
+    if (highReady)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            fourTimesScratch[c].assign ((size_t) (4 * maxChunk), 0.0f);
+            fadeInput[c].assign ((size_t) maxChunk, 0.0f);
+        }
+        for (auto* v : { &highGain, &highComp, &highMix, &highShaped })
+            v->assign ((size_t) (4 * maxChunk), 0.0f);
+    }
+    fadeLength = std::max (1, (int) std::lround (0.005 * sampleRate));
+    fadeRemaining = 0;
+    highForm = highReady && wantsHigh;
+
     buildCompensationTable();
     reset();
 }
@@ -44,6 +71,25 @@ void DistortionStage::reset() noexcept
     fastOversampler.reset();
     channel[0] = {};
     channel[1] = {};
+    resetHigh();
+    fadeRemaining = 0;
+}
+
+void DistortionStage::resetHigh() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        outerUp[c] = outerDown[c] = {};
+        innerUp[c] = innerDown[c] = {};
+        highChannel[c] = {};
+        highClipPrevious[c] = 0.0;
+    }
+}
+
+bool DistortionStage::highAtRest (int c) const noexcept
+{
+    return outerUp[c].isAtRest() && innerUp[c].isAtRest() && innerDown[c].isAtRest() && outerDown[c].isAtRest()
+           && isPositiveZeroBits (highChannel[c].dcOut) && isPositiveZeroBits (highChannel[c].toneState);
 }
 
 // Each shaping mode is measured with a 110 Hz sine of peak 0.3 (always at 96 kHz, so the table is
@@ -299,12 +345,227 @@ void DistortionStage::processChunkFast (float* const* channels, int numSamples, 
         fastOversampler.processDown (c, channels[c], numSamples);
 }
 
+// The hard clip's corners make harmonics that fall off only as 1/n²: even at four times the rate
+// the ones folding back would be heard. The clip is taken as the mean of the clipped line over
+// each sample step, the difference of its antiderivative (x²/2 inside, |x| − 1/2 outside) over
+// the step's length, which removes most of what would fold, for half a sample of delay at four
+// times the rate. In double: the difference of two nearby antiderivative values cancels digits.
+namespace
+{
+void hardClipAntiderivative (const float* x, const float* gain, const float* comp, float* w, size_t n,
+                             double& previous) noexcept
+{
+    auto antiderivative = [] (double e) { return std::abs (e) <= 1.0 ? 0.5 * e * e : std::abs (e) - 0.5; };
+    double e0 = previous;
+    double f0 = antiderivative (e0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double e1 = (double) x[i] * (double) gain[i];
+        const double f1 = antiderivative (e1);
+        const double d = e1 - e0;
+        const double y = std::abs (d) > 1.0e-6 ? (f1 - f0) / d : std::clamp (0.5 * (e0 + e1), -1.0, 1.0);
+        w[i] = comp[i] * (float) y;
+        e0 = e1;
+        f0 = f1;
+    }
+    previous = e0;
+}
+} // namespace
+
+// The High form of a chunk: up twice (the steep half-band, then the short one), the shapes at four
+// times the rate, the DC blocker, tone and mix there too, and down the same way. The drive and mix
+// move at twice the rate as in Standard (their ramps keep their lengths); each of their values holds
+// for two samples here.
+template <int Channels, int Factor>
+#if defined(__GNUC__) && ! defined(__clang__)
+// Packing the filters' independent sections into vectors costs shuffles on their feedback chains.
+__attribute__ ((optimize ("no-tree-slp-vectorize")))
+#endif
+void DistortionStage::processChunkHigh (float* const* channels, int numSamples, int mode, float toneHz) noexcept
+{
+    constexpr int perTwice = Factor / 2;    // samples at the shaper's rate per sample at twice the rate
+    const int numTwice = 2 * numSamples;
+    const auto numUp = (size_t) (Factor * numSamples);
+    bool silentInput[(size_t) Channels];
+    for (int c = 0; c < Channels; ++c)
+    {
+        silentInput[c] = allPositiveZero (channels[c], numSamples);
+        auto outer = outerUp[c];
+        auto inner = innerUp[c];
+        const float* in = channels[c];
+        float* up = fourTimesScratch[c].data();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float a, b;
+            outerHalfBand.up (outer, in[i], a, b);
+            if constexpr (Factor == 4)
+            {
+                innerHalfBand.up (inner, a, up[4 * i], up[4 * i + 1]);
+                innerHalfBand.up (inner, b, up[4 * i + 2], up[4 * i + 3]);
+            }
+            else
+            {
+                up[2 * i] = a;
+                up[2 * i + 1] = b;
+            }
+        }
+        outer.snap();
+        inner.snap();
+        outerUp[c] = outer;
+        innerUp[c] = inner;
+    }
+
+    float* gain = highGain.data();
+    float* comp = highComp.data();
+    float* mixes = highMix.data();
+    if (! driveSmoother.isSmoothing())
+    {
+        const auto controls = controlsFor (mode, driveSmoother.getNextValue());
+        std::fill (gain, gain + numUp, controls.inputGain);
+        std::fill (comp, comp + numUp, controls.compensation);
+    }
+    else
+    {
+        const float* row = levelCompensation[mode];
+        for (int k = 0; k < numTwice; ++k)
+        {
+            const float drive = driveSmoother.getNextValue();
+            const float p = 32.0f * std::clamp (drive, 0.0f, 1.0f);
+            const int i = std::min ((int) p, 31);
+            for (int h = 0; h < perTwice; ++h)
+            {
+                gain[perTwice * k + h] = 36.0f * drive / 20.0f;
+                comp[perTwice * k + h] = row[i] + (p - (float) i) * (row[i + 1] - row[i]);
+            }
+        }
+        kernels->powTen (gain, gain, numUp);
+    }
+    for (int k = 0; k < numTwice; ++k)
+    {
+        const float m = mixSmoother.getNextValue();
+        for (int h = 0; h < perTwice; ++h)
+            mixes[perTwice * k + h] = m;
+    }
+
+    // The DC blocker and tone step two samples at a time, as in the fast form of Standard.
+    const double shaperRate = baseRate * Factor;
+    const float toneCoef = (float) std::exp (-juce::MathConstants<double>::twoPi * (double) toneHz / shaperRate);
+    const float oneMinusTone = 1.0f - toneCoef;
+    const float dc = Factor == 4 ? highDcCoef : dcCoef;
+    const float dc2 = dc * dc;
+    const float toneCoef2 = toneCoef * toneCoef, toneCoefGain = toneCoef * oneMinusTone;
+    float* shaped = highShaped.data();
+    for (int c = 0; c < Channels; ++c)
+    {
+        const float* data = fourTimesScratch[c].data();
+        if (mode == hardClip)
+            hardClipAntiderivative (data, gain, comp, shaped, numUp, highClipPrevious[c]);
+        else
+            kernels->shape (mode, data, gain, comp, shaped, numUp);
+
+        auto& ch = highChannel[c];
+        float dcPrevIn = ch.dcPrevIn, dcOut = ch.dcOut, toneState = ch.toneState;
+        auto inner = innerDown[c];
+        auto outer = outerDown[c];
+        float* out = channels[c];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float z[(size_t) (perTwice * 2)];
+            for (int h = 0; h < perTwice; ++h)
+            {
+                const size_t n = (size_t) (Factor * i + 2 * h);
+                const float w1 = shaped[n], w2 = shaped[n + 1];
+                const float d1 = w1 - dcPrevIn, d2 = w2 - w1;
+                const float y1 = dc * dcOut + d1;
+                const float y2 = dc2 * dcOut + (dc * d1 + d2);
+                const float t1 = toneCoef * toneState + oneMinusTone * y1;
+                const float t2 = toneCoef2 * toneState + (toneCoefGain * y1 + oneMinusTone * y2);
+                dcPrevIn = w2;
+                dcOut = y2;
+                toneState = t2;
+                const float x1 = data[n], x2 = data[n + 1];
+                const float o1 = x1 + mixes[n] * (t1 - x1), o2 = x2 + mixes[n + 1] * (t2 - x2);
+                if constexpr (Factor == 4)
+                    z[h] = innerHalfBand.down (inner, o1, o2);
+                else
+                {
+                    z[0] = o1;
+                    z[1] = o2;
+                }
+            }
+            out[i] = outerHalfBand.down (outer, z[0], z[1]);
+        }
+        inner.snap();
+        outer.snap();
+        innerDown[c] = inner;
+        outerDown[c] = outer;
+        if (silentInput[c] && std::abs (dcOut) < tailFloor && std::abs (toneState) < tailFloor)
+            dcOut = toneState = 0.0f;
+        ch.dcPrevIn = dcPrevIn;
+        ch.dcOut = dcOut;
+        ch.toneState = toneState;
+    }
+}
+
+// One chunk in the form the quality asks for; during a change of form both run, from the same
+// input and the same smoother positions, and the output moves linearly from the old to the new.
+template <int Channels>
+void DistortionStage::processChunkForms (float* const* channels, int numSamples, int mode, float toneCoef,
+                                         float toneHz) noexcept
+{
+    auto runForm = [&] (bool high, float* const* data) {
+        if (high)
+            processChunkHigh<Channels, 4> (data, numSamples, mode, toneHz);
+        else
+            processChunkFast<Channels> (data, numSamples, mode, toneCoef);
+    };
+    if (fadeRemaining == 0)
+    {
+        runForm (highForm, channels);
+        return;
+    }
+
+    const auto driveAtStart = driveSmoother;
+    const auto mixAtStart = mixSmoother;
+    float* old[(size_t) Channels];
+    for (int c = 0; c < Channels; ++c)
+    {
+        std::copy (channels[c], channels[c] + numSamples, fadeInput[c].data());
+        old[c] = fadeInput[c].data();
+    }
+    runForm (! highForm, old);
+    driveSmoother = driveAtStart;
+    mixSmoother = mixAtStart;
+    runForm (highForm, channels);
+
+    const float step = 1.0f / (float) fadeLength;
+    for (int c = 0; c < Channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = std::min (1.0f, (float) (fadeLength - fadeRemaining + i + 1) * step);
+            channels[c][i] = old[c][i] + g * (channels[c][i] - old[c][i]);
+        }
+    fadeRemaining = std::max (0, fadeRemaining - numSamples);
+    if (fadeRemaining == 0)
+    {
+        // The form faded out starts from rest when it is next asked for.
+        if (highForm)
+        {
+            fastOversampler.reset();
+            channel[0] = channel[1] = {};
+        }
+        else
+            resetHigh();
+    }
+}
+
 bool DistortionStage::isAtRest() const noexcept
 {
-    if (! useFastForms)
+    if (! useFastForms || fadeRemaining > 0)
         return false;
     for (int c = 0; c < 2; ++c)
-        if (! fastOversampler.isAtRest (c) || ! isPositiveZero (channel[c].dcOut) || ! isPositiveZero (channel[c].toneState))
+        if (! fastOversampler.isAtRest (c) || ! isPositiveZero (channel[c].dcOut) || ! isPositiveZero (channel[c].toneState)
+            || (highReady && ! highAtRest (c)))
             return false;
     return true;
 }
@@ -328,10 +589,13 @@ bool DistortionStage::restsThroughSilence (float* const* channels, int numSample
         kernels->shape (mode, &zero, &controls.inputGain, &controls.compensation, &restShape, 1);
     }
 
+    if (fadeRemaining > 0)
+        return false;
     for (int c = 0; c < Channels; ++c)
     {
-        const auto& ch = channel[c];
-        if (! fastOversampler.isAtRest (c) || ! isPositiveZero (ch.dcOut) || ! isPositiveZero (ch.toneState)
+        const auto& ch = highForm ? highChannel[c] : channel[c];
+        const bool filtersAtRest = highForm ? highAtRest (c) : fastOversampler.isAtRest (c);
+        if (! filtersAtRest || ! isPositiveZero (ch.dcOut) || ! isPositiveZero (ch.toneState)
             || juce::readUnaligned<uint32_t> (&ch.dcPrevIn) != juce::readUnaligned<uint32_t> (&restShape)
             || (mode == crush && ! isPositiveZero (ch.crushHeld)) || ! allPositiveZero (channels[c], numSamples))
             return false;
@@ -390,10 +654,36 @@ void DistortionStage::processChannels (float* const* channels, int numSamples, c
     const float driveTarget = std::clamp (settings.drive + settings.driveOffset, 0.0f, 1.0f);
     const float mixTarget = std::clamp (settings.mix, 0.0f, 1.0f);
 
+    const bool high = highReady && wantsHigh && runsFourTimesInHigh (mode);
     if (mode != currentMode)
     {
         reset();
         currentMode = mode;
+        highForm = high;
+    }
+    else if (high != highForm)
+    {
+        if (fadeRemaining > 0)
+        {
+            // Turned back during a change: the way back starts where the output is now.
+            fadeRemaining = fadeLength - fadeRemaining;
+        }
+        else
+        {
+            // The new form takes over the old one's DC blocker and tone (the same quantities, at
+            // another rate), so that an offset the shape makes does not start again from zero.
+            for (int c = 0; c < 2; ++c)
+            {
+                auto& to = high ? highChannel[c] : channel[c];
+                const auto& from = high ? channel[c] : highChannel[c];
+                to.dcPrevIn = from.dcPrevIn;
+                to.dcOut = from.dcOut;
+                to.toneState = from.toneState;
+            }
+            // At rest there is nothing to fade.
+            fadeRemaining = isAtRest() ? 0 : fadeLength;
+        }
+        highForm = high;
     }
 
     driveSmoother.setTargetValue (driveTarget);
@@ -426,7 +716,7 @@ void DistortionStage::processChannels (float* const* channels, int numSamples, c
         for (int c = 0; c < Channels; ++c)
             pieces[c] = channels[c] + start;
         if (useFastForms)
-            processChunkFast<Channels> (pieces, n, mode, toneCoef);
+            processChunkForms<Channels> (pieces, n, mode, toneCoef, toneHz);
         else
             processChunk<Channels> (pieces, n, mode, toneCoef);
     }

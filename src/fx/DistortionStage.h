@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/OscillatorQuality.h"
+#include "fx/DesignedHalfBand.h"
 #include "fx/HalfBandOversampler.h"
 #include "fx/ShaperKernels.h"
 
@@ -80,6 +82,19 @@ public:
     // Crush counter on, exactly as processing would. On by default; off for comparisons.
     void setSkipsSilence (bool skip) noexcept { skipsSilence = skip; }
 
+    // High runs the shapes with corners (Fuzz, Hard Clip, Foldback, Rectify) at four times the host
+    // rate, between a steep half-band at the host rate and a short one above it, so that what they
+    // make above the host's band stays out of it (Hard Clip through its antiderivative as well).
+    // Overdrive's and Tube's tanh curves fall off fast enough for twice the rate (their factory
+    // sounds measure the same at both), and Crush's sample-and-hold steps are its sound: those three
+    // stay as Standard has them. A change while the stage sounds crossfades between the two forms
+    // over a few milliseconds; at rest it takes effect at once.
+    void setQuality (OscillatorQuality q) noexcept { wantsHigh = q == OscillatorQuality::high; }
+    static bool runsFourTimesInHigh (int mode) noexcept
+    {
+        return mode == fuzz || mode == hardClip || mode == foldback || mode == rectify;
+    }
+
     // Whether the fast form's filters and channel records have come to rest on exact zeros (the DC
     // blocker's last input may be what the shape makes of silence).
     bool isAtRest() const noexcept;
@@ -133,6 +148,12 @@ private:
     void processChunk (float* const* channels, int numSamples, int mode, float toneCoef) noexcept;
     template <int Channels>
     void processChunkFast (float* const* channels, int numSamples, int mode, float toneCoef) noexcept;
+    template <int Channels, int Factor>
+    void processChunkHigh (float* const* channels, int numSamples, int mode, float toneHz) noexcept;
+    template <int Channels>
+    void processChunkForms (float* const* channels, int numSamples, int mode, float toneCoef, float toneHz) noexcept;
+    void resetHigh() noexcept;
+    bool highAtRest (int channel) const noexcept;
     template <int Channels>
     bool restsThroughSilence (float* const* channels, int numSamples, int mode) noexcept;
 
@@ -142,6 +163,26 @@ private:
     // Per oversampled sample of a chunk: drive gain, compensation, mix, the shaped signal.
     std::vector<float> gainScratch, compScratch, mixScratch, shapedScratch[2];
     int maxChunk = 1;
+
+    // The High form: its filters, its own DC blocker and tone at four times the rate, and its
+    // scratch (twice and four times the chunk; the input kept for a crossfade).
+    // The section counts of the designs prepare asks for (see there).
+    using OuterHalfBand = DesignedHalfBand<7, 6>;
+    using InnerHalfBand = DesignedHalfBand<2, 2>;
+    OuterHalfBand outerHalfBand;
+    InnerHalfBand innerHalfBand;
+    OuterHalfBand::State outerUp[2], outerDown[2];
+    InnerHalfBand::State innerUp[2], innerDown[2];
+    ChannelState highChannel[2];
+    double highClipPrevious[2] {}; // the hard clip's last driven input, for its antiderivative
+    std::vector<float> fourTimesScratch[2], highGain, highComp, highMix, highShaped, fadeInput[2];
+    double highRate = 192000.0;
+    float highDcCoef = 0.0f;
+    bool highReady = false;
+    bool wantsHigh = false;
+    bool highForm = false;     // the form the stage runs (the one it fades to while fading)
+    int fadeLength = 1, fadeRemaining = 0;
+
     bool usePlainForms = false;
     bool useFastForms = false;
     bool skipsSilence = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/OscillatorQuality.h"
 #include "fx/PeakLimiter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -103,6 +104,9 @@ public:
     // needs limiting and the limiter rests at unity, each output is the delayed input times the
     // resting gain (below the clipper's knee); and exact silence into a limiter holding only
     // silence changes nothing but positions.
+    // High: the limiter hears the peaks between the samples too (PeakLimiter::setTruePeaks).
+    void setQuality (OscillatorQuality q) noexcept { limiter.setTruePeaks (q == OscillatorQuality::high); }
+
     void setUsePlainForms (bool plain) noexcept { usePlainForms = plain; }
     void setSkipsSilence (bool skip) noexcept { skipsSilence = skip; }
 
@@ -162,9 +166,12 @@ private:
 
         // Every scaled input finite and within the threshold (the comparison also fails for an
         // infinity or a NaN), so every requirement is 1.
+        // Hearing the peaks between the samples, the limiter rests only 3 dB below the threshold:
+        // a band-limited waveform's crest rarely lies further above its samples.
+        const float bound = limiter.usesTruePeaks() ? 0.7071f * PeakLimiter::threshold : PeakLimiter::threshold;
         bool within = true;
         for (int i = 0; i < numSamples; ++i)
-            within &= (std::abs (g * left[i]) <= PeakLimiter::threshold) & (std::abs (g * right[i]) <= PeakLimiter::threshold);
+            within &= (std::abs (g * left[i]) <= bound) & (std::abs (g * right[i]) <= bound);
         if (! within)
             return false;
 

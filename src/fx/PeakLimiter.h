@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,28 @@ public:
         releaseCoef = (float) (1.0 - std::exp (-1.0 / (0.15 * sampleRate)));
 
         // The window starts full of unity requirements; the newest of them stands for all.
+        for (int k = 0; k < 3; ++k)
+        {
+            const double phase = 0.25 * (k + 1);
+            double sum = 0.0;
+            for (int j = 0; j < interpolationTaps; ++j)
+            {
+                // Sample j stands interpolationTaps / 2 - 1 - j + phase samples from the point read.
+                const double t = (double) (interpolationTaps / 2 - 1 - j) + phase;
+                const double x = t / (0.5 * interpolationTaps + 0.5);
+                const double window = x * x < 1.0 ? besselI0 (8.0 * std::sqrt (1.0 - x * x)) / besselI0 (8.0) : 0.0;
+                const double sinc = std::sin (3.14159265358979323846 * t) / (3.14159265358979323846 * t);
+                coefficients[(size_t) k][(size_t) j] = (float) (sinc * window);
+                sum += sinc * window;
+            }
+            for (int j = 0; j < interpolationTaps; ++j)
+                coefficients[(size_t) k][(size_t) j] = (float) (coefficients[(size_t) k][(size_t) j] / sum);
+        }
+        historyL.fill (0.0f);
+        historyR.fill (0.0f);
+        historyPos = 0;
+        turnL = turnR = {};
+
         minValue.assign ((size_t) lookahead, 1.0f);
         minIndex.assign ((size_t) lookahead, 0);
         minHead = 0;
@@ -46,7 +69,9 @@ public:
             return;
         }
 
-        const float peak = std::max (std::abs (inL), std::abs (inR));
+        float peak = std::max (std::abs (inL), std::abs (inR));
+        if (truePeaks)
+            peak = std::max (peak, interSamplePeak (inL, inR));
         const float required = peak > threshold ? threshold / peak : 1.0f;
         gainHistory[(size_t) pos] = required;
 
@@ -94,6 +119,8 @@ public:
             delayR[(size_t) pos] = inR;
             if (++pos == lookahead)
                 pos = 0;
+            if (truePeaks)
+                remember (inL, inR);
         }
         pushUnity (numSamples);
     }
@@ -118,6 +145,23 @@ public:
         return m;
     }
 
+    // High: the gain each sample needs is taken from the peaks between the samples as well (the
+    // signal read at a quarter, a half and three quarters of the way from one sample to the next),
+    // so that it no longer depends on where the samples happen to fall on a waveform's crest. The
+    // in-between values lie half the interpolation's length back, inside the look-ahead. Turned on
+    // while sounding, it starts from an empty history and hears the samples alone until it fills.
+    void setTruePeaks (bool on) noexcept
+    {
+        if (on && ! truePeaks)
+        {
+            historyL.fill (0.0f);
+            historyR.fill (0.0f);
+            turnL = turnR = {};
+        }
+        truePeaks = on;
+    }
+    bool usesTruePeaks() const noexcept { return truePeaks; }
+
     std::vector<float> delayL, delayR, gainHistory;
     int pos = 0;
     float gain = 1.0f;
@@ -126,6 +170,74 @@ public:
     int lookahead = 64;
 
 private:
+    static constexpr int interpolationTaps = 16;
+
+    static double besselI0 (double x) noexcept
+    {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 40; ++k)
+        {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    }
+
+    // The crest of both channels around the sample that came in interpolationTaps / 2 samples
+    // ago: the signal read at four times the rate (the sample and three in-between values), and
+    // wherever that stream turns, the top of the parabola through the turn and its two neighbours.
+    float interSamplePeak (float inL, float inR) noexcept
+    {
+        remember (inL, inR);
+        return std::max (crest (historyL.data() + historyPos, turnL), crest (historyR.data() + historyPos, turnR));
+    }
+
+    // The history the in-between values are read from (kept twice over, so that it reads as one
+    // run of samples from any start).
+    void remember (float inL, float inR) noexcept
+    {
+        historyL[(size_t) historyPos] = historyL[(size_t) (historyPos + interpolationTaps)] = inL;
+        historyR[(size_t) historyPos] = historyR[(size_t) (historyPos + interpolationTaps)] = inR;
+        if (++historyPos == interpolationTaps)
+            historyPos = 0;
+    }
+
+    struct Turn
+    {
+        float before = 0.0f, last = 0.0f; // the two latest magnitudes of the four-times stream
+    };
+
+    float crest (const float* oldestFirst, Turn& turn) const noexcept
+    {
+        float values[4];
+        values[0] = oldestFirst[interpolationTaps / 2 - 1];
+        for (size_t k = 0; k < 3; ++k)
+        {
+            float sum = 0.0f;
+            for (size_t j = 0; j < (size_t) interpolationTaps; ++j)
+                sum += coefficients[k][j] * oldestFirst[j];
+            values[k + 1] = sum;
+        }
+        float peak = 0.0f;
+        for (const float v : values)
+        {
+            const float a = turn.before, b = turn.last, c = std::abs (v);
+            peak = std::max (peak, c);
+            const float curvature = a - 2.0f * b + c;
+            if (b >= a && b >= c && curvature < 0.0f)
+                peak = std::max (peak, b - 0.125f * (a - c) * (a - c) / curvature);
+            turn.before = b;
+            turn.last = c;
+        }
+        return peak;
+    }
+
+    bool truePeaks = false;
+    std::array<std::array<float, interpolationTaps>, 3> coefficients {};
+    std::array<float, 2 * interpolationTaps> historyL {}, historyR {};
+    int historyPos = 0;
+    Turn turnL, turnR;
+
     // What pushing `count` requirements of 1 leaves when the window holds only 1s: a single
     // candidate, the newest.
     void pushUnity (int count) noexcept

@@ -377,3 +377,94 @@ TEST_F (DistortionFixture, ResetClearsTheChannelStates)
         EXPECT_EQ (ch.crushCount, 0.0f);
     }
 }
+
+namespace
+{
+// The largest step from one sample to the next from `from` on.
+float largestStep (const std::vector<float>& v, size_t from)
+{
+    float largest = 0.0f;
+    for (size_t i = std::max<size_t> (from, 1); i < v.size(); ++i)
+        largest = std::max (largest, std::abs (v[i] - v[i - 1]));
+    return largest;
+}
+} // namespace
+
+// High runs the shapes with corners at four times the rate; the tanh curves and Crush's
+// sample-and-hold stay as Standard has them.
+TEST_F (DistortionFixture, HighKeepsOverdriveTubeAndCrushAsStandardHasThem)
+{
+    for (int mode : { (int) DistortionStage::overdrive, (int) DistortionStage::tube, (int) DistortionStage::crush })
+    {
+        DistortionStage standard, high;
+        high.setQuality (OscillatorQuality::high);
+        standard.prepare (rate, 512);
+        high.prepare (rate, 512);
+        auto a = noise (4096, 0.8f, 6);
+        auto b = a;
+        runBlocks (standard, a, 512, settingsFor (mode, 0.6f));
+        runBlocks (high, b, 512, settingsFor (mode, 0.6f));
+        EXPECT_TRUE (identical (a.l, b.l)) << "mode " << mode;
+    }
+}
+
+TEST_F (DistortionFixture, HighChangesTheShapesWithCornersAndKeepsTheirLevel)
+{
+    for (int mode : { (int) DistortionStage::fuzz, (int) DistortionStage::hardClip, (int) DistortionStage::foldback,
+                      (int) DistortionStage::rectify })
+    {
+        DistortionStage high;
+        high.setQuality (OscillatorQuality::high);
+        high.prepare (rate, 512);
+        auto a = sine (9600, 220.0, 0.5f);
+        auto b = a;
+        runBlocks (stage, a, 512, settingsFor (mode, 0.6f));
+        runBlocks (high, b, 512, settingsFor (mode, 0.6f));
+        EXPECT_FALSE (identical (a.l, b.l)) << "mode " << mode;
+        // The same shapes: within a few tenths of a dB of Standard's level.
+        EXPECT_NEAR (20.0f * std::log10 (rms (b.l, 4800) / rms (a.l, 4800)), 0.0f, 0.3f) << "mode " << mode;
+    }
+}
+
+TEST_F (DistortionFixture, HighLongBlocksAreTakenInPiecesWithTheSameResult)
+{
+    DistortionStage big, small;
+    for (auto* d : { &big, &small })
+        d->setQuality (OscillatorQuality::high);
+    big.prepare (rate, 512);
+    small.prepare (rate, 64);
+    auto a = noise (4096, 0.8f, 7);
+    auto b = a;
+    runBlocks (big, a, 512, settingsFor (DistortionStage::hardClip, 0.7f));
+    runBlocks (small, b, 512, settingsFor (DistortionStage::hardClip, 0.7f));
+    EXPECT_TRUE (identical (a.l, b.l));
+}
+
+// A quality change while the stage sounds crossfades between the two forms: no step larger than
+// the signal's own, and silence afterwards comes to rest exactly as before.
+TEST_F (DistortionFixture, AQualityChangeWhileSoundingCrossfadesWithoutAStep)
+{
+    for (int mode : { (int) DistortionStage::fuzz, (int) DistortionStage::rectify, (int) DistortionStage::hardClip })
+        for (auto first : { OscillatorQuality::standard, OscillatorQuality::high })
+        {
+            DistortionStage d;
+            d.setQuality (first);
+            d.prepare (rate, 512);
+            auto s = sine (120000, 110.0, 0.6f);
+            for (size_t i = 12000; i < s.l.size(); ++i)
+                s.l[i] = s.r[i] = 0.0f;
+            const auto settings = settingsFor (mode, 0.6f);
+            for (size_t start = 0; start < s.l.size(); start += 256)
+            {
+                if (start == 4096)
+                    d.setQuality (first == OscillatorQuality::high ? OscillatorQuality::standard : OscillatorQuality::high);
+                d.process (s.l.data() + start, s.r.data() + start, (int) std::min<size_t> (256, s.l.size() - start), settings);
+            }
+            std::vector<float> before (s.l.begin(), s.l.begin() + 4096);
+            std::vector<float> around (s.l.begin() + 4000, s.l.begin() + 4800);
+            EXPECT_LE (largestStep (around, 0), 1.2f * largestStep (before, 1024) + 1.0e-3f) << "mode " << mode;
+            // Once silent, the stage rests on exact zeros in its new form.
+            EXPECT_EQ (s.l.back(), 0.0f) << "mode " << mode;
+            EXPECT_TRUE (d.isAtRest()) << "mode " << mode;
+        }
+}

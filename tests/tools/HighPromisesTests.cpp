@@ -1,12 +1,15 @@
 // What High keeps of the instrument's promises, through the render tool's own job and block loop:
 // a released note is exactly silent as soon as Standard's is, and no sound carries DC at the output
-// (the default patch and every factory preset, held, measured over whole periods).
+// (the default patch and every factory preset, held, measured over whole periods of the note and,
+// where an LFO moves the sound, with its movement weighed out).
 #include "OutputAliasMeasure.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -58,6 +61,24 @@ double dcOverWholePeriodsDb (const juce::AudioBuffer<float>& audio, double rate,
         sum += audio.getSample (0, i);
     return 20.0 * std::log10 (std::max (std::abs (sum / span), 1e-20));
 }
+// The mean of [from, from + seconds) weighted by a Kaiser window: whatever is not DC, the note's
+// periods and an LFO's slow movement alike, is weighed out by more than 100 dB once it lies a few
+// hertz from zero, where a plain mean over whole periods of the note still holds the LFO's part.
+double dcKaiserWeightedDb (const juce::AudioBuffer<float>& audio, double rate, double fromSeconds, double seconds)
+{
+    const int from = static_cast<int> (std::lround (fromSeconds * rate));
+    const int span = std::min (static_cast<int> (std::lround (seconds * rate)), audio.getNumSamples() - from);
+    std::vector<float> weights (static_cast<size_t> (span), 1.0f);
+    juce::dsp::WindowingFunction<float>::fillWindowingTables (weights.data(), static_cast<size_t> (span),
+                                                             juce::dsp::WindowingFunction<float>::kaiser, false, 20.0f);
+    double sum = 0.0, weight = 0.0;
+    for (int i = 0; i < span; ++i)
+    {
+        sum += static_cast<double> (weights[static_cast<size_t> (i)]) * audio.getSample (0, from + i);
+        weight += weights[static_cast<size_t> (i)];
+    }
+    return 20.0 * std::log10 (std::max (std::abs (sum / weight), 1e-20));
+}
 } // namespace
 
 TEST_F (HighPromises, AReleasedNoteIsExactlySilentAsSoonAsInStandard)
@@ -84,9 +105,12 @@ TEST_F (HighPromises, AReleasedNoteIsExactlySilentAsSoonAsInStandard)
 
 // The voices' DC as it reaches the output. The sounds are played 12 dB down: at full level several
 // reach the output's limiter, whose gain, pulled down by one polarity's peaks, carries its own DC
-// (-49 to -97 dBFS, the same in both qualities); that is the output stage's, not the voices'. A
-// sound whose LFO moves it carries slow changes that no window over the note's periods can tell
-// from DC: High must then measure no more than Standard.
+// (-49 to -97 dBFS, the same in both qualities); that is the output stage's, not the voices'. Two
+// means over whole periods, each blind to what the other sees: the plain mean over the note's whole
+// periods in one second (an LFO slower than that barely moves within it, one faster adds its own
+// slow movement), and the mean weighted by a Kaiser window over 6.5 s, which weighs out everything
+// more than a hertz from zero, an LFO's movement included. DC shows in both; each sound is taken
+// by the one that does not see its LFO.
 TEST_F (HighPromises, NoSoundCarriesDcAtTheOutput)
 {
     const auto presets = listPresetNames();
@@ -99,7 +123,7 @@ TEST_F (HighPromises, NoSoundCarriesDcAtTheOutput)
     for (const auto& name : sounds)
         for (int note : { 36, 48 })
         {
-            double dc[2] = {};
+            double dc[2] = {}, weighted[2] = {};
             for (auto quality : { OscillatorQuality::standard, OscillatorQuality::high })
             {
                 RenderJob job;
@@ -108,12 +132,13 @@ TEST_F (HighPromises, NoSoundCarriesDcAtTheOutput)
                 job.presetName = name;
                 if (name.isNotEmpty())
                     job.overrides.set ("output", "-12");
-                const auto audio = render (job, note, 3.0, 3.0);
+                const auto audio = render (job, note, 8.0, 8.0);
                 dc[quality == OscillatorQuality::high] =
                     dcOverWholePeriodsDb (audio, job.sampleRate, output_alias::noteHz (note), 1.5, 1.0);
+                weighted[quality == OscillatorQuality::high] = dcKaiserWeightedDb (audio, job.sampleRate, 1.5, 6.5);
             }
-            std::printf ("[ dc       ] %-32s note %d: Standard %7.1f dBFS, High %7.1f dBFS\n",
-                         name.isEmpty() ? "the default patch" : name.toRawUTF8(), note, dc[0], dc[1]);
+            std::printf ("[ dc       ] %-32s note %d: Standard %7.1f dBFS, High %7.1f dBFS; weighted: Standard %7.1f, High %7.1f\n",
+                         name.isEmpty() ? "the default patch" : name.toRawUTF8(), note, dc[0], dc[1], weighted[0], weighted[1]);
             if (name.isEmpty())
             {
                 EXPECT_LE (dc[1], -100.0) << "the default patch, at full level";
@@ -122,8 +147,9 @@ TEST_F (HighPromises, NoSoundCarriesDcAtTheOutput)
             {
                 EXPECT_LE (dc[1], dc[0] + 1.0) << name << " note " << note;
             }
-            clean += dc[1] <= -100.0 ? 1 : 0;
+            const double high = std::min (dc[1], weighted[1]);
+            EXPECT_LE (high, -100.0) << name << " note " << note;
+            clean += high <= -100.0 ? 1 : 0;
         }
-    // Measured: all but six cases of the four sounds an LFO moves.
-    EXPECT_GE (clean, 2 * sounds.size() - 6);
+    EXPECT_EQ (clean, 2 * sounds.size());
 }

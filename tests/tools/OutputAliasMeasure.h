@@ -116,8 +116,10 @@ inline juce::File writeHeldNote (const juce::File& folder, int note, double seco
 }
 
 // The job's note rendered through the render tool's code path; the analysis starts startSeconds
-// after note-on.
-inline Figures measure (RenderJob job, const juce::File& folder, int note, double startSeconds = 0.5)
+// after note-on. periodRatio: the sound repeats at this ratio of the note's frequency (0.5 when
+// the sub an octave down modulates the main oscillator's frequency, 0.25 two octaves down).
+inline Figures measure (RenderJob job, const juce::File& folder, int note, double startSeconds = 0.5,
+                        double periodRatio = 1.0)
 {
     const int size = 1 << fftOrderFor (job.sampleRate);
     const double held = startSeconds + size / job.sampleRate + 0.1;
@@ -135,8 +137,8 @@ inline Figures measure (RenderJob job, const juce::File& folder, int note, doubl
     const auto from = static_cast<int> (std::lround (startSeconds * job.sampleRate));
     if (! rendered.result.ok || rendered.audio.getNumSamples() < from + size)
         return { 0.0, 0.0, 0.0, {}, 0.0 };
-    return analyse (rendered.audio.getReadPointer (0) + from, noteHz (note) * std::pow (2.0, offset / 12.0),
-                    job.sampleRate);
+    return analyse (rendered.audio.getReadPointer (0) + from,
+                    periodRatio * noteHz (note) * std::pow (2.0, offset / 12.0), job.sampleRate);
 }
 
 // The filter wide open (the low-passes at the top, the high-pass at the bottom, the band-pass

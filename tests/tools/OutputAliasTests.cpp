@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <ostream>
-#include <utility>
 
 namespace
 {
@@ -96,15 +95,21 @@ TEST (WholeSounds, HighTakesTheAliasOutOfTheFactorySounds)
     juce::TemporaryFile folderHolder;
     const auto folder = folderHolder.getFile();
     ASSERT_TRUE (folder.createDirectory());
-    // What High reaches with the filter oversampled: the default patch and the driven ladder are
-    // clean; what remains in the others comes after the voices (the fuzz's and the hard clip's 2×
-    // oversampling, the delay repeating the attack), where High must still not add to Standard.
-    const std::pair<const char*, double> sounds[] = { { "", -100.0 },
-                                                      { "Factory/Bass/Driven Acid", -95.0 },
-                                                      { "Factory/Bass/Classic Squelch", -85.0 },
-                                                      { "Factory/Bass/Fuzz Box", 0.0 },
-                                                      { "Factory/Leads/Screamer", 0.0 } };
-    for (const auto& [name, goal] : sounds)
+    // What High reaches with the filter oversampled and the distortion at four times the rate.
+    // Screamer's delay repeats its attack, whose spectrum moves, into the stretch for a few seconds
+    // (in both qualities alike: StageAliasTests); it is measured once those repeats have died away.
+    struct Sound
+    {
+        const char* name;
+        double goal;
+        double startSeconds;
+    };
+    const Sound sounds[] = { { "", -100.0, 1.0 },
+                             { "Factory/Bass/Driven Acid", -95.0, 1.0 },
+                             { "Factory/Bass/Classic Squelch", -85.0, 1.0 },
+                             { "Factory/Bass/Fuzz Box", -85.0, 1.0 },
+                             { "Factory/Leads/Screamer", -80.0, 6.0 } };
+    for (const auto& [name, goal, startSeconds] : sounds)
     {
         for (int note : { 36, 60, 84 })
         {
@@ -115,7 +120,7 @@ TEST (WholeSounds, HighTakesTheAliasOutOfTheFactorySounds)
                 job.sampleRate = 44100.0;
                 job.quality = quality;
                 job.presetName = name;
-                f[quality == OscillatorQuality::high] = output_alias::measure (job, folder, note, 1.0);
+                f[quality == OscillatorQuality::high] = output_alias::measure (job, folder, note, startSeconds);
             }
             std::printf ("[ sound    ] %-28s note %d  Standard %6.1f / %6.1f dB  High %6.1f / %6.1f dB (%5.0f Hz)\n",
                          *name == 0 ? "the default patch" : name, note, f[0].aliasDb, f[0].loudestDb, f[1].aliasDb,
