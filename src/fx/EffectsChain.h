@@ -55,6 +55,15 @@ public:
         return true;
     }
 
+    // The quality the distortion and the limiter run in: in High the distortion's hardest modes
+    // run at four times the rate and the limiter reads the crests between samples. Audio thread,
+    // at the start of a block.
+    void setQuality (OscillatorQuality quality) noexcept
+    {
+        distortion.setQuality (quality);
+        outputStage.setQuality (quality);
+    }
+
     // The plain forms of every stage, exactly as described, for reference; the fast forms (the
     // default) round differently within the tested bound. Choose before prepare.
     void setUsePlainForms (bool plain) noexcept

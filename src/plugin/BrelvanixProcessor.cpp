@@ -139,8 +139,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const auto quality = getOscillatorQuality();
     if (quality != voiceManager.getQuality())
         voiceManager.setQuality (quality);
-    distortion.setQuality (quality);
-    outputStage.setQuality (quality);
+    effects.setQuality (quality);
 
     const int mode = choiceOf (raw[P::voiceMode], 1);
     if (mode != voiceManager.voiceModeIndex)
