@@ -161,7 +161,7 @@ juce::ValueTree toTreeOver (const PatternBank& bank, const juce::ValueTree& old)
     {
         const auto s = static_cast<size_t> (slot);
         const bool same = bank.slots[s] == was.slots[s] && bank.labels[s] == was.labels[s];
-        if (same && named[s] <= 1)
+        if (same)
             continue; // as it was read: kept as it was written, refused children included
 
         // Children this build refused for the slot go; the slot is written afresh over the one it read.
