@@ -81,6 +81,7 @@ public:
             // In chain mode the chain decides what plays: the key is taken all the same.
             if (! current().bank.chaining())
                 queue (SlotNotes::slotOf (note));
+            selectingHeld |= 1u << SlotNotes::slotOf (note);
             return true;
         }
         removeHeld (note);
@@ -94,8 +95,12 @@ public:
     // came on end their notes as usual.
     bool takeNoteOff (int note) noexcept
     {
-        if (current().settings.enabled && current().bank.selectByNote && SlotNotes::selects (note))
+        // A selecting key ends as it began, whatever the switches say now.
+        if (SlotNotes::selects (note) && (selectingHeld & (1u << SlotNotes::slotOf (note))) != 0)
+        {
+            selectingHeld &= ~(1u << SlotNotes::slotOf (note));
             return true;
+        }
         if (note < 0 || note > 127 || ! removeHeld (note))
             return false;
         player.setTranspose (heldTranspose());
@@ -317,5 +322,6 @@ private:
     bool active = false;
     std::array<uint8_t, 128> held {};
     size_t heldCount = 0;
+    uint32_t selectingHeld = 0; // the selecting keys down, one bit per slot
     std::atomic<int> shownStep { -1 };
 };

@@ -339,3 +339,25 @@ TEST (PatternBankEngine, TheChainsPlaceFollowsTheBeatAcrossLoopsAndJumps)
     }
     EXPECT_EQ (straight.playingSlot(), expectedAt (40.0 - 1.0e-9) == 48 ? 0 : 8);
 }
+
+TEST (PatternBankEngine, AKeyEndsAsItBeganWhenSelectionIsSwitchedWhileItIsDown)
+{
+    SequencerEngine e;
+    auto bank = twoLines();
+    publish (e, bank);
+    const int key = SlotNotes::lowest + 3;
+    play (e, 0, 512, 512, { { 0, key, true } }); // a transposing key: selection is off
+    bank.selectByNote = true;
+    e.publishBank (bank, false);
+    play (e, 512, 512, 512);
+    EXPECT_TRUE (e.takeNoteOff (key)) << "its own transposition ends";
+    const auto after = play (e, 1024, beat, 512);
+    EXPECT_EQ (firstOn (after, 48), sixteenth) << "as written again";
+
+    EXPECT_TRUE (e.takeNoteOn (key));
+    bank.selectByNote = false;
+    e.publishBank (bank, false);
+    play (e, 1024 + beat, 512, 512);
+    EXPECT_TRUE (e.takeNoteOff (key)) << "a selecting key's release is the sequencer's too";
+    EXPECT_FALSE (e.takeNoteOff (key));
+}
