@@ -45,6 +45,8 @@ inline std::optional<int> fromName (const std::string& name)
 // queued (a selecting note on a bar line switches at that very bar). Steps are the playing
 // pattern's own (swing included); beats are quarter notes; bars are four beats from the host's
 // beat 0; a pattern's end is where its first step comes round again (its steps count from beat 0).
+// The slot that takes over plays the step that falls there, its steps counted from beat 0 too, so
+// that what plays stays a function of the host's position through loops and jumps.
 enum class SwitchBoundary : int32_t
 {
     step = 0,

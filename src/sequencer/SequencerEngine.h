@@ -107,11 +107,11 @@ public:
         return true;
     }
 
-    // Audio thread, at the start of a block.
-    // The processor's sample of the MIDI events it hands over next (takeNoteOn), so that a slot
-    // queued by a key waits for the boundary after that very sample.
+    // Audio thread: the processor's sample of the MIDI events it hands over next (takeNoteOn),
+    // so that a slot queued by a key waits for the first boundary at or after that very sample.
     void eventsAt (int sampleIndex) noexcept { eventSample = sampleIndex; }
 
+    // Audio thread, at the start of a block.
     template <class Sink>
     void beginBlock (bool hostHasPosition, bool hostPlaying, double hostBeat, double beatsPerSample, int numSamples,
                      Sink& sink)
