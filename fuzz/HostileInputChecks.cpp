@@ -5,6 +5,7 @@
 #include "presets/ParameterTree.h"
 #include "presets/PluginState.h"
 #include "io/SafeXml.h"
+#include "presets/PatternBankFile.h"
 #include "presets/UserPatterns.h"
 #include "settings/UserSettings.h"
 #include "standalone/StandaloneSettings.h"
@@ -574,6 +575,36 @@ juce::String checkUserPattern (const uint8_t* data, size_t size)
     Pattern again;
     if (! patterns.save ("Again", loaded) || ! patterns.load ("Again", again) || again != loaded)
         return "an accepted pattern did not save and load unchanged";
+    return {};
+}
+
+juce::String checkPatternBank (const uint8_t* data, size_t size)
+{
+    static const auto folder = juce::File::createTempFile ("banks");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (juce::String ("Input") + PatternBankFile::extension);
+    if (! file.replaceWithData (data, size))
+        return "the input could not be written";
+
+    const auto read = PatternBankFile::read (data, size);
+    const auto loaded = PatternBankFile::load (file);
+    if (read.has_value() != loaded.has_value() || (read && *read != *loaded))
+        return "the bank file and its bytes read differently";
+    if (! read)
+        return {};
+    if (! read->isValid())
+        return "an accepted bank is not valid";
+
+    // Saved over itself, the file reads as the same bank, and again after a second save.
+    if (! PatternBankFile::save (*read, file))
+        return "an accepted bank could not be saved over its file";
+    const auto again = PatternBankFile::load (file);
+    if (! again || *again != *read)
+        return "an accepted bank did not save and load unchanged";
+    const auto firstSave = file.loadFileAsString();
+    if (! PatternBankFile::save (*again, file) || file.loadFileAsString() != firstSave)
+        return "a second save of a bank changed its file";
     return {};
 }
 

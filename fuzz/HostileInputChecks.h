@@ -51,6 +51,11 @@ juce::String checkStandaloneSettings (const uint8_t* data, size_t size);
 // the bytes, and save and load again unchanged.
 juce::String checkUserPattern (const uint8_t* data, size_t size);
 
+// The same bytes as a pattern bank file: reading must not hang or fault; the file and the bytes
+// must read alike; an accepted bank must be valid and save over its file and load again unchanged,
+// and a second save must leave the file as the first wrote it.
+juce::String checkPatternBank (const uint8_t* data, size_t size);
+
 // The bytes as the user's controller bindings file, and as the bindings element of a state block:
 // a file that is refused reads as the default bindings, one that is taken holds only valid
 // bindings and reads back the same after it is written, with every entry of another kind it held

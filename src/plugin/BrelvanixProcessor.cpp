@@ -184,6 +184,7 @@ void BrelvanixProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         advanceSilentSamples (numSamples, routing);
     for (int i = 0; ! silentBlock && i < numSamples;)
     {
+        sequencerEngine.eventsAt (i);
         for (; event != end && (*event).samplePosition <= i; ++event)
             handleMidiMessage ((*event).data, (*event).numBytes);
         if (sequencerEngine.nextEventSample() <= i)
@@ -404,7 +405,8 @@ void BrelvanixProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (high)
         kept.remove (qualityId);
 
-    writePluginState (apvts, presetManager, destData, zoom, high, controllersForState(), kept);
+    writePluginState (apvts, presetManager, destData, zoom, high, controllersForState(), kept,
+                      patternBankLink.elementForState());
 }
 
 void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -413,8 +415,10 @@ void BrelvanixProcessor::setStateInformation (const void* data, int sizeInBytes)
     bool high = false;
     juce::ValueTree controllers;
     juce::NamedValueSet texts;
-    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &high, &controllers, &texts))
+    juce::ValueTree bank;
+    if (readPluginState (apvts, presetManager, data, sizeInBytes, &zoom, &high, &controllers, &texts, &bank))
     {
+        patternBankLink.restore (bank);
         editorZoomPercent.store (EditorZoom::isStep (zoom) ? zoom : EditorZoom::none);
         setOscillatorQuality (high ? OscillatorQuality::high : OscillatorQuality::standard);
         restoreControllers (controllers);

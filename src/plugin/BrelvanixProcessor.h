@@ -12,6 +12,7 @@
 #include "params/Parameters.h"
 #include "params/RawParameterValues.h"
 #include "plugin/OwnTempo.h"
+#include "plugin/PatternBankLink.h"
 #include "plugin/SequencerLink.h"
 #include "presets/EditHistory.h"
 #include "plugin/TailLength.h"
@@ -114,6 +115,42 @@ public:
     uint32_t getSequencerChangeCount() const noexcept { return sequencerLink.changeCount(); }
     // The step playing now, or -1.
     int getSequencerStep() const noexcept { return sequencerEngine.playingStep(); }
+
+    // The bank of sixteen pattern slots (see PatternBank), kept with the project, never with a
+    // preset. The current slot is the one the pattern functions above edit; the playing slot the
+    // one heard, which follows a selected slot at the chosen boundary, a selecting key (with
+    // "Select patterns by note" on) or, in chain mode, the chain. Message thread; each edit is an
+    // undo step, and one that changes the current slot's pattern changes the sequencer's settings
+    // within that step. Invalid slots, labels, patterns and chains change nothing.
+    PatternBank getPatternBank() const { return patternBankLink.get(); }
+    int getCurrentSlot() const { return patternBankLink.currentSlot(); }
+    // Any thread: the slot heard now, and the one waiting for its boundary (-1: none).
+    int getPlayingSlot() const noexcept { return sequencerEngine.playingSlot(); }
+    int getQueuedSlot() const noexcept { return sequencerEngine.queuedSlot(); }
+    uint32_t getPatternBankChangeCount() const noexcept { return patternBankLink.changeCount(); }
+    // Makes the slot current (the one edited) and queues it to play from the next boundary.
+    void selectSlot (int slot) { patternBankLink.select (slot); }
+    // Copy and paste within the instance (the copy is of the slot's pattern and label).
+    void copySlot (int slot) { patternBankLink.copy (slot); }
+    bool pasteSlot (int slot) { return patternBankLink.paste (slot); }
+    bool hasCopiedSlot() const noexcept { return patternBankLink.hasCopy(); }
+    void clearSlot (int slot) { patternBankLink.clear (slot); }
+    void renameSlot (int slot, const juce::String& label) { patternBankLink.rename (slot, label); }
+    // A factory or user pattern into a slot, labelled with its name.
+    void loadPatternIntoSlot (int slot, const Pattern& pattern, const juce::String& name)
+    {
+        patternBankLink.loadInto (slot, pattern, name);
+    }
+    void setSwitchBoundary (SwitchBoundary boundary) { patternBankLink.setBoundary (boundary); }
+    void setSelectPatternsByNote (bool on) { patternBankLink.setSelectByNote (on); }
+    void setPatternChain (const PatternChain& chain) { patternBankLink.setChain (chain); }
+    void setChainMode (bool on) { patternBankLink.setChainOn (on); }
+    // A whole bank (a bank file's), current slot included.
+    void setPatternBank (const PatternBank& bank, const juce::String& stepName = "Load bank")
+    {
+        patternBankLink.set (bank, stepName);
+    }
+
     // Whether the editor shows the sequencer's page; kept while the editor comes and goes.
     std::atomic<bool> sequencerPageShown { false };
 
@@ -154,6 +191,7 @@ public:
 private:
     SequencerEngine sequencerEngine;
     SequencerLink sequencerLink { apvts, sequencerEngine };
+    PatternBankLink patternBankLink { apvts, sequencerLink, sequencerEngine };
 
     // Where the sequencer's notes go: the note handling MIDI keys reach when no sequencer plays.
     struct SequencerNotes

@@ -4,6 +4,7 @@
 #include "presets/ControllerState.h"
 #include "presets/EditHistory.h"
 #include "presets/ParameterTree.h"
+#include "presets/PatternBankState.h"
 #include "presets/SequencerState.h"
 #include "presets/PresetManager.h"
 #include "io/SafeXml.h"
@@ -30,14 +31,13 @@ int takeEditorZoom (juce::ValueTree& tree)
     return NumberText::toInt (text.toStdString()).value_or (0);
 }
 
-// The bindings element taken out of the tree: they belong to the project and its block, not to
-// the sound that presets are saved from.
-juce::ValueTree takeControllers (juce::ValueTree& tree)
+// An element of the project (the bindings, the pattern bank) taken out of the tree: it belongs to
+// the project and its block, not to the sound that presets are saved from.
+juce::ValueTree takeElement (juce::ValueTree& tree, const juce::Identifier& type)
 {
     juce::ValueTree taken;
     int found = 0;
-    for (auto child = tree.getChildWithName (ControllerState::elementType); child.isValid();
-         child = tree.getChildWithName (ControllerState::elementType))
+    for (auto child = tree.getChildWithName (type); child.isValid(); child = tree.getChildWithName (type))
     {
         taken = child;
         ++found;
@@ -45,6 +45,8 @@ juce::ValueTree takeControllers (juce::ValueTree& tree)
     }
     return found > 1 ? juce::ValueTree ("MALFORMED") : taken;
 }
+
+juce::ValueTree takeControllers (juce::ValueTree& tree) { return takeElement (tree, ControllerState::elementType); }
 
 // A saved state that has no element for a parameter (an older project, a hand-edited block) leaves
 // that parameter where it is. The value-tree state would instead create an empty element for it and
@@ -76,7 +78,8 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        int editorZoomPercent,
                        bool highQuality,
                        const juce::ValueTree& controllers,
-                       const juce::NamedValueSet& keptRootTexts)
+                       const juce::NamedValueSet& keptRootTexts,
+                       const juce::ValueTree& bank)
 {
     // The copy writes pending parameter values into the live tree first, which must not meet a
     // preset load or an undo step on the message thread.
@@ -103,6 +106,11 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     if (controllers.isValid())
         state.appendChild (controllers.createCopy(), nullptr);
 
+    // The pattern bank belongs to the project, like the bindings.
+    takeElement (state, PatternBankState::elementType);
+    if (bank.isValid())
+        state.appendChild (bank.createCopy(), nullptr);
+
     if (const auto xml = state.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
@@ -114,7 +122,8 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       int* editorZoomPercent,
                       bool* highQuality,
                       juce::ValueTree* controllers,
-                      juce::NamedValueSet* rootTexts)
+                      juce::NamedValueSet* rootTexts,
+                      juce::ValueTree* bank)
 {
     if (data == nullptr)
         return false;
@@ -165,6 +174,9 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     const auto bindings = takeControllers (newTree);
     if (controllers != nullptr)
         *controllers = bindings;
+    const auto bankElement = takeElement (newTree, PatternBankState::elementType);
+    if (bank != nullptr)
+        *bank = bankElement;
 
     // The name first, so that anything watching the parameters already sees the new name.
     presets.setCurrentPresetName (newTree.getProperty (presetNameProperty, "Init").toString());

@@ -17,6 +17,10 @@ class PresetManager;
 // makes (see ControllerState). Like the zoom it never reaches the live tree: presets saved from it
 // carry no bindings, and an element a preset file brought along is not written into a block.
 //
+// So does the project's pattern bank, as the "PATTERNBANK" element the caller makes (see
+// PatternBankState): it never reaches the live tree, so presets carry the current slot's pattern
+// alone, and an element a preset file brought along is not written into a block.
+//
 // The root names the layout's version ("formatVersion", see StateFormat); a block of an older
 // layout is brought up to this build's before anything in it is read, one of a later layout is read
 // for what this build understands.
@@ -32,7 +36,8 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                        int editorZoomPercent = 0,
                        bool highQuality = false,
                        const juce::ValueTree& controllers = {},
-                       const juce::NamedValueSet& keptRootTexts = {});
+                       const juce::NamedValueSet& keptRootTexts = {},
+                       const juce::ValueTree& bank = {});
 
 // Restores the preset name (missing: "Init") and then the parameters from a block. A block that is
 // not ours (wrong framing, text that does not parse, another root tag, two sequencer elements)
@@ -50,7 +55,8 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
 // has none; the caller reads it, and a malformed element is the caller's to refuse, which leaves
 // the rest of the block applied. Two such elements hand back one of another type, which no reader
 // takes. rootTexts (if given) receives the texts of the root's "editorZoom" and "quality"
-// attributes that the block has, for the caller to keep those it does not take.
+// attributes that the block has, for the caller to keep those it does not take. bank (if given)
+// receives the block's bank element like controllers (invalid: none; two: one of another type).
 bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       PresetManager& presets,
                       const void* data,
@@ -58,4 +64,5 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
                       int* editorZoomPercent = nullptr,
                       bool* highQuality = nullptr,
                       juce::ValueTree* controllers = nullptr,
-                      juce::NamedValueSet* rootTexts = nullptr);
+                      juce::NamedValueSet* rootTexts = nullptr,
+                      juce::ValueTree* bank = nullptr);

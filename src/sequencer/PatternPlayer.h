@@ -16,6 +16,7 @@ struct SequencerBlock
     double beatsPerSample = 0.0;
     int numSamples = 0;
     int transpose = 0; // semitones added to the notes that start, until a key changes it (setTranspose)
+    double stepOrigin = 0.0; // the beat the pattern's steps count from: 0, or where a chain's entry began
 };
 
 // Supplies the beat position for each block: the host's while its transport plays, or, when the
@@ -121,13 +122,15 @@ public:
         {
             releaseSounding (sink);
             grid = newGrid;
-            nextStep = grid.firstStepFrom (b.startBeat - beatTolerance);
+            origin = b.stepOrigin;
+            nextStep = grid.firstStepFrom (b.startBeat - beatTolerance - origin);
         }
-        else if (newGrid.stepBeats != grid.stepBeats || newGrid.swing != grid.swing)
+        else if (newGrid.stepBeats != grid.stepBeats || newGrid.swing != grid.swing || b.stepOrigin != origin)
         {
             // A new rate or swing renumbers the steps: go on from the first step not yet reached.
             grid = newGrid;
-            nextStep = grid.firstStepFrom (b.startBeat - beatTolerance);
+            origin = b.stepOrigin;
+            nextStep = grid.firstStepFrom (b.startBeat - beatTolerance - origin);
         }
 
         running = true;
@@ -140,7 +143,7 @@ public:
     {
         if (! block.running)
             return noEvent;
-        return sampleOf (std::min (grid.startOf (nextStep), pendingOffBeat()));
+        return sampleOf (std::min (stepStart (nextStep), pendingOffBeat()));
     }
 
     template <class Sink>
@@ -151,7 +154,7 @@ public:
 
         for (;;)
         {
-            const double stepBeat = grid.startOf (nextStep);
+            const double stepBeat = stepStart (nextStep);
             const double offAt = pendingOffBeat();
 
             if (offAt <= stepBeat && sampleOf (offAt) <= sampleIndex)
@@ -178,6 +181,31 @@ public:
             advanceTo (i, sink);
     }
 
+    // Another pattern takes over from `atBeat` (a beat inside the block begun last, not yet
+    // advanced past) with its steps counted from `newOrigin`: the next step to start is its
+    // first at or after that beat. A note that the old pattern holds on into its next step is held
+    // into the new one's, as within one pattern.
+    void switchPattern (const Pattern& p, double newOrigin, double atBeat) noexcept
+    {
+        pattern = &p;
+        block.stepOrigin = newOrigin;
+        if (! block.running)
+            return;
+        grid = StepGrid (p);
+        origin = newOrigin;
+        nextStep = grid.firstStepFrom (atBeat - beatTolerance - origin);
+    }
+
+    // The beat at a sample of the block begun last.
+    double beatAt (int sampleIndex) const noexcept
+    {
+        return block.startBeat + block.beatsPerSample * sampleIndex;
+    }
+
+    // The sample of the block begun last at which a beat is due (as for the player's own events),
+    // or noEvent when it is not in the block.
+    int sampleAt (double beat) const noexcept { return block.running ? sampleOf (beat) : noEvent; }
+
     // Transport stopped or the sequencer switched off: every sequencer note ends at once.
     template <class Sink>
     void stop (Sink& sink)
@@ -192,6 +220,7 @@ private:
     SequencerBlock block;
     const Pattern* pattern = nullptr;
     StepGrid grid;
+    double origin = 0.0;
     int64_t nextStep = 0;
     bool running = false;
     double expectedStartBeat = 0.0;
@@ -202,6 +231,8 @@ private:
     bool holdToNextStep = false; // the note goes on into the next step (a slide or a tie follows)
     bool slideIntoNext = false;  // ... and the next note overlaps it rather than replacing it
     double offBeat = infinity;
+
+    double stepStart (int64_t step) const noexcept { return grid.startOf (step) + origin; }
 
     double pendingOffBeat() const noexcept
     {
@@ -281,6 +312,6 @@ private:
         holdToNextStep = next.gate == StepGate::tie || s.slide;
         slideIntoNext = s.slide && next.gate != StepGate::tie;
         offBeat = holdToNextStep ? infinity
-                                 : grid.startOf (stepIndex) + static_cast<double> (p.gateLength) * grid.lengthOf (stepIndex);
+                                 : stepStart (stepIndex) + static_cast<double> (p.gateLength) * grid.lengthOf (stepIndex);
     }
 };

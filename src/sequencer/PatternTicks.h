@@ -20,6 +20,29 @@ struct TickedNote
     }
 };
 
+// The player ends a slid note on the very tick the next one starts: moved a little later (see
+// patternToTicks), then everything in tick order.
+inline void overlapSlides (std::vector<TickedNote>& events, int64_t totalTicks, int ticksPerQuarter)
+{
+    const int64_t overlap = std::max (1, ticksPerQuarter / 32);
+    for (size_t i = 1; i < events.size(); ++i)
+    {
+        const TickedNote& start = events[i - 1];
+        TickedNote& end = events[i];
+        if (end.on || ! start.on || start.tick != end.tick || start.note == end.note)
+            continue;
+        int64_t nextEnd = totalTicks;
+        for (size_t j = i + 1; j < events.size(); ++j)
+            if (! events[j].on && events[j].note == start.note)
+            {
+                nextEnd = events[j].tick;
+                break;
+            }
+        end.tick += std::min (overlap, (nextEnd - end.tick) / 2);
+    }
+    std::stable_sort (events.begin(), events.end(), [] (const TickedNote& a, const TickedNote& b) { return a.tick < b.tick; });
+}
+
 // The notes a pattern plays over a number of 4/4 bars from beat 0, as the player would play them
 // with each tick taken as one sample: same gates, ties, slides and swing. The player ends a slid
 // note on the very tick the next one starts (after its note-on); a file keeps events of one tick
@@ -53,22 +76,7 @@ inline std::vector<TickedNote> patternToTicks (const Pattern& pattern, int bars,
     sink.tick = totalTicks;
     player.stop (sink);
 
-    const int64_t overlap = std::max (1, ticksPerQuarter / 32);
-    for (size_t i = 1; i < events.size(); ++i)
-    {
-        const TickedNote& start = events[i - 1];
-        TickedNote& end = events[i];
-        if (end.on || ! start.on || start.tick != end.tick || start.note == end.note)
-            continue;
-        int64_t nextEnd = totalTicks;
-        for (size_t j = i + 1; j < events.size(); ++j)
-            if (! events[j].on && events[j].note == start.note)
-            {
-                nextEnd = events[j].tick;
-                break;
-            }
-        end.tick += std::min (overlap, (nextEnd - end.tick) / 2);
-    }
-    std::stable_sort (events.begin(), events.end(), [] (const TickedNote& a, const TickedNote& b) { return a.tick < b.tick; });
+    overlapSlides (events, totalTicks, ticksPerQuarter);
     return events;
 }
+

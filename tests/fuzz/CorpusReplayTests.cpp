@@ -109,7 +109,11 @@ juce::String check (const std::string& target, const fs::path& file)
     if (target == "midiload")
         return hostile_input::checkMidiLoading (data, bytes.size());
     if (target == "userpattern")
-        return hostile_input::checkUserPattern (data, bytes.size());
+    {
+        // The same bytes as a pattern file and as a bank file beside it, as the target reads them.
+        const auto problem = hostile_input::checkUserPattern (data, bytes.size());
+        return problem.isNotEmpty() ? problem : hostile_input::checkPatternBank (data, bytes.size());
+    }
     if (target == "controllerbindings")
         return hostile_input::checkControllerBindings (keptProcessor(), data, bytes.size());
 #if BRELVANIX_REPLAY_CLAP_STATE

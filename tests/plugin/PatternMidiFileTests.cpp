@@ -69,3 +69,49 @@ TEST (PatternMidiFile, RefusedExportsLeaveTheTargetAsItWas)
     EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file left behind";
     dir.deleteRecursively();
 }
+
+TEST (PatternMidiFile, AChainIsWrittenAsOnePassThroughItsSlots)
+{
+    // A1 twice (a beat of sixteenths each), then B2 once (two beats of eighths, one slid).
+    PatternBank bank;
+    ASSERT_TRUE (PatternText::parse ("C C . Ca", bank.slots[0]));
+    ASSERT_TRUE (PatternText::parse ("G Gs A .", bank.slots[9]));
+    bank.slots[9].rate = StepRate::eighth;
+    bank.chain = *PatternChain::parse ("A1x2,B2");
+    const auto dir = juce::File::createTempFile ("midi-export");
+    ASSERT_TRUE (dir.createDirectory());
+    const auto target = dir.getChildFile ("chain.mid");
+    ASSERT_TRUE (PatternMidiFile::writeChain (bank, 120.0, target));
+    const auto file = readBack (target);
+    ASSERT_EQ (file.getNumTracks(), 1);
+
+    constexpr double q = PatternMidiFile::ticksPerQuarter;
+    std::vector<std::tuple<double, bool, int>> notes;
+    double end = 0.0;
+    const auto* track = file.getTrack (0);
+    for (int i = 0; i < track->getNumEvents(); ++i)
+    {
+        const auto& m = track->getEventPointer (i)->message;
+        if (m.isNoteOnOrOff())
+            notes.emplace_back (m.getTimeStamp(), m.isNoteOn(), m.getNoteNumber());
+        end = std::max (end, m.getTimeStamp());
+    }
+    const std::vector<std::tuple<double, bool, int>> expected {
+        { 0.0, true, 48 }, { q / 8, false, 48 }, { q / 4, true, 48 }, { 3 * q / 8, false, 48 },
+        { 3 * q / 4, true, 48 }, { 7 * q / 8, false, 48 },                                        // A1
+        { q, true, 48 }, { 9 * q / 8, false, 48 }, { 5 * q / 4, true, 48 }, { 11 * q / 8, false, 48 },
+        { 7 * q / 4, true, 48 }, { 15 * q / 8, false, 48 },                                       // A1 again
+        { 2 * q, true, 55 }, { 2 * q + q / 4, false, 55 }, { 2.5 * q, true, 55 }, { 3 * q, true, 57 },
+        { 3 * q + q / 32, false, 55 }, { 3 * q + q / 4, false, 57 },                             // B2, slid
+    };
+    EXPECT_EQ (notes, expected);
+    EXPECT_EQ (end, 4 * q) << "the file ends where the chain does";
+
+    // Without a chain there is nothing to write, and the target stays as it was.
+    bank.chain = {};
+    const auto kept = dir.getChildFile ("kept.mid");
+    ASSERT_TRUE (kept.replaceWithText ("older file"));
+    EXPECT_FALSE (PatternMidiFile::writeChain (bank, 120.0, kept));
+    EXPECT_EQ (kept.loadFileAsString(), "older file");
+    dir.deleteRecursively();
+}

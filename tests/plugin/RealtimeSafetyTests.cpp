@@ -11,6 +11,7 @@
 // - On Windows the C runtime's allocator cannot be taken over from the program: operator new is
 //   counted where the program defines it, as the only way the instrument's code allocates.
 #include "plugin/BrelvanixProcessor.h"
+#include "sequencer/PatternGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -504,3 +505,72 @@ TEST (RealtimeSafety, AControllerFloodWithEveryParameterBoundNeverAllocates)
         }
     }
 }
+
+namespace
+{
+// A host's transport that plays on from wherever the test puts it.
+struct PlayingTransport : juce::AudioPlayHead
+{
+    double beat = 0.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (true);
+        info.setPpqPosition (beat);
+        return info;
+    }
+};
+
+TEST (RealtimeSafety, SwitchingSlotsChainingAndSelectingByNoteNeverAllocate)
+{
+    BrelvanixProcessor processor;
+    PlayingTransport transport;
+    processor.setPlayHead (&transport);
+    processor.prepareToPlay (48000.0, 1024);
+
+    SequencerSettings settings;
+    settings.enabled = true;
+    settings.pattern = PatternGenerator::generate (GeneratorSettings {});
+    processor.setSequencerSettings (settings);
+    for (int slot = 1; slot < PatternSlots::count; ++slot)
+    {
+        GeneratorSettings g;
+        g.seed = static_cast<uint32_t> (slot);
+        g.length = 1 + slot * 2;
+        processor.loadPatternIntoSlot (slot, PatternGenerator::generate (g), "Generated");
+    }
+    processor.setSelectPatternsByNote (true);
+    processor.setPatternChain (*PatternChain::parse ("A1x2,B3,A5x3,B8"));
+
+    juce::Random random (11);
+    juce::AudioBuffer<float> buffer (2, 1024);
+    std::vector<bool> played (PatternSlots::count, false);
+    for (int round = 0; round < 60; ++round)
+    {
+        // Between blocks, as the page would: a boundary, a queued slot, chain mode, a jump.
+        processor.setSwitchBoundary (static_cast<SwitchBoundary> (round % numSwitchBoundaries));
+        if (round % 3 == 0)
+            processor.selectSlot (random.nextInt (PatternSlots::count));
+        processor.setChainMode (round % 10 >= 6);
+        if (round % 7 == 0)
+            transport.beat = random.nextDouble() * 64.0;
+
+        juce::MidiBuffer midi;
+        const int n = 1 + random.nextInt (1024);
+        for (int e = 0; e < 4; ++e)
+        {
+            const int at = random.nextInt (n);
+            const int note = random.nextBool() ? SlotNotes::lowest + random.nextInt (PatternSlots::count) : 40 + random.nextInt (40);
+            midi.addEvent (random.nextBool() ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100)
+                                             : juce::MidiMessage::noteOff (1, note), at);
+        }
+        buffer.setSize (2, n, false, false, true);
+        EXPECT_EQ (allocationsDuring (processor, buffer, midi), 0) << "round " << round << ", " << n << " samples";
+        transport.beat += n * 2.0 / 48000.0;
+        played[(size_t) processor.getPlayingSlot()] = true;
+    }
+    EXPECT_GE (std::count (played.begin(), played.end(), true), 3) << "the blocks switched slots";
+    processor.setPlayHead (nullptr);
+}
+} // namespace

@@ -7,9 +7,11 @@
 #include "io/NumberText.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/QualityPreference.h"
+#include "presets/PatternBankFile.h"
 #include "presets/SequencerState.h"
 #include "sequencer/FactoryPatterns.h"
 #include "sequencer/PatternGenerator.h"
+#include "sequencer/SlotTiming.h"
 
 #include <cerrno>
 #include <cmath>
@@ -64,6 +66,22 @@ struct Music
     juce::int64 transportSamples = std::numeric_limits<juce::int64>::max();
 };
 
+// One pass of the job's chain through its bank file's slots; 0 without both (the pattern of an
+// empty bank's first slot is only known once the preset is loaded: four bars then).
+double chainBeats (const RenderJob& job)
+{
+    if (job.chainText.isEmpty() || job.bankFile == juce::File())
+        return 0.0;
+    auto bank = PatternBankFile::load (job.bankFile);
+    const auto chain = PatternChain::parse (job.chainText.toStdString());
+    if (! bank || ! chain)
+        return 0.0;
+    bank->chain = *chain;
+    SlotTiming::ChainClock clock;
+    clock.setChain (*bank);
+    return clock.totalBeats();
+}
+
 bool prepareMusic (const RenderJob& job, Music& music, RenderResult& result)
 {
     if (job.midiFile != juce::File())
@@ -88,7 +106,7 @@ bool prepareMusic (const RenderJob& job, Music& music, RenderResult& result)
 
     double musicSeconds = music.sequence.getNumEvents() > 0 ? music.sequence.getEndTime() : 0.0;
     if (job.sequencer)
-        musicSeconds = std::max (musicSeconds, sequencerBeats * 60.0 / music.tempo);
+        musicSeconds = std::max (musicSeconds, std::max (sequencerBeats, chainBeats (job)) * 60.0 / music.tempo);
     if (! job.lengthSeconds && musicSeconds + 2.0 > longestRenderSeconds)
     {
         result.error = "the MIDI file plays for " + juce::String (NumberText::fixed (musicSeconds, 1))
@@ -148,6 +166,8 @@ juce::String configure (BrelvanixProcessor& processor, const juce::String& prese
 // The sequencer as the job asks: off, or on with the pattern named on the command line, else the
 // preset's own, else the first factory pattern.
 juce::String configureSequencer (BrelvanixProcessor& processor, const RenderJob& job);
+// The bank, slot and chain of the job on top of the sequencer's settings.
+juce::String configureBank (BrelvanixProcessor& processor, const RenderJob& job);
 
 // What the job sets besides the preset and the overrides: the quality and the sequencer.
 juce::String configureRender (BrelvanixProcessor& processor, const RenderJob& job)
@@ -192,6 +212,35 @@ juce::String configureSequencer (BrelvanixProcessor& processor, const RenderJob&
     processor.setSequencerSettings (settings);
     if (processor.getSequencerSettings() != settings)
         return "the sequencer did not take its settings";
+    return configureBank (processor, job);
+}
+
+juce::String configureBank (BrelvanixProcessor& processor, const RenderJob& job)
+{
+    auto bank = processor.getPatternBank();
+    if (job.bankFile != juce::File())
+    {
+        const auto loaded = PatternBankFile::load (job.bankFile);
+        if (! loaded)
+            return "\"" + printableName (job.bankFile.getFullPathName()) + "\" is not a pattern bank that can be used";
+        bank = *loaded;
+    }
+    if (job.slotName.isNotEmpty())
+        bank.current = *PatternSlots::fromName (job.slotName.toStdString());
+    if (job.chainText.isNotEmpty())
+    {
+        bank.chain = *PatternChain::parse (job.chainText.toStdString());
+        bank.chainOn = true;
+    }
+    if (bank == processor.getPatternBank())
+        return {};
+
+    // Queued, the current slot takes over at the render's first sample (beat 0 is a boundary of
+    // every kind), before the first step.
+    processor.setPatternBank (bank);
+    processor.selectSlot (bank.current);
+    if (processor.getPatternBank() != bank)
+        return "the sequencer did not take the bank";
     return {};
 }
 
@@ -455,6 +504,12 @@ juce::String renderUsage()
            "                     from SEED, a whole number from 0 to 4294967295: the same seed gives\n"
            "                     the same pattern and the same WAV\n"
            "  --list-patterns    print every factory pattern name, one a line\n"
+           "  --bank FILE        play a pattern bank file (.bxbank) through the sequencer: its current\n"
+           "                     slot, or the one of --slot\n"
+           "  --slot NAME        the bank's slot that plays, A1 to A8 or B1 to B8\n"
+           "  --chain LIST       play the bank's slots in chain mode, e.g. --chain \"A1x2,A2,B3\" (A1\n"
+           "                     twice, then A2, then B3, looping); renders one pass of the chain at\n"
+           "                     least. Without --bank the slots are empty but the first (the pattern)\n"
            "  --list-presets     print every preset name, one a line\n"
            "  --list-parameters  print every parameter: identifier, name, range or choices, default,\n"
            "                     unit (tab-separated, one a line)\n"
@@ -538,6 +593,32 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
                     return fail ("--random-pattern needs a whole number from 0 to 4294967295, got \""
                                  + printableName (v) + "\"");
                 job.patternSeed = (juce::uint32) *NumberText::toWhole (v.toStdString());
+            }
+        }
+        else if (arg == "--bank" || arg == "--slot" || arg == "--chain")
+        {
+            if (! value (v))
+                return fail (arg + " needs a value");
+            if (arg == "--bank")
+            {
+                if (v.isEmpty())
+                    return fail ("--bank needs a bank file");
+                job.bankFile = fileFrom (v);
+            }
+            else if (arg == "--slot")
+            {
+                if (! PatternSlots::fromName (v.toStdString()))
+                    return fail ("--slot needs a slot name from A1 to A8 or B1 to B8, got \"" + printableName (v) + "\"");
+                job.slotName = v;
+            }
+            else
+            {
+                const auto chain = PatternChain::parse (v.toStdString());
+                if (! chain || chain->empty())
+                    return fail ("--chain needs slots with optional repeat counts, e.g. \"A1x2,A2,B3\" (at most "
+                                 + juce::String (PatternChain::maxEntries) + " entries of 1 to "
+                                 + juce::String (PatternChain::maxRepeats) + " repeats), got \"" + printableName (v) + "\"");
+                job.chainText = v;
             }
         }
         else if (arg == "--midi" || arg == "--out" || arg == "--set" || arg == "--rate" || arg == "--block"
@@ -627,6 +708,10 @@ ParsedArguments parseRenderArguments (const juce::StringArray& args)
 
     if ((job.patternName.isNotEmpty() || job.patternSeed) && ! job.sequencer)
         return fail ("--pattern and --random-pattern play through the sequencer: add --sequencer");
+    if ((job.bankFile != juce::File() || job.slotName.isNotEmpty() || job.chainText.isNotEmpty()) && ! job.sequencer)
+        return fail ("--bank, --slot and --chain play through the sequencer: add --sequencer");
+    if (job.bankFile != juce::File() && (job.patternName.isNotEmpty() || job.patternSeed))
+        return fail ("--bank brings its own patterns; it takes no --pattern or --random-pattern");
     if (job.allPresetsFolder != juce::File() && outputGiven)
         return fail ("--all-presets writes one file per preset into its folder; it takes no --out");
     if (job.allPresetsFolder != juce::File() && job.presetName.isNotEmpty())

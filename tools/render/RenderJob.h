@@ -34,6 +34,12 @@ struct RenderJob
     bool sequencer = false;
     juce::String patternName;                 // a factory pattern in place of the preset's
     std::optional<juce::uint32> patternSeed;  // a generated pattern in place of the preset's
+    // The pattern bank: a bank file's slots in place of the empty bank (its current slot plays, and
+    // its pattern replaces the preset's), the slot that plays ("A1".."B8"), and a chain to play in
+    // chain mode ("A1x2,A2,B3"; one pass of it at least is rendered).
+    juce::File bankFile;
+    juce::String slotName;
+    juce::String chainText;
 };
 
 struct ParsedArguments
