@@ -145,7 +145,9 @@ struct PatternChain
                 if ((token[2] != 'x' && token[2] != 'X') || count.empty() || count.size() > 2
                     || count.find_first_not_of ("0123456789") != std::string::npos)
                     return std::nullopt;
-                repeats = std::stoi (count);
+                repeats = 0; // one or two ASCII digits, checked above
+                for (const char digit : count)
+                    repeats = repeats * 10 + (digit - '0');
                 if (repeats < 1 || repeats > maxRepeats)
                     return std::nullopt;
             }
@@ -167,7 +169,13 @@ struct PatternChain
                 text += ',';
             text += PatternSlots::nameOf (e.slot);
             if (e.repeats > 1)
-                text += 'x' + std::to_string (static_cast<int> (e.repeats));
+            {
+                // At most two digits (maxRepeats), written without the locale.
+                text += 'x';
+                if (e.repeats >= 10)
+                    text += static_cast<char> ('0' + e.repeats / 10);
+                text += static_cast<char> ('0' + e.repeats % 10);
+            }
         }
         return text;
     }
