@@ -21,6 +21,8 @@ packages=(
     openbox xdotool
     # third-party hosts in the tests, and the package check
     sordi lv2-dev lilv-utils liblilv-dev jalv jackd2 ardour lintian
+    # a CLAP host of another project: the tests load the instrument through its plug-in scanner
+    qtractor
     # the CLAP headers the CLAP wrapper is built against, and CLAP effects that prove its test host
     dpf-source zam-plugins
     # the Windows build (scripts/build-windows.sh): cross compiler, its zlib, the sources of the other
