@@ -1,8 +1,10 @@
 #pragma once
 
+#include "params/ParameterIDs.h"
+
 // The bindings a user starts with: the General MIDI 2 sound controllers for the filter and the
-// amplitude envelope, and the portamento time for the glide. Parameters are named by identifier;
-// the processor turns them into a ControllerMap.
+// amplitude envelope, and the portamento time for the glide. Parameters are named by the table's
+// identifiers; the processor turns them into a ControllerMap.
 struct DefaultControllerBinding
 {
     int controller;
@@ -10,10 +12,10 @@ struct DefaultControllerBinding
 };
 
 inline constexpr DefaultControllerBinding defaultControllerBindings[] = {
-    { 74, "cutoff" },    // brightness
-    { 71, "resonance" }, // timbre / harmonic intensity
-    { 73, "aAttack" },   // attack time
-    { 72, "aRelease" },  // release time
-    { 75, "fDecay" },    // decay time
-    { 5, "glideTime" },  // portamento time
+    { 74, ParamIDs::cutoff },    // brightness
+    { 71, ParamIDs::resonance }, // timbre / harmonic intensity
+    { 73, ParamIDs::aAttack },   // attack time
+    { 72, ParamIDs::aRelease },  // release time
+    { 75, ParamIDs::fDecay },    // decay time
+    { 5, ParamIDs::glideTime },  // portamento time
 };
