@@ -1,11 +1,15 @@
 #include "OutputFile.h"
 
+#include "SystemPaths.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <iterator>
+#include <string>
 #include <unistd.h>
 
 #ifdef _WIN32
@@ -15,14 +19,18 @@
  #include <windows.h>
  #define S_ISLNK(mode) false
  #define S_ISSOCK(mode) false
- #define lstat stat
 #endif
 
 namespace
 {
 // The temporary file being written, for the signal handlers: a fixed buffer, since a handler may
-// only call async-signal-safe functions (unlink, signal, raise).
+// only call async-signal-safe functions (unlink, signal, raise). It holds the name as the system
+// spells it (UTF-16 on Windows).
+#ifdef _WIN32
+wchar_t pendingPath[4096] {};
+#else
 char pendingPath[4096] {};
+#endif
 volatile std::sig_atomic_t hasPendingPath = 0;
 
 void forgetPending() { hasPendingPath = 0; }
@@ -30,17 +38,26 @@ void forgetPending() { hasPendingPath = 0; }
 void rememberPending (const juce::File& file)
 {
     hasPendingPath = 0;
+#ifdef _WIN32
+    const std::wstring path (file.getFullPathName().toWideCharPointer());
+#else
     const auto path = file.getFullPathName().toStdString();
-    if (path.size() >= sizeof (pendingPath))
+#endif
+    if (path.size() >= std::size (pendingPath))
         return;
-    std::memcpy (pendingPath, path.c_str(), path.size() + 1);
+    std::copy (path.begin(), path.end(), pendingPath);
+    pendingPath[path.size()] = 0;
     hasPendingPath = 1;
 }
 
 void removePendingAndEnd (int signalNumber)
 {
     if (hasPendingPath != 0)
+#ifdef _WIN32
+        ::_wunlink (pendingPath);
+#else
         ::unlink (pendingPath);
+#endif
     std::signal (signalNumber, SIG_DFL);
     std::raise (signalNumber);
 }
@@ -48,7 +65,7 @@ void removePendingAndEnd (int signalNumber)
 juce::String systemError (int errorNumber) { return juce::String (std::strerror (errorNumber)); }
 
 // What stands at a path, in words, when it is not something a render may replace.
-juce::String refusalFor (const struct stat& info)
+juce::String refusalFor (const system_paths::Status& info)
 {
     if (S_ISREG (info.st_mode))
         return {};
@@ -73,9 +90,9 @@ OutputTarget checkOutputPath (const juce::File& path)
 {
     OutputTarget result;
     const auto name = path.getFullPathName();
-    struct stat info {};
+    system_paths::Status info {};
 
-    if (::lstat (name.toRawUTF8(), &info) != 0)
+    if (system_paths::entryStatus (path, info) != 0)
     {
         if (errno != ENOENT)
         {
@@ -83,8 +100,8 @@ OutputTarget checkOutputPath (const juce::File& path)
             return result;
         }
         const auto folder = path.getParentDirectory();
-        struct stat folderInfo {};
-        if (::stat (folder.getFullPathName().toRawUTF8(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
+        system_paths::Status folderInfo {};
+        if (system_paths::status (folder, folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
             result.error = "the folder " + folder.getFullPathName() + " does not exist; nothing was written";
         else
             result.file = path;
@@ -239,8 +256,8 @@ PendingOutputFile::PendingOutputFile (const juce::File& targetFile, const juce::
 std::unique_ptr<PendingOutputFile> PendingOutputFile::create (const OutputTarget& outputTarget, juce::String& error)
 {
     const auto& file = outputTarget.file;
-    struct stat existing {};
-    const bool replacing = ::stat (file.getFullPathName().toRawUTF8(), &existing) == 0;
+    system_paths::Status existing {};
+    const bool replacing = system_paths::status (file, existing) == 0;
 
     for (int attempt = 0; attempt < 16; ++attempt)
     {
@@ -315,8 +332,8 @@ bool PendingOutputFile::commit (juce::String& error)
 
     // The path was checked before the render began; whatever took its place since must not be
     // replaced either.
-    struct stat info {};
-    if (::lstat (name.toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+    system_paths::Status info {};
+    if (system_paths::entryStatus (target, info) == 0 && ! S_ISREG (info.st_mode))
     {
         error = name + " is no longer a regular file; nothing was replaced";
         return false;
@@ -359,7 +376,7 @@ PendingOutputFile::~PendingOutputFile()
         ::close (status->descriptor);
     if (! committed)
     {
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        system_paths::removeFile (temporary);
         forgetPending();
     }
 }
