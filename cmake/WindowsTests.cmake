@@ -19,8 +19,8 @@ list(FILTER BRELVANIX_PRESET_TEST_SOURCES EXCLUDE REGEX "/PresetManagerTests\\.c
 set_property(TARGET brelvanix_presets_tests PROPERTY SOURCES ${BRELVANIX_PRESET_TEST_SOURCES})
 
 # Checks of what scripts/build-windows.sh ships (it names the folder): the DLL's face, the render
-# tool against the Linux build's (for an account and paths of any name too), the Standalone's
-# window, and the installer in a fresh prefix.
+# tool against the Linux build's (for an account and paths of any name too) and interrupted, the
+# Standalone's window, and the installer in a fresh prefix.
 set(BRELVANIX_WINDOWS_PRODUCTS "" CACHE PATH "Folder of the shipped Windows files (set by scripts/build-windows.sh)")
 if(BRELVANIX_WINDOWS_PRODUCTS)
     set(products "${BRELVANIX_WINDOWS_PRODUCTS}")
@@ -31,11 +31,14 @@ if(BRELVANIX_WINDOWS_PRODUCTS)
     # A user and paths whose names are not ASCII, in a Wine prefix of its own.
     add_test(NAME windows.render-unicode
         COMMAND bash "${scripts}/render-unicode.sh" "${products}/brelvanix-render.exe")
+    add_test(NAME windows.render-interrupted
+        COMMAND bash "${scripts}/render-interrupted.sh" "${products}/brelvanix-render.exe")
     add_test(NAME windows.standalone-window COMMAND bash "${scripts}/standalone-window.sh" "${products}/Brelvanix.exe")
     add_test(NAME windows.installer
         COMMAND bash "${scripts}/installer.sh" "${products}/brelvanix-${PROJECT_VERSION}-win64-setup.exe" "${products}")
     set_tests_properties(windows.render-matches-linux PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK appdata)
     set_tests_properties(windows.render-unicode PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+    set_tests_properties(windows.render-interrupted PROPERTIES TIMEOUT 120 RESOURCE_LOCK appdata)
     set_tests_properties(windows.standalone-window PROPERTIES TIMEOUT 180 RESOURCE_LOCK "appdata;display")
     set_tests_properties(windows.installer PROPERTIES TIMEOUT 300)
 endif()

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -50,16 +51,61 @@ void rememberPending (const juce::File& file)
     hasPendingPath = 1;
 }
 
+#ifdef _WIN32
+// Windows calls a console control handler (Ctrl-C, Ctrl-Break, the console closed, logoff,
+// shutdown) on a thread of its own while the render goes on, and deletes no file that is still
+// open. The handler therefore closes the temporary file before it deletes it, and every use of the
+// file's descriptor (its creation, each write and seek, its closing and renaming) holds this lock,
+// so that the handler never closes it in the middle of one. The handler keeps the lock: the render
+// stops at its next write while Windows ends the process.
+std::mutex pendingLock;
+int pendingDescriptor = -1;
+
+BOOL WINAPI removePendingOnInterrupt (DWORD)
+{
+    pendingLock.lock();
+    if (pendingDescriptor >= 0)
+        ::_close (pendingDescriptor);
+    pendingDescriptor = -1;
+    if (hasPendingPath != 0)
+        ::_wunlink (pendingPath);
+    hasPendingPath = 0;
+    // As Windows' own handler ends the process (Wine's would end it with status 0, as if the
+    // render had succeeded).
+    ::ExitProcess (STATUS_CONTROL_C_EXIT);
+}
+#else
 void removePendingAndEnd (int signalNumber)
 {
     if (hasPendingPath != 0)
-#ifdef _WIN32
-        ::_wunlink (pendingPath);
-#else
         ::unlink (pendingPath);
-#endif
     std::signal (signalNumber, SIG_DFL);
     std::raise (signalNumber);
+}
+#endif
+
+// Holds the temporary file still for one use of its descriptor, against the interruption handler
+// on Windows; signal handlers elsewhere run between two calls, never during one, and need nothing.
+struct PendingUse
+{
+#ifdef _WIN32
+    std::lock_guard<std::mutex> lock { pendingLock };
+#endif
+};
+
+// The descriptor of the temporary file, for the interruption handler (the lock held).
+void rememberPendingDescriptor ([[maybe_unused]] int descriptor)
+{
+#ifdef _WIN32
+    pendingDescriptor = descriptor;
+#endif
+}
+
+// Closes the temporary file's descriptor (the lock held).
+int closePendingDescriptor (int descriptor)
+{
+    rememberPendingDescriptor (-1);
+    return ::close (descriptor);
 }
 
 juce::String systemError (int errorNumber) { return juce::String (std::strerror (errorNumber)); }
@@ -174,6 +220,7 @@ public:
     {
         if (! flushBuffer())
             return false;
+        [[maybe_unused]] const PendingUse use;
 #ifdef _WIN32
         if (::_lseeki64 (status->descriptor, newPosition, SEEK_SET) < 0)
 #else
@@ -216,6 +263,7 @@ private:
     {
         while (bytes > 0)
         {
+            [[maybe_unused]] const PendingUse use;
             const auto n = ::write (status->descriptor, data, bytes);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -268,6 +316,7 @@ std::unique_ptr<PendingOutputFile> PendingOutputFile::create (const OutputTarget
 
         // The name is remembered before the file exists, so that a signal arriving in between
         // cannot leave the file behind.
+        [[maybe_unused]] const PendingUse use;
         rememberPending (temporary);
 #ifdef _WIN32
         const int descriptor = ::_wopen (temporary.getFullPathName().toWideCharPointer(),
@@ -285,6 +334,7 @@ std::unique_ptr<PendingOutputFile> PendingOutputFile::create (const OutputTarget
                     + systemError (errno) + "; nothing was written";
             return {};
         }
+        rememberPendingDescriptor (descriptor);
 #ifndef _WIN32
         // A replaced file keeps its permissions.
         if (replacing)
@@ -315,13 +365,14 @@ bool PendingOutputFile::commit (juce::String& error)
         error = "internal error: " + name + " is still being written";
         return false;
     }
+    [[maybe_unused]] const PendingUse use;
 #ifdef _WIN32
     if (status->errorNumber == 0 && ::_commit (status->descriptor) != 0)
 #else
     if (status->errorNumber == 0 && ::fsync (status->descriptor) != 0)
 #endif
         status->errorNumber = errno;
-    if (::close (status->descriptor) != 0 && status->errorNumber == 0)
+    if (closePendingDescriptor (status->descriptor) != 0 && status->errorNumber == 0)
         status->errorNumber = errno;
     status->descriptor = -1;
     if (status->errorNumber != 0)
@@ -372,8 +423,9 @@ bool PendingOutputFile::commit (juce::String& error)
 PendingOutputFile::~PendingOutputFile()
 {
     stream.reset();
+    [[maybe_unused]] const PendingUse use;
     if (status->descriptor >= 0)
-        ::close (status->descriptor);
+        closePendingDescriptor (status->descriptor);
     if (! committed)
     {
         system_paths::removeFile (temporary);
@@ -384,8 +436,7 @@ PendingOutputFile::~PendingOutputFile()
 void installTemporaryFileCleanup()
 {
 #ifdef _WIN32
-    for (int s : { SIGINT, SIGTERM })
-        std::signal (s, removePendingAndEnd);
+    ::SetConsoleCtrlHandler (removePendingOnInterrupt, TRUE);
 #else
     struct sigaction action {};
     action.sa_handler = removePendingAndEnd;
