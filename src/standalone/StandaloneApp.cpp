@@ -17,13 +17,7 @@ class BrelvanixStandaloneApp : public juce::JUCEApplication
 public:
     BrelvanixStandaloneApp()
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
-        options.folderName = "~/.config";
-       #endif
+        const auto options = standalone_settings::storageOptions (getApplicationName());
         settings.setStorageParameters (options);
         settingsFile = options.getDefaultFile();
     }
@@ -36,6 +30,8 @@ public:
     void initialise (const juce::String&) override
     {
         // Before anything reads the settings: the window's holder loads them as it is made.
+        standalone_settings::moveEarlierSettingsFile (standalone_settings::earlierSettingsFile (getApplicationName()),
+                                                      settingsFile);
         const auto vetting = standalone_settings::vetSettingsFile (settingsFile);
 
         window = std::make_unique<juce::StandaloneFilterWindow> (

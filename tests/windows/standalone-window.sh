@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows Standalone app, under Wine on the (virtual) X display, opens its window titled
-# "Brelvanix" and keeps running until it is ended.
+# "Brelvanix" and keeps running until it is ended. The settings file an earlier version left in
+# %APPDATA%\Brelvanix is moved beside the presets, into %APPDATA%\Ostrevane Works\Brelvanix, and
+# read there.
 #   standalone-window.sh STANDALONE_EXE
 set -euo pipefail
 app=${1:?usage: standalone-window.sh STANDALONE_EXE}
@@ -8,7 +10,17 @@ app=${1:?usage: standalone-window.sh STANDALONE_EXE}
 command -v xdotool >/dev/null || { echo "needs xdotool (scripts/setup-debian.sh installs it)"; exit 1; }
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+trap 'rm -f "$log" "$log.settings"' EXIT
+
+appdata=$WINEPREFIX/drive_c/users/$(ls "$WINEPREFIX/drive_c/users" | grep -v -x Public | head -n 1)/AppData/Roaming
+earlier=$appdata/Brelvanix/Brelvanix.settings
+current="$appdata/Ostrevane Works/Brelvanix/Brelvanix.settings"
+rm -rf "$appdata/Brelvanix" "$current" "$current.damaged"
+mkdir -p "$appdata/Brelvanix"
+# As JUCE writes a settings file (the app sets aside any other as damaged).
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name="shouldMuteInput" val="1"/>\r\n</PROPERTIES>\r\n' \
+    >"$earlier"
+cp "$earlier" "$log.settings"
 wine "$app" >"$log" 2>&1 &
 pid=$!
 
@@ -25,6 +37,13 @@ if [ -z "$found" ]; then
 else
     echo "window $found: $(xdotool getwindowgeometry "$found" | tr '\n' ' ')"
     kill -0 "$pid" 2>/dev/null || { echo "the app ended after showing its window"; status=1; }
+fi
+if cmp -s "$log.settings" "$current" && [ ! -e "$appdata/Brelvanix" ] && [ ! -e "$current.damaged" ]; then
+    echo "the earlier settings file was moved to $current and kept"
+else
+    echo "the earlier settings file was not moved to $current and kept:"
+    ls -laR "$appdata/Brelvanix" "$appdata/Ostrevane Works/Brelvanix" 2>&1 | head -30
+    status=1
 fi
 
 wine taskkill /f /im Brelvanix.exe >/dev/null 2>&1 || true
