@@ -21,7 +21,9 @@ check() { # description command...
 }
 
 printf 'an older render' >"$target"
-wine "$windows_render" --length 3600 --rate 22050 --quiet --out "Z:$target" >"$scratch/out.txt" 2>&1 &
+# The sequencer keeps the hour sounding, so that its render takes its time (a silent hour renders
+# in moments).
+wine "$windows_render" --sequencer --length 3600 --rate 22050 --quiet --out "Z:$target" >"$scratch/out.txt" 2>&1 &
 pid=$!
 
 # Until the tool has begun writing its temporary file (the bound only guards against a hang).
