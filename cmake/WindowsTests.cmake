@@ -7,7 +7,9 @@ set(BRELVANIX_WINDOWS_HOST_TEST_SOURCES
     "${BRELVANIX_TEST_ROOT}/host/HostInterfaceTests.cpp"
     "${BRELVANIX_TEST_ROOT}/host/HostRenderTests.cpp"
     "${BRELVANIX_TEST_ROOT}/host/HostStateTests.cpp"
-    "${BRELVANIX_TEST_ROOT}/host/HostSequencerTests.cpp")
+    "${BRELVANIX_TEST_ROOT}/host/HostSequencerTests.cpp"
+    # The installed bundle, run by the installer's test (windows.installer).
+    "${BRELVANIX_TEST_ROOT}/windows/InstalledBundleTests.cpp")
 brelvanix_add_host_tests("${BRELVANIX_WINDOWS_HOST_TEST_SOURCES}" "Z:$<TARGET_FILE:Brelvanix_VST3>")
 target_link_libraries(brelvanix_host_tests PRIVATE PkgConfig::BRELVANIX_WINDOWS_IMAGE_LIBS)
 target_compile_definitions(brelvanix_host_tests PRIVATE BRELVANIX_TEST_FRESH_APPDATA=1)
@@ -35,7 +37,8 @@ if(BRELVANIX_WINDOWS_PRODUCTS)
         COMMAND bash "${scripts}/render-interrupted.sh" "${products}/brelvanix-render.exe")
     add_test(NAME windows.standalone-window COMMAND bash "${scripts}/standalone-window.sh" "${products}/Brelvanix.exe")
     add_test(NAME windows.installer
-        COMMAND bash "${scripts}/installer.sh" "${products}/brelvanix-${PROJECT_VERSION}-win64-setup.exe" "${products}")
+        COMMAND bash "${scripts}/installer.sh" "${products}/brelvanix-${PROJECT_VERSION}-win64-setup.exe" "${products}"
+                "$<TARGET_FILE:brelvanix_host_tests>")
     set_tests_properties(windows.render-matches-linux PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK appdata)
     set_tests_properties(windows.render-unicode PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
     set_tests_properties(windows.render-interrupted PROPERTIES TIMEOUT 120 RESOURCE_LOCK appdata)

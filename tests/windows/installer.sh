@@ -4,10 +4,13 @@
 # uninstaller in the list of programs; the installed render tool runs; while the Standalone runs,
 # neither the installer nor the uninstaller changes anything (and says so by its status); the
 # registered silent uninstall removes all of it before it returns, and leaves the user's presets.
-#   installer.sh SETUP_EXE BUILD_FOLDER   (needs a display: the Standalone opens its window)
+# A VST 3 host (the host tests' program) finds the installed bundle in Common Files\VST3, plays a note
+# and shows the editor.
+#   installer.sh SETUP_EXE BUILD_FOLDER HOST_TESTS_EXE   (needs a display: windows are opened)
 set -euo pipefail
 setup=${1:?usage: installer.sh SETUP_EXE BUILD_FOLDER}
-build=${2:?usage: installer.sh SETUP_EXE BUILD_FOLDER}
+build=${2:?usage: installer.sh SETUP_EXE BUILD_FOLDER HOST_TESTS_EXE}
+host_tests=${3:?usage: installer.sh SETUP_EXE BUILD_FOLDER HOST_TESTS_EXE}
 
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d "$build/installer-prefix.XXXXXX")
@@ -56,6 +59,18 @@ quiet=$(wine reg query "$key" /v QuietUninstallString /reg:64 2>/dev/null | tr -
 printf '@echo off\r\n%s\r\nexit /b %%errorlevel%%\r\n' "$quiet" >"$c/uninstall-brelvanix.bat"
 uninstall_quietly() { timeout 120 wine cmd /c 'C:\uninstall-brelvanix.bat'; }
 check "the installed render tool runs" bash -c 'timeout 60 wine "C:\\Program Files\\Ostrevane Works\\Brelvanix\\brelvanix-render.exe" --list-patterns | grep -q .'
+
+check "the installer keeps the user's preset" test -f "$presets/Mine/Kept.bxpreset"
+
+# The host program empties the instrument's application-data folder first (in a prefix of its own,
+# as this one is): the user's preset is written again after it, for the uninstaller to keep.
+installed_module='C:\Program Files\Common Files\VST3\Brelvanix.vst3\Contents\x86_64-win\Brelvanix.vst3'
+BRELVANIX_TESTS_OWN_WINEPREFIX=1 BRELVANIX_INSTALLED_VST3=$installed_module \
+    timeout 120 wine "$host_tests" --gtest_filter='InstalledBundle.*' >"$WINEPREFIX/host.txt" 2>&1 || true
+check "a host finds the installed bundle, plays a note and shows its editor" grep -q -F '[  PASSED  ] 1 test' "$WINEPREFIX/host.txt"
+grep -q -F '[  PASSED  ] 1 test' "$WINEPREFIX/host.txt" || cat "$WINEPREFIX/host.txt"
+mkdir -p "$presets/Mine"
+echo '<Brelvanix/>' >"$presets/Mine/Kept.bxpreset"
 
 # While the Standalone runs, Windows holds its file: the installer and the uninstaller refuse (NSIS's
 # status 2, silent) and change nothing.
