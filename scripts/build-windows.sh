@@ -182,7 +182,8 @@ paragraph_of() { # Debian copyright file, licence name: that licence's text, uni
 
 setup_name=brelvanix-$version-win64-setup.exe
 rm -f "$out/$setup_name"
-makensis -V2 -DVERSION="$version" -DBUILD="$out" -DICON="$tree/windows/Brelvanix.ico" -DOUTFILE="$out/$setup_name" \
-    packaging/windows/installer.nsi
+/usr/bin/python3 packaging/windows/wizard-bitmap.py "$tree/windows/wizard.bmp"
+makensis -V2 -DVERSION="$version" -DBUILD="$out" -DICON="$tree/windows/Brelvanix.ico" -DWIZARD="$tree/windows/wizard.bmp" \
+    -DOUTFILE="$out/$setup_name" packaging/windows/installer.nsi
 
 echo "Windows build in $out: Brelvanix.vst3, Brelvanix.clap, Brelvanix.exe, brelvanix-render.exe, $setup_name, $zip_name"

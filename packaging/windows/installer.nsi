@@ -1,6 +1,7 @@
 ; Installer of Brelvanix for Windows x64, made by scripts/build-windows.sh with Debian's makensis:
 ;   makensis -DVERSION=0.2.0 -DBUILD=<folder with Brelvanix.vst3, Brelvanix.clap, Brelvanix.exe, brelvanix-render.exe,
-;            License.txt> -DICON=<Brelvanix.ico> -DOUTFILE=<setup.exe> installer.nsi
+;            License.txt> -DICON=<Brelvanix.ico> -DWIZARD=<wizard.bmp, 164 x 314> -DOUTFILE=<setup.exe>
+;            installer.nsi
 ; The VST 3 bundle and the CLAP plug-in go where every Windows host looks for them, the apps into the company's folder
 ; under Program Files with a Start-menu entry; the uninstaller is registered with Windows' list of
 ; programs and removes exactly what was installed. The user's presets and the Standalone's settings
@@ -41,6 +42,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WIZARD}"
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, the acid bass and lead synthesizer by ${COMPANY}: \
 the VST 3 and CLAP plug-ins for your DAW, the Standalone app and the render tool.$\r$\n$\r$\n\
