@@ -8,6 +8,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "standalone/RepaintWithoutVBlank.h"
 #include "standalone/StandaloneSettings.h"
 
 namespace
@@ -39,6 +40,9 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.getUserSettings(), false);
         window->setVisible (true);
+       #if JUCE_WINDOWS
+        repaints = std::make_unique<RepaintWithoutVBlank> (*window);
+       #endif
 
         if (vetting == standalone_settings::Vetting::setAside)
             juce::AlertWindow::showMessageBoxAsync (
@@ -51,6 +55,7 @@ public:
 
     void shutdown() override
     {
+        repaints = nullptr;
         window = nullptr;
         settings.saveIfNeeded();
     }
@@ -78,6 +83,7 @@ private:
     juce::ApplicationProperties settings;
     juce::File settingsFile;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<RepaintWithoutVBlank> repaints; // Windows only
 };
 } // namespace
 
