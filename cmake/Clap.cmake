@@ -23,7 +23,7 @@ set_target_properties(Brelvanix_CLAP PROPERTIES
 if(WIN32)
     # Its declaration in clap/entry.h exports clap_entry (unmangled: it is extern "C"), and a DLL that
     # exports anything exports nothing else; the toolchain links the runtime statically.
-    target_sources(Brelvanix_CLAP PRIVATE "${CMAKE_SOURCE_DIR}/packaging/windows/Brelvanix.rc")
+    brelvanix_windows_resources(Brelvanix_CLAP Brelvanix.clap "Brelvanix" DLL)
 else()
     # Only clap_entry leaves the module: the JUCE inside it never meets a host's own JUCE.
     target_link_options(Brelvanix_CLAP PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/src/clap/exports.map")

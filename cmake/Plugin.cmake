@@ -82,6 +82,8 @@ if(WIN32)
     target_link_libraries(Brelvanix PUBLIC PkgConfig::BRELVANIX_WINDOWS_IMAGE_LIBS)
     # The plug-in DLL carries its own file-version resource; JUCE adds resources only to app targets.
     target_sources(Brelvanix_VST3 PRIVATE "${CMAKE_SOURCE_DIR}/packaging/windows/Brelvanix.rc")
+    include(cmake/WindowsResources.cmake)
+    brelvanix_windows_resources(Brelvanix_Standalone Brelvanix.exe "Brelvanix" APP ICON INCLUDED_BY_JUCE)
     # JUCE says, in a #warning of its own, that it draws text through GDI under MinGW.
     set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp" TARGET_DIRECTORY Brelvanix
         PROPERTIES COMPILE_OPTIONS "-Wno-cpp;-Wno-pedantic")

@@ -155,8 +155,35 @@ zip_name=brelvanix-$version-win64-vst3.zip
 rm -f "$out/$zip_name"
 (cd "$out" && zip -qr -X "$zip_name" Brelvanix.vst3 Brelvanix.clap)
 
+# The licence the installer shows and installs: the instrument's, then the texts of everything the
+# binaries carry, then the GPL in full; in UTF-8 with its mark (which the installer reads it by) and
+# Windows' line ends.
+paragraph_of() { # Debian copyright file, licence name: that licence's text, unindented
+    awk -v name="$2" '$0 == "License: " name { on = 1; next } /^[^ ]/ { on = 0 } on && /^ / { print }' "$1" |
+        sed -e 's/^ //' -e 's/^\.$//'
+}
+{
+    printf '\357\273\277'
+    cat packaging/windows/License.txt
+    printf '\n\n== The Bitstream Vera licence (the DejaVu fonts) ==\n\n'
+    paragraph_of packaging/linux/copyright bitstream-vera
+    printf '\n\n== pugixml ==\n\n'
+    cat "$(source_dir_of pugixml)/LICENSE.md"
+    printf '\n\n== libpng ==\n\n'
+    cat "$(source_dir_of libpng1.6)/LICENSE"
+    printf '\n\n== libjpeg-turbo ==\n\n'
+    cat "$(source_dir_of libjpeg-turbo)/LICENSE.md"
+    printf '\n\n== zlib ==\n\nCopyright (C) 1995-2022 Jean-loup Gailly and Mark Adler\n\n'
+    paragraph_of /usr/share/doc/libz-mingw-w64/copyright Zlib
+    printf '\n\n== The GNU General Public License, version 3 ==\n\n'
+    cat /usr/share/common-licenses/GPL-3
+} | sed 's/$/\r/' >"$out/License.txt"
+(cd "$out" && zip -q -X "$zip_name" License.txt)
+
 setup_name=brelvanix-$version-win64-setup.exe
 rm -f "$out/$setup_name"
-makensis -V2 -DVERSION="$version" -DBUILD="$out" -DOUTFILE="$out/$setup_name" packaging/windows/installer.nsi
+/usr/bin/python3 packaging/windows/wizard-bitmap.py "$tree/windows/wizard.bmp"
+makensis -V2 -DVERSION="$version" -DBUILD="$out" -DICON="$tree/windows/Brelvanix.ico" -DWIZARD="$tree/windows/wizard.bmp" \
+    -DOUTFILE="$out/$setup_name" packaging/windows/installer.nsi
 
 echo "Windows build in $out: Brelvanix.vst3, Brelvanix.clap, Brelvanix.exe, brelvanix-render.exe, $setup_name, $zip_name"

@@ -26,10 +26,10 @@ packages=(
     # the CLAP headers the CLAP wrapper is built against, and CLAP effects that prove its test host
     dpf-source zam-plugins
     # the Windows build (scripts/build-windows.sh): cross compiler, its zlib, the sources of the other
-    # libraries, the installer compiler, and for its tests Wine, a reader of the built DLL and
-    # xdotool, which finds the Standalone's window
+    # libraries, the installer compiler, and for its tests Wine, a reader of the built DLL,
+    # xdotool, which finds the Standalone's window, and xwd, which reads what it painted
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
-    dpkg-dev zip nsis wine wine64 python3-pefile xdotool
+    dpkg-dev zip nsis wine wine64 python3-pefile xdotool x11-apps
 )
 
 # The Windows build cross-compiles libpng, libjpeg-turbo and pugixml from Debian's own source

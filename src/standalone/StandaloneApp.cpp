@@ -8,6 +8,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "standalone/RepaintWithoutVBlank.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneSignals.h"
 
@@ -18,13 +19,7 @@ class BrelvanixStandaloneApp : public juce::JUCEApplication
 public:
     BrelvanixStandaloneApp()
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
-        options.folderName = "~/.config";
-       #endif
+        const auto options = standalone_settings::storageOptions (getApplicationName());
         settings.setStorageParameters (options);
         settingsFile = options.getDefaultFile();
     }
@@ -37,6 +32,8 @@ public:
     void initialise (const juce::String&) override
     {
         // Before anything reads the settings: the window's holder loads them as it is made.
+        standalone_settings::moveEarlierSettingsFile (standalone_settings::earlierSettingsFile (getApplicationName()),
+                                                      settingsFile);
         const auto vetting = standalone_settings::vetSettingsFile (settingsFile);
 
         window = std::make_unique<juce::StandaloneFilterWindow> (
@@ -46,6 +43,9 @@ public:
         window->setVisible (true);
         // Once there is an instrument whose state a quit can store.
         quitSignals = std::make_unique<StandaloneSignals>();
+       #if JUCE_WINDOWS
+        repaints = std::make_unique<RepaintWithoutVBlank> (*window);
+       #endif
 
         if (vetting == standalone_settings::Vetting::setAside)
             juce::AlertWindow::showMessageBoxAsync (
@@ -58,6 +58,7 @@ public:
 
     void shutdown() override
     {
+        repaints = nullptr;
         window = nullptr;
         settings.saveIfNeeded();
         // Kept until everything is stored: a signal meanwhile finds the app quitting already.
@@ -88,6 +89,7 @@ private:
     juce::File settingsFile;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     std::unique_ptr<StandaloneSignals> quitSignals;
+    std::unique_ptr<RepaintWithoutVBlank> repaints; // Windows only
 };
 } // namespace
 

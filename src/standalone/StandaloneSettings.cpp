@@ -108,6 +108,50 @@ juce::File damagedCopyOf (const juce::File& file)
     return file.getSiblingFile (file.getFileName() + ".damaged");
 }
 
+juce::PropertiesFile::Options storageOptions (const juce::String& applicationName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+   #if JUCE_LINUX || JUCE_BSD
+    options.folderName = "~/.config";
+   #elif JUCE_WINDOWS
+    options.folderName = "Ostrevane Works\\" + applicationName;
+   #endif
+    return options;
+}
+
+juce::File earlierSettingsFile ([[maybe_unused]] const juce::String& applicationName)
+{
+   #if JUCE_WINDOWS
+    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    if (appData == juce::File())
+        return {};
+    return appData.getChildFile (applicationName).getChildFile (applicationName + ".settings");
+   #else
+    return {};
+   #endif
+}
+
+bool moveEarlierSettingsFile (const juce::File& earlier, const juce::File& current)
+{
+    if (earlier == juce::File() || current == juce::File() || earlier == current)
+        return false;
+    if (! isRegularFile (earlier) || current.exists() || current.isSymbolicLink())
+        return false;
+    const auto folder = current.getParentDirectory();
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return false;
+    if (! earlier.moveFileTo (current))
+        return false;
+
+    const auto earlierFolder = earlier.getParentDirectory();
+    if (earlierFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        earlierFolder.deleteFile();
+    return true;
+}
+
 Vetting vetSettingsFile (const juce::File& file)
 {
    #if JUCE_WINDOWS

@@ -41,7 +41,7 @@ private:
 
 std::string printed (const char* format, int precision, double value)
 {
-    const CLocaleOnThisThread inC;
+    [[maybe_unused]] const CLocaleOnThisThread inC; // empty on Windows
     char text[512] {};
     std::snprintf (text, sizeof (text), format, precision, value);
     return text;

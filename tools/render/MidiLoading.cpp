@@ -1,6 +1,6 @@
 #include "MidiLoading.h"
 
-#include <sys/stat.h>
+#include "SystemPaths.h"
 
 #include <cmath>
 
@@ -9,8 +9,8 @@ LoadedMidi loadMidiFile (const juce::File& file, std::optional<double> tempoBpm)
     LoadedMidi result;
     const auto name = file.getFullPathName();
 
-    struct stat info {};
-    if (::stat (name.toRawUTF8(), &info) != 0)
+    system_paths::Status info {};
+    if (system_paths::status (file, info) != 0)
     {
         result.error = "MIDI file not found: " + name;
         return result;

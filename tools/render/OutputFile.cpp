@@ -1,11 +1,16 @@
 #include "OutputFile.h"
 
+#include "SystemPaths.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <iterator>
+#include <mutex>
+#include <string>
 #include <unistd.h>
 
 #ifdef _WIN32
@@ -15,14 +20,18 @@
  #include <windows.h>
  #define S_ISLNK(mode) false
  #define S_ISSOCK(mode) false
- #define lstat stat
 #endif
 
 namespace
 {
 // The temporary file being written, for the signal handlers: a fixed buffer, since a handler may
-// only call async-signal-safe functions (unlink, signal, raise).
+// only call async-signal-safe functions (unlink, signal, raise). It holds the name as the system
+// spells it (UTF-16 on Windows).
+#ifdef _WIN32
+wchar_t pendingPath[4096] {};
+#else
 char pendingPath[4096] {};
+#endif
 volatile std::sig_atomic_t hasPendingPath = 0;
 
 void forgetPending() { hasPendingPath = 0; }
@@ -30,13 +39,42 @@ void forgetPending() { hasPendingPath = 0; }
 void rememberPending (const juce::File& file)
 {
     hasPendingPath = 0;
+#ifdef _WIN32
+    const std::wstring path (file.getFullPathName().toWideCharPointer());
+#else
     const auto path = file.getFullPathName().toStdString();
-    if (path.size() >= sizeof (pendingPath))
+#endif
+    if (path.size() >= std::size (pendingPath))
         return;
-    std::memcpy (pendingPath, path.c_str(), path.size() + 1);
+    std::copy (path.begin(), path.end(), pendingPath);
+    pendingPath[path.size()] = 0;
     hasPendingPath = 1;
 }
 
+#ifdef _WIN32
+// Windows calls a console control handler (Ctrl-C, Ctrl-Break, the console closed, logoff,
+// shutdown) on a thread of its own while the render goes on, and deletes no file that is still
+// open. The handler therefore closes the temporary file before it deletes it, and every use of the
+// file's descriptor (its creation, each write and seek, its closing and renaming) holds this lock,
+// so that the handler never closes it in the middle of one. The handler keeps the lock: the render
+// stops at its next write while Windows ends the process.
+std::mutex pendingLock;
+int pendingDescriptor = -1;
+
+BOOL WINAPI removePendingOnInterrupt (DWORD)
+{
+    pendingLock.lock();
+    if (pendingDescriptor >= 0)
+        ::_close (pendingDescriptor);
+    pendingDescriptor = -1;
+    if (hasPendingPath != 0)
+        ::_wunlink (pendingPath);
+    hasPendingPath = 0;
+    // As Windows' own handler ends the process (Wine's would end it with status 0, as if the
+    // render had succeeded).
+    ::ExitProcess (STATUS_CONTROL_C_EXIT);
+}
+#else
 void removePendingAndEnd (int signalNumber)
 {
     if (hasPendingPath != 0)
@@ -44,11 +82,36 @@ void removePendingAndEnd (int signalNumber)
     std::signal (signalNumber, SIG_DFL);
     std::raise (signalNumber);
 }
+#endif
+
+// Holds the temporary file still for one use of its descriptor, against the interruption handler
+// on Windows; signal handlers elsewhere run between two calls, never during one, and need nothing.
+struct PendingUse
+{
+#ifdef _WIN32
+    std::lock_guard<std::mutex> lock { pendingLock };
+#endif
+};
+
+// The descriptor of the temporary file, for the interruption handler (the lock held).
+void rememberPendingDescriptor ([[maybe_unused]] int descriptor)
+{
+#ifdef _WIN32
+    pendingDescriptor = descriptor;
+#endif
+}
+
+// Closes the temporary file's descriptor (the lock held).
+int closePendingDescriptor (int descriptor)
+{
+    rememberPendingDescriptor (-1);
+    return ::close (descriptor);
+}
 
 juce::String systemError (int errorNumber) { return juce::String (std::strerror (errorNumber)); }
 
 // What stands at a path, in words, when it is not something a render may replace.
-juce::String refusalFor (const struct stat& info)
+juce::String refusalFor (const system_paths::Status& info)
 {
     if (S_ISREG (info.st_mode))
         return {};
@@ -73,9 +136,9 @@ OutputTarget checkOutputPath (const juce::File& path)
 {
     OutputTarget result;
     const auto name = path.getFullPathName();
-    struct stat info {};
+    system_paths::Status info {};
 
-    if (::lstat (name.toRawUTF8(), &info) != 0)
+    if (system_paths::entryStatus (path, info) != 0)
     {
         if (errno != ENOENT)
         {
@@ -83,8 +146,8 @@ OutputTarget checkOutputPath (const juce::File& path)
             return result;
         }
         const auto folder = path.getParentDirectory();
-        struct stat folderInfo {};
-        if (::stat (folder.getFullPathName().toRawUTF8(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
+        system_paths::Status folderInfo {};
+        if (system_paths::status (folder, folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
             result.error = "the folder " + folder.getFullPathName() + " does not exist; nothing was written";
         else
             result.file = path;
@@ -157,6 +220,7 @@ public:
     {
         if (! flushBuffer())
             return false;
+        [[maybe_unused]] const PendingUse use;
 #ifdef _WIN32
         if (::_lseeki64 (status->descriptor, newPosition, SEEK_SET) < 0)
 #else
@@ -199,6 +263,7 @@ private:
     {
         while (bytes > 0)
         {
+            [[maybe_unused]] const PendingUse use;
             const auto n = ::write (status->descriptor, data, bytes);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -239,8 +304,8 @@ PendingOutputFile::PendingOutputFile (const juce::File& targetFile, const juce::
 std::unique_ptr<PendingOutputFile> PendingOutputFile::create (const OutputTarget& outputTarget, juce::String& error)
 {
     const auto& file = outputTarget.file;
-    struct stat existing {};
-    const bool replacing = ::stat (file.getFullPathName().toRawUTF8(), &existing) == 0;
+    system_paths::Status existing {};
+    const bool replacing = system_paths::status (file, existing) == 0;
 
     for (int attempt = 0; attempt < 16; ++attempt)
     {
@@ -251,6 +316,7 @@ std::unique_ptr<PendingOutputFile> PendingOutputFile::create (const OutputTarget
 
         // The name is remembered before the file exists, so that a signal arriving in between
         // cannot leave the file behind.
+        [[maybe_unused]] const PendingUse use;
         rememberPending (temporary);
 #ifdef _WIN32
         const int descriptor = ::_wopen (temporary.getFullPathName().toWideCharPointer(),
@@ -268,6 +334,7 @@ std::unique_ptr<PendingOutputFile> PendingOutputFile::create (const OutputTarget
                     + systemError (errno) + "; nothing was written";
             return {};
         }
+        rememberPendingDescriptor (descriptor);
 #ifndef _WIN32
         // A replaced file keeps its permissions.
         if (replacing)
@@ -298,13 +365,14 @@ bool PendingOutputFile::commit (juce::String& error)
         error = "internal error: " + name + " is still being written";
         return false;
     }
+    [[maybe_unused]] const PendingUse use;
 #ifdef _WIN32
     if (status->errorNumber == 0 && ::_commit (status->descriptor) != 0)
 #else
     if (status->errorNumber == 0 && ::fsync (status->descriptor) != 0)
 #endif
         status->errorNumber = errno;
-    if (::close (status->descriptor) != 0 && status->errorNumber == 0)
+    if (closePendingDescriptor (status->descriptor) != 0 && status->errorNumber == 0)
         status->errorNumber = errno;
     status->descriptor = -1;
     if (status->errorNumber != 0)
@@ -315,8 +383,8 @@ bool PendingOutputFile::commit (juce::String& error)
 
     // The path was checked before the render began; whatever took its place since must not be
     // replaced either.
-    struct stat info {};
-    if (::lstat (name.toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+    system_paths::Status info {};
+    if (system_paths::entryStatus (target, info) == 0 && ! S_ISREG (info.st_mode))
     {
         error = name + " is no longer a regular file; nothing was replaced";
         return false;
@@ -355,11 +423,12 @@ bool PendingOutputFile::commit (juce::String& error)
 PendingOutputFile::~PendingOutputFile()
 {
     stream.reset();
+    [[maybe_unused]] const PendingUse use;
     if (status->descriptor >= 0)
-        ::close (status->descriptor);
+        closePendingDescriptor (status->descriptor);
     if (! committed)
     {
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        system_paths::removeFile (temporary);
         forgetPending();
     }
 }
@@ -367,8 +436,7 @@ PendingOutputFile::~PendingOutputFile()
 void installTemporaryFileCleanup()
 {
 #ifdef _WIN32
-    for (int s : { SIGINT, SIGTERM })
-        std::signal (s, removePendingAndEnd);
+    ::SetConsoleCtrlHandler (removePendingOnInterrupt, TRUE);
 #else
     struct sigaction action {};
     action.sa_handler = removePendingAndEnd;

@@ -46,5 +46,6 @@ private:
 };
 
 // SIGINT, SIGTERM and SIGHUP remove the temporary file being written, then end the program the way
-// the signal would have.
+// the signal would have. On Windows the same is done for Ctrl-C, Ctrl-Break, the console's closing,
+// logoff and shutdown.
 void installTemporaryFileCleanup();

@@ -4,6 +4,7 @@
 #include "MidiLoading.h"
 #include "OutputFile.h"
 #include "Naming.h"
+#include "SystemPaths.h"
 #include "io/NumberText.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/QualityPreference.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <limits>
 #include <set>
-#include <sys/stat.h>
 
 namespace
 {
@@ -125,8 +125,8 @@ bool prepareMusic (const RenderJob& job, Music& music, RenderResult& result)
 
 bool isRegularFile (const juce::File& file)
 {
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    system_paths::Status info {};
+    return system_paths::status (file, info) == 0 && S_ISREG (info.st_mode);
 }
 
 // The preset (when named) first, then the overrides on top of it.
@@ -374,8 +374,8 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
 {
     const auto folder = job.allPresetsFolder;
     const auto folderName = folder.getFullPathName();
-    struct stat info {};
-    const bool folderExists = ::stat (folderName.toRawUTF8(), &info) == 0;
+    system_paths::Status info {};
+    const bool folderExists = system_paths::status (folder, info) == 0;
     if (folderExists && ! S_ISDIR (info.st_mode))
     {
         result.error = folderName + " is not a folder; nothing was written";
@@ -408,11 +408,7 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
     std::set<std::string> used; // lower case: a batch may land on a case-blind file system
     // The folder (one level, not its parents) is made only once nothing else can be refused; a
     // refused target takes it away again.
-#ifdef _WIN32
-    if (! folderExists && ::mkdir (folderName.toRawUTF8()) != 0)
-#else
-    if (! folderExists && ::mkdir (folderName.toRawUTF8(), 0777) != 0)
-#endif
+    if (! folderExists && system_paths::makeFolder (folder) != 0)
     {
         result.error = "cannot create the folder " + folderName + ": " + juce::String (std::strerror (errno))
                        + "; nothing was written";
@@ -420,7 +416,7 @@ RenderResult renderBatch (const RenderJob& job, const Music& music, const std::f
     }
     auto refuse = [&] (const juce::String& message) {
         if (! folderExists)
-            ::rmdir (folderName.toRawUTF8());
+            system_paths::removeFolder (folder);
         result.error = message;
         return result;
     };

@@ -8,13 +8,52 @@
 #include <cstdio>
 #include <unistd.h>
 
+#ifdef _WIN32
+ #include <io.h>
+ #include <windows.h>
+ #include <shellapi.h>
+#endif
+
 namespace
 {
 // Everything printed is UTF-8 text; the numbers in it are written without the locale, as the
-// files are.
+// files are. A Windows console is given the same text as UTF-16 instead: it would show UTF-8
+// bytes in its own code page.
 void print (std::FILE* stream, const juce::String& text)
 {
+#ifdef _WIN32
+    const auto console = reinterpret_cast<HANDLE> (::_get_osfhandle (::_fileno (stream)));
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && ::GetConsoleMode (console, &mode) != 0)
+    {
+        std::fflush (stream);
+        const auto wide = text.toUTF16();
+        DWORD written = 0;
+        ::WriteConsoleW (console, wide.getAddress(), (DWORD) wide.length(), &written, nullptr);
+        return;
+    }
+#endif
     std::fputs (text.toRawUTF8(), stream);
+}
+
+// The arguments as typed. Windows hands main() its command line in the ANSI code page, where most
+// names (and most paths) lose their letters; its UTF-16 original is kept for the asking.
+juce::StringArray commandLineArguments ([[maybe_unused]] int argc, [[maybe_unused]] char** argv)
+{
+    juce::StringArray args;
+#ifdef _WIN32
+    int count = 0;
+    if (auto** wide = ::CommandLineToArgvW (::GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            args.add (juce::String (wide[i]));
+        ::LocalFree (wide);
+    }
+#else
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+#endif
+    return args;
 }
 } // namespace
 
@@ -24,9 +63,7 @@ int main (int argc, char** argv)
     installTemporaryFileCleanup();
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    const auto args = commandLineArguments (argc, argv);
 
     const auto parsed = parseRenderArguments (args);
     if (parsed.helpRequested)
