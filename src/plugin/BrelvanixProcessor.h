@@ -164,8 +164,12 @@ public:
     // own tempo until a block runs). Any thread.
     double getTempoBpm() const noexcept
     {
+        // Where the host gave none, the own tempo as it is now: a change of it is heard from the next
+        // block, and shown and exported (Export MIDI) at once, blocks running or not.
         const auto last = blockTempo.load (std::memory_order_relaxed);
-        return last > 0.0 ? last : juce::jlimit (20.0, 400.0, ownTempo.get());
+        if (last > 0.0 && hostTempoGiven.load (std::memory_order_relaxed))
+            return last;
+        return juce::jlimit (20.0, 400.0, ownTempo.get());
     }
 
     // The user's files that could not be written, until an editor shows them.

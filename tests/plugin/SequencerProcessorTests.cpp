@@ -292,6 +292,10 @@ TEST_F (SequencedProcessor, WithNoHostTempoTheOwnTempoClocksTheSequencerAndTheSy
     EXPECT_EQ (noteStartsOver (8001), (std::vector<long> { 0, 8000 }));
     EXPECT_DOUBLE_EQ (processor.getTempoBpm(), 90.0) << "the tempo the LFO and the delay sync to";
     EXPECT_FALSE (processor.hostGivesTempo());
+    // A new own tempo is the one shown and exported at once, before a block has run at it (the
+    // Standalone's Export MIDI wrote the tempo of the last block, 120 where the user had typed 169.9).
+    ASSERT_TRUE (processor.setOwnTempo (169.9, false));
+    EXPECT_DOUBLE_EQ (processor.getTempoBpm(), 169.9);
 
     // A host's tempo wins wherever there is one.
     head.hasPosition = true;
@@ -299,6 +303,8 @@ TEST_F (SequencedProcessor, WithNoHostTempoTheOwnTempoClocksTheSequencerAndTheSy
     block (16);
     EXPECT_DOUBLE_EQ (processor.getTempoBpm(), 133.0);
     EXPECT_TRUE (processor.hostGivesTempo());
+    ASSERT_TRUE (processor.setOwnTempo (100.0, false));
+    EXPECT_DOUBLE_EQ (processor.getTempoBpm(), 133.0) << "the own tempo does not cover the host's";
 }
 
 TEST (OwnTempo, IsClampedAndRememberedForTheUserAndADamagedValueIsRefused)
