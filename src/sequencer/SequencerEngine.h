@@ -12,8 +12,10 @@
 // The sequencer as the processor drives it. The message thread (or a host's state thread)
 // publishes settings; the audio thread, once per block, picks up the newest, decides where the
 // pattern stands from the host's transport (or its own clock), and hands out the pattern's note
-// events on their exact samples. While it is on, keys played on a MIDI keyboard transpose the line
-// relative to C3 (note 60), the most recently pressed held key winning, instead of sounding.
+// events on their exact samples. While the line plays, keys played on a MIDI keyboard transpose it
+// relative to C3 (note 60), the most recently pressed held key winning, instead of sounding. While
+// nothing plays it (the transport stopped, the run switch off) keys sound as with the sequencer
+// off: a musician auditions sounds with the transport standing.
 class SequencerEngine
 {
 public:
@@ -31,10 +33,11 @@ public:
     int playingStep() const noexcept { return shownStep.load (std::memory_order_relaxed); }
 
     // Audio thread, for each MIDI key before it reaches the voices: true when the sequencer takes
-    // it as a transposition key (it then must not sound).
+    // it as a transposition key (it then must not sound). Only a running line takes keys; whether it
+    // runs is decided at the block's start.
     bool takeNoteOn (int note) noexcept
     {
-        if (! current().enabled || note < 0 || note > 127)
+        if (! current().enabled || ! active || note < 0 || note > 127)
             return false;
         removeHeld (note);
         if (heldCount < held.size())
@@ -44,7 +47,7 @@ public:
     }
 
     // A key released: true when it was a transposition key. Keys pressed before the sequencer
-    // came on end their notes as usual.
+    // came on, or while its line stood, end their notes as usual.
     bool takeNoteOff (int note) noexcept
     {
         if (note < 0 || note > 127 || ! removeHeld (note))
@@ -100,6 +103,7 @@ public:
     {
         player.stop (sink);
         heldCount = 0;
+        active = false;
         shownStep.store (-1, std::memory_order_relaxed);
     }
 
