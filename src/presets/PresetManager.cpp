@@ -267,6 +267,10 @@ bool PresetManager::loadPreset (const juce::String& name)
                 ranged->setValueNotifyingHost (ranged->getDefaultValue());
 
     const juce::ScopedLock hold (EditHistory::treeWriteLock());
+    // A preset without a pattern of its own (every factory preset) leaves the one playing.
+    if (! newTree.getChildWithName (SequencerState::elementType).isValid())
+        if (const auto playing = valueTreeState.state.getChildWithName (SequencerState::elementType); playing.isValid())
+            newTree.appendChild (playing.createCopy(), nullptr);
     valueTreeState.replaceState (newTree);
     setCurrentPresetName (name);
     rememberLoadedSound();
@@ -433,8 +437,12 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
             return valueTreeState.getParameter (child.getProperty (idProperty).toString()) != nullptr;
         };
 
+        // A preset without a pattern of its own (every factory preset) leaves the one playing.
+        const bool keepsPattern = ! values.getChildWithName (SequencerState::elementType).isValid();
+
         for (int i = live.getNumChildren(); --i >= 0;)
-            if (! isParameterElement (live.getChild (i)))
+            if (const auto child = live.getChild (i);
+                ! isParameterElement (child) && ! (keepsPattern && child.hasType (SequencerState::elementType)))
                 live.removeChild (i, nullptr);
 
         // Controller bindings belong to the user and to projects, never to a sound: a preset file

@@ -36,8 +36,10 @@ public:
     // The distinct texts before the last "/" of the preset names, sorted like getAllPresets.
     juce::StringArray getCategories() const;
 
-    // Applies the preset: what the file does not name goes to its default. False when there is no
-    // such file or it is not one of ours; then nothing changes.
+    // Applies the preset: what the file does not name goes to its default, except the sequencer: a
+    // preset without a pattern of its own (every factory preset) leaves the pattern and its switch
+    // as they are, and one saved with a pattern replaces them. False when there is no such file or
+    // it is not one of ours; then nothing changes.
     bool loadPreset (const juce::String& name);
     // Writes the current setting under that name (replacing an older file) and makes it current.
     // False when nothing was written: for a name that names no file or a write that failed (an older

@@ -253,13 +253,16 @@ TEST (SequencerProcessorState, AMalformedSequencerElementRefusesTheWholeStateOrP
         EXPECT_EQ (p.getSequencerSettings(), s) << to;
     }
 
-    // A preset saved with the sequencer brings it back; one without it turns it off.
+    // A preset saved with the sequencer brings it back; one without it leaves the one there.
     p.presetManager.savePreset ("Mine/With Pattern");
     ASSERT_TRUE (p.presetManager.getFileForName ("Mine/With Pattern").existsAsFile());
     p.presetManager.resetToInit();
     EXPECT_EQ (p.getSequencerSettings(), s) << "Init resets the sound and leaves the pattern";
+    SequencerSettings other;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", other.pattern));
+    p.setSequencerSettings (other);
     ASSERT_TRUE (p.presetManager.loadPreset ("Factory/Bass/Knock Acid"));
-    EXPECT_EQ (p.getSequencerSettings(), SequencerSettings {});
+    EXPECT_EQ (p.getSequencerSettings(), other);
     ASSERT_TRUE (p.presetManager.loadPreset ("Mine/With Pattern"));
     EXPECT_EQ (p.getSequencerSettings(), s);
 }

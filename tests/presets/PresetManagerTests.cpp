@@ -435,6 +435,33 @@ TEST_F (PresetLibraryTest, LoadingSetsUnnamedParametersToTheirDefaults)
     EXPECT_TRUE (p.apvts.copyState().getChildWithName ("Unknown").isValid());
 }
 
+TEST_F (PresetLibraryTest, APresetWithoutASequencerElementKeepsTheLiveOneAndOneWithItReplacesIt)
+{
+    TestProcessor p;
+    juce::ValueTree live ("SEQUENCER");
+    live.setProperty ("enabled", 1, nullptr);
+    live.setProperty ("steps", "C D# G", nullptr);
+    p.apvts.state.appendChild (live, nullptr);
+
+    writeFile ("Plain.bxpreset", "<Brelvanix><PARAM id=\"cutoff\" value=\"900\"/></Brelvanix>");
+    writeFile ("Lined.bxpreset", "<Brelvanix><PARAM id=\"cutoff\" value=\"700\"/><SEQUENCER enabled=\"0\" steps=\"F F\"/></Brelvanix>");
+
+    ASSERT_TRUE (p.presets.loadPreset ("Plain"));
+    auto kept = p.apvts.copyState().getChildWithName ("SEQUENCER");
+    ASSERT_TRUE (kept.isValid());
+    EXPECT_TRUE (kept.isEquivalentTo (live)) << kept.toXmlString();
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 900.0f, 0.01f);
+
+    ASSERT_TRUE (p.presets.loadPreset ("Lined"));
+    const auto state = p.apvts.copyState();
+    int elements = 0;
+    for (const auto& child : state)
+        elements += child.hasType ("SEQUENCER") ? 1 : 0;
+    EXPECT_EQ (elements, 1);
+    EXPECT_EQ (state.getChildWithName ("SEQUENCER").getProperty ("steps").toString(), "F F");
+    EXPECT_EQ ((int) state.getChildWithName ("SEQUENCER").getProperty ("enabled"), 0);
+}
+
 struct BadFileCase
 {
     const char* label;
