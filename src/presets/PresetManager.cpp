@@ -512,6 +512,14 @@ void PresetManager::rememberLoadedSound()
     identityChanges.fetch_add (1, std::memory_order_relaxed);
 }
 
+void PresetManager::rememberSoundAsEdited()
+{
+    // A sound of no parameters: it never equals one of the instrument's.
+    const juce::ScopedLock lock (nameLock);
+    loadedSound = Sound {};
+    identityChanges.fetch_add (1, std::memory_order_relaxed);
+}
+
 bool PresetManager::soundDiffersFromPreset() const
 {
     const auto sound = currentSound();

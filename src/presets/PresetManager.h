@@ -100,6 +100,10 @@ public:
     bool soundDiffersFromPreset() const;
     // Takes the sound as it is now as the current preset's own (after a host restored a state).
     void rememberLoadedSound();
+    // After a host restored a state saved while the sound differed from its preset: the state does
+    // not hold the preset's own sound, so the sound counts as edited until the next load, save or
+    // Init gives it one.
+    void rememberSoundAsEdited();
     // The current name becomes "Init" while the sound stays as it is (after its preset was deleted):
     // the sound counts as edited unless every parameter is at its default.
     void renameToInitKeepingTheSound();

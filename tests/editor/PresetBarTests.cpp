@@ -127,6 +127,44 @@ TEST_F (PresetBarTest, ShowsTheFullCurrentNameInALighterButton)
     EXPECT_EQ (nameButton().getButtonText(), "Factory/Bass/Sine Sub Acid");
 }
 
+TEST_F (PresetBarTest, AReopenedProjectShowsTheEditedMarkItWasSavedWith)
+{
+    // As a project closed and opened again (or the Standalone restarted): each bar shows what the
+    // one before showed.
+    const struct { const char* preset; bool change; const char* shown; } cases[] = {
+        { "Factory/Bass/Knock Acid", true, "Factory/Bass/Knock Acid *" },
+        { "Factory/Bass/Knock Acid", false, "Factory/Bass/Knock Acid" },
+        { nullptr, true, "Init *" },
+        { nullptr, false, "Init" },
+    };
+    for (const auto& c : cases)
+    {
+        BrelvanixProcessor before;
+        if (c.preset != nullptr)
+        {
+            ASSERT_TRUE (before.presetManager.loadPreset (c.preset));
+        }
+        if (c.change)
+            before.apvts.getParameter ("cutoff")->setValueNotifyingHost (0.9f);
+        PresetBar shownBefore { before.presetManager };
+        shownBefore.refresh();
+        juce::MemoryBlock state;
+        before.getStateInformation (state);
+
+        BrelvanixProcessor reopened;
+        reopened.setStateInformation (state.getData(), (int) state.getSize());
+        PresetBar shownAfter { reopened.presetManager };
+        shownAfter.setLookAndFeel (&lnf);
+        shownAfter.setBounds (0, 0, 420, 26);
+        shownAfter.refresh();
+        auto* name = findOneByTooltip<juce::TextButton> (shownAfter, "Choose a preset");
+        ASSERT_NE (name, nullptr);
+        EXPECT_EQ (findOneByTooltip<juce::TextButton> (shownBefore, "Choose a preset")->getButtonText(), c.shown);
+        EXPECT_EQ (name->getButtonText(), c.shown);
+        shownAfter.setLookAndFeel (nullptr);
+    }
+}
+
 TEST_F (PresetBarTest, MenuGroupsRunsOfOneCategoryIntoFlatSubMenus)
 {
     // "k/z/q" sorts between "k/x" and "k/zz" ('/' before 'Z'), so category "k" forms two runs.
