@@ -275,7 +275,11 @@ void SequencerPage::addGenerator()
     addAndMakeVisible (scaleBox);
 
     seedCaption = caption ("SEED");
-    // The seed is a number, not an amount: a field to type into, with a step down and up.
+    // The seed is a number, not an amount: a field to type into, with a step down and up. The
+    // slider hands its tooltip to its text and its buttons when it builds them (at the style and at
+    // every look-and-feel change), so the tooltip comes first.
+    seedSlider.setTooltip ("The line's seed: the same seed and settings always give the same line. Type a seed, or step "
+                           "it with - and +, and the line becomes the one that seed gives; RANDOM picks a new seed");
     seedSlider.setSliderStyle (juce::Slider::IncDecButtons);
     seedSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 52, 22);
     seedSlider.setIncDecButtonsMode (juce::Slider::incDecButtonsNotDraggable);
@@ -285,7 +289,6 @@ void SequencerPage::addGenerator()
     seedSlider.setColour (juce::Slider::textBoxTextColourId, Palette::text);
     seedSlider.setColour (juce::Slider::textBoxBackgroundColourId, Palette::panel);
     seedSlider.setColour (juce::Slider::textBoxOutlineColourId, Palette::outline);
-    seedSlider.setTooltip ("The same seed and settings always give the same pattern: type one, or step it with - and +");
     seedSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)); };
     seedSlider.valueFromTextFunction = [this] (const juce::String& text)
     {
@@ -293,10 +296,6 @@ void SequencerPage::addGenerator()
             return static_cast<double> (*value);
         return seedSlider.getValue();
     };
-    seedSlider.onContextMenu = [this] { showValueMenu (seedSlider, defaults.generator.seed, "Seed"); };
-    addAndMakeVisible (seedSlider);
-    reportBar (seedSlider, "Seed", [] (SequencerSettings& s, double v) { s.generator.seed = static_cast<uint32_t> (juce::roundToInt (v)); });
-
     const auto generateFrom = [] (SequencerSettings& s) {
         Pattern p = s.pattern;
         s.generator.rootNote = p.rootNote;
@@ -306,7 +305,16 @@ void SequencerPage::addGenerator()
         s.pattern = p;
     };
 
-    randomButton.setTooltip ("A new line from a new seed, in the chosen scale");
+    seedSlider.onContextMenu = [this] { showValueMenu (seedSlider, defaults.generator.seed, "Seed"); };
+    addAndMakeVisible (seedSlider);
+    // A seed chosen by hand writes its line at once: the seed shown is always the one the line came
+    // from (or, after an edit of the steps, the one it began from).
+    reportBar (seedSlider, "Seed", [generateFrom] (SequencerSettings& s, double v) {
+        s.generator.seed = static_cast<uint32_t> (juce::roundToInt (v));
+        generateFrom (s);
+    });
+
+    randomButton.setTooltip ("A new line from a new seed (shown in SEED), in the chosen scale");
     randomButton.onClick = [this, generateFrom] {
         const auto seed = static_cast<uint32_t> (juce::Random::getSystemRandom().nextInt ({ 1, 100000 }));
         change ("Random pattern", [seed, generateFrom] (SequencerSettings& s) { s.generator.seed = seed; generateFrom (s); });

@@ -6,6 +6,7 @@
 #include "plugin/BrelvanixProcessor.h"
 #include "presets/EditHistory.h"
 #include "sequencer/FactoryPatterns.h"
+#include "sequencer/PatternGenerator.h"
 #include "sequencer/PatternText.h"
 #include "editor/Palette.h"
 
@@ -120,6 +121,73 @@ TEST (SequencerPage, GeneratorButtonsAndSettingsChangeThePattern)
     Pattern first;
     ASSERT_TRUE (makeFactoryPattern (factoryPatterns[0].name, first));
     EXPECT_EQ (t.page.getSettings().pattern, first);
+}
+
+TEST (SequencerPage, ASeedTypedOrSteppedWritesItsLineAndRandomShowsTheSeedOfItsOwn)
+{
+    Page t;
+    SequencerSettings start;
+    start.enabled = true;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", start.pattern));
+    t.page.setSettings (start);
+    const auto lineOf = [&t] (uint32_t seed)
+    {
+        GeneratorSettings g = t.page.getSettings().generator;
+        g.seed = seed;
+        g.rootNote = t.page.getSettings().pattern.rootNote;
+        g.length = t.page.getSettings().pattern.length;
+        return PatternGenerator::generate (g).steps;
+    };
+    juce::Button* minus = nullptr;
+    juce::Button* plus = nullptr;
+    for (auto* b : brelvanix::test::findAll<juce::Button> (t.page.seedSlider))
+        (b->getButtonText() == "+" ? plus : minus) = b;
+    ASSERT_NE (plus, nullptr);
+    ASSERT_NE (minus, nullptr);
+
+    // typed, +, -, then typed again after RANDOM: each writes that seed's line, as one named step.
+    t.page.seedSlider.setValue (42, juce::sendNotificationSync);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
+    EXPECT_NE (t.page.getSettings().pattern.steps, start.pattern.steps);
+    EXPECT_EQ (t.page.getSettings().pattern.steps, lineOf (42));
+    EXPECT_EQ (t.edits.back().name, "Seed");
+    plus->triggerClick();
+    ASSERT_TRUE (brelvanix::test::deliverPending());
+    EXPECT_EQ (t.page.getSettings().generator.seed, 43u);
+    const auto line43 = t.page.getSettings().pattern.steps;
+    EXPECT_EQ (line43, lineOf (43));
+    minus->triggerClick();
+    ASSERT_TRUE (brelvanix::test::deliverPending());
+    EXPECT_EQ (t.page.getSettings().pattern.steps, lineOf (42));
+
+    for (int i = 0; i < 2; ++i)
+    {
+        t.page.randomButton.triggerClick();
+        ASSERT_TRUE (brelvanix::test::deliverPending());
+        const auto shown = static_cast<uint32_t> (juce::roundToInt (t.page.seedSlider.getValue()));
+        EXPECT_EQ (shown, t.page.getSettings().generator.seed);
+        EXPECT_EQ (t.page.getSettings().pattern.steps, lineOf (shown)) << "the seed shown is the line's";
+    }
+    t.page.seedSlider.setValue (43, juce::sendNotificationSync);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
+    EXPECT_EQ (t.page.getSettings().pattern.steps, line43) << "a seed typed again gives its line again";
+
+    // The number and both buttons explain themselves, from the start (a page whose look never
+    // changes, as inside an editor that had its look first) and after the look changes.
+    SequencerPage bare { t.menus };
+    for (auto* page : { &bare, &t.page })
+    {
+        const auto parts = brelvanix::test::findAll<juce::Component> (page->seedSlider);
+        ASSERT_GE (parts.size(), 3u);
+        for (auto* part : parts)
+        {
+            if (auto* tipped = dynamic_cast<juce::SettableTooltipClient*> (part))
+            {
+                EXPECT_TRUE (tipped->getTooltip().contains ("seed")) << (page == &bare ? "bare page" : "after a look change");
+            }
+        }
+    }
+    EXPECT_TRUE (t.page.randomButton.getTooltip().contains ("SEED"));
 }
 
 TEST (SequencerPage, ShownSettingsAreNotReportedBackAndNothingTakesFocus)
