@@ -28,9 +28,13 @@ int factoryPatternIndexOf (const Pattern& pattern)
     return -1;
 }
 
+// Whole percent as the bars always showed them, and the tenth that Shift with the wheel reaches.
 juce::String percent (double proportion)
 {
-    return juce::String (juce::roundToInt (proportion * 100.0)) + " %";
+    const auto tenths = juce::roundToInt (proportion * 1000.0);
+    if (tenths % 10 == 0)
+        return juce::String (tenths / 10) + " %";
+    return juce::String (tenths / 10.0, 1) + " %";
 }
 
 const SequencerSettings defaults;
@@ -71,11 +75,11 @@ const BarRow barRows[] = {
       [] (const juce::String& t) { return asDouble (ValueText::parseWhole (t, { "step", "steps" })); },
       [] (const SequencerSettings& s) { return (double) s.pattern.length; },
       [] (SequencerSettings& s, double v) { s.pattern.length = juce::roundToInt (v); } },
-    { &SequencerPage::swingSlider, "SWING", 344, 26, 100, 0.5, 0.75, 0.01, Palette::accent,
+    { &SequencerPage::swingSlider, "SWING", 344, 26, 100, 0.5, 0.75, 0.001, Palette::accent,
       "Moves every second step later: 50 % is straight, 66 % a triplet shuffle, 75 % the hardest swing", "Swing",
       percent, parsePercent, [] (const SequencerSettings& s) { return (double) s.pattern.swing; },
       [] (SequencerSettings& s, double v) { s.pattern.swing = static_cast<float> (v); } },
-    { &SequencerPage::gateSlider, "GATE", 456, 26, 100, Pattern::minGateLength, Pattern::maxGateLength, 0.01, Palette::accent,
+    { &SequencerPage::gateSlider, "GATE", 456, 26, 100, Pattern::minGateLength, Pattern::maxGateLength, 0.001, Palette::accent,
       "How much of its step a plain note holds; ties and slides hold longer", "Gate length", percent, parsePercent,
       [] (const SequencerSettings& s) { return (double) s.pattern.gateLength; },
       [] (SequencerSettings& s, double v) { s.pattern.gateLength = static_cast<float> (v); } },
@@ -85,19 +89,19 @@ const BarRow barRows[] = {
       [] (const juce::String& t) { return asDouble (ValueText::parseNote (t)); },
       [] (const SequencerSettings& s) { return (double) s.pattern.rootNote; },
       [] (SequencerSettings& s, double v) { s.pattern.rootNote = juce::roundToInt (v); } },
-    { &SequencerPage::densitySlider, "DENSITY", 272, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+    { &SequencerPage::densitySlider, "DENSITY", 272, 250, 90, 0.0, 1.0, 0.001, Palette::hot,
       "How many steps Random fills with notes", "Density", percent, parsePercent,
       [] (const SequencerSettings& s) { return (double) s.generator.density; },
       [] (SequencerSettings& s, double v) { s.generator.density = static_cast<float> (v); } },
-    { &SequencerPage::accentSlider, "ACCENTS", 372, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+    { &SequencerPage::accentSlider, "ACCENTS", 372, 250, 90, 0.0, 1.0, 0.001, Palette::hot,
       "The chance that a new note is accented", "Accent chance", percent, parsePercent,
       [] (const SequencerSettings& s) { return (double) s.generator.accentProbability; },
       [] (SequencerSettings& s, double v) { s.generator.accentProbability = static_cast<float> (v); } },
-    { &SequencerPage::slideSlider, "SLIDES", 472, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+    { &SequencerPage::slideSlider, "SLIDES", 472, 250, 90, 0.0, 1.0, 0.001, Palette::hot,
       "The chance that a new note slides into the next", "Slide chance", percent, parsePercent,
       [] (const SequencerSettings& s) { return (double) s.generator.slideProbability; },
       [] (SequencerSettings& s, double v) { s.generator.slideProbability = static_cast<float> (v); } },
-    { &SequencerPage::octaveSlider, "OCTAVES", 572, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+    { &SequencerPage::octaveSlider, "OCTAVES", 572, 250, 90, 0.0, 1.0, 0.001, Palette::hot,
       "The chance that a new note jumps an octave up or down", "Octave chance", percent, parsePercent,
       [] (const SequencerSettings& s) { return (double) s.generator.octaveSpread; },
       [] (SequencerSettings& s, double v) { s.generator.octaveSpread = static_cast<float> (v); } },
@@ -138,6 +142,8 @@ SequencerPage::SequencerPage (ValueMenu& valueMenu) : menus (valueMenu)
         auto& bar = this->*row.bar;
         barCaptions.push_back (caption (row.caption));
         makeBar (bar, row.lo, row.hi, row.step, row.read (defaults), row.colour, row.tooltip, row.caption);
+        // A notch moves a whole step or 1 %, Shift a tenth of that (a tenth of a percent).
+        bar.setWheelStep (row.step >= 1.0 ? row.step : 0.01);
         bar.textFromValueFunction = row.text;
         bar.valueFromTextFunction = [&bar, parse = row.parse] (const juce::String& text)
         {
@@ -240,6 +246,7 @@ void SequencerPage::addTempo()
              "The tempo RUN plays at, and the LFO and the delay sync to, where no host gives one (the Standalone). "
              "Kept for you, whatever the project",
              "Tempo");
+    tempoSlider.setWheelStep (1.0); // 1 BPM a notch, 0.1 with Shift
     tempoSlider.textFromValueFunction = [] (double v) { return ValueText::bpm (v); };
     tempoSlider.valueFromTextFunction = [this] (const juce::String& text)
     {
