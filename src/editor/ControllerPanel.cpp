@@ -88,7 +88,7 @@ public:
             juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ControllerPanel> (&panel), p]
                                              {
                                                  if (safe != nullptr)
-                                                     safe->change ([p] (ControllerMap& m) { m.forget (p); });
+                                                     safe->changeAsStep ("Forget controller", [p] (ControllerMap& m) { m.forget (p); });
                                              });
         };
         addAndMakeVisible (forget);
@@ -160,11 +160,13 @@ ControllerPanel::ControllerPanel (ControllerLink& l, juce::AudioProcessorValueTr
 
     defaultsButton.setTooltip ("Go back to the default bindings: CC 74 Cutoff, CC 71 Resonance, CC 73 Attack, "
                                "CC 72 Release, CC 75 Filter Decay, CC 5 Glide Time");
-    defaultsButton.onClick = [this] { change ([] (ControllerMap& m) { m = ControllerState::defaultMap(); }); };
+    // The panel's changes of many bindings at once are undo steps (Ctrl+Z, or Undo beside the
+    // preset bar), so that one click never loses a set-up for good.
+    defaultsButton.onClick = [this] { changeAsStep ("Default controllers", [] (ControllerMap& m) { m = ControllerState::defaultMap(); }); };
     addAndMakeVisible (defaultsButton);
 
-    forgetAllButton.setTooltip ("Forget every binding");
-    forgetAllButton.onClick = [this] { change ([] (ControllerMap& m) { m.clear(); }); };
+    forgetAllButton.setTooltip ("Forget every binding (Ctrl+Z brings them back)");
+    forgetAllButton.onClick = [this] { changeAsStep ("Forget all controllers", [] (ControllerMap& m) { m.clear(); }); };
     addAndMakeVisible (forgetAllButton);
 
     closeButton.setTooltip ("Close this panel (Esc)");
@@ -245,6 +247,14 @@ void ControllerPanel::rebuild()
     emptyHint.setVisible (rows.isEmpty());
     forgetAllButton.setEnabled (! rows.isEmpty());
     resized();
+}
+
+void ControllerPanel::changeAsStep (const juce::String& stepName, const std::function<void (ControllerMap&)>& edit)
+{
+    auto map = link.getMap();
+    edit (map);
+    link.setMapByUserAsStep (map, stepName);
+    rebuild();
 }
 
 void ControllerPanel::change (const std::function<void (ControllerMap&)>& edit, bool fromRow)

@@ -92,6 +92,47 @@ TEST_F (PanelFixture, ForgetForgetAllAndDefaults)
     EXPECT_EQ (processor.getControllers().getMap(), ControllerState::defaultMap());
 }
 
+TEST_F (PanelFixture, ForgetForgetAllAndDefaultsAreEachOneUndoStep)
+{
+    // A set-up of the user's own: resonance's range narrowed, then each destructive click undone.
+    inRow<juce::Slider> (*panel.rowFor (indexOf (ParamIDs::resonance)), 1)->setValue (0.6, juce::sendNotificationSync);
+    const auto own = processor.getControllers().getMap();
+    ASSERT_NE (own, ControllerState::defaultMap());
+
+    const struct { const char* button; const char* step; int rowsAfter; } clicks[] = {
+        { "Forget all", "Forget all controllers", 0 },
+        { "Defaults", "Default controllers", 6 },
+    };
+    for (const auto& c : clicks)
+    {
+        findButtonByText<juce::TextButton> (panel, c.button)->triggerClick(); // a click comes as a message
+        pumpUntil ([&] { return processor.undoManager.getUndoDescription() == c.step && panel.numRows() == c.rowsAfter; });
+        EXPECT_NE (processor.getControllers().getMap(), own) << c.button;
+        EXPECT_EQ (processor.undoManager.getUndoDescription(), c.step);
+
+        ASSERT_TRUE (processor.undoManager.undo()) << c.button;
+        EXPECT_EQ (processor.getControllers().getMap(), own) << c.button << ": undo brings the bindings back";
+        EXPECT_EQ (ControllerState::readUserFile (file()), own) << c.button << ": and the user's file with them";
+        EXPECT_TRUE (pumpUntil ([this] { return panel.numRows() == 6; })) << c.button << ": the panel shows them";
+        EXPECT_FLOAT_EQ (processor.getControllers().getMap().find (indexOf (ParamIDs::resonance))->rangeMax, 0.6f);
+    }
+
+    auto* forget = findButtonByText<juce::TextButton> (*panel.rowFor (indexOf (ParamIDs::aAttack)), "Forget");
+    ASSERT_NE (forget, nullptr);
+    forget->triggerClick();
+    pumpUntil ([this] { return panel.numRows() == 5; });
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Forget controller");
+    ASSERT_TRUE (processor.undoManager.undo());
+    EXPECT_EQ (processor.getControllers().getMap(), own);
+
+    // Defaults when the bindings already are the defaults changes nothing and makes no step.
+    processor.getControllers().setMapByUser (ControllerState::defaultMap());
+    const auto steps = processor.undoManager.getUndoDescriptions();
+    findButtonByText<juce::TextButton> (panel, "Defaults")->triggerClick();
+    deliverPending();
+    EXPECT_EQ (processor.undoManager.getUndoDescriptions(), steps);
+}
+
 TEST_F (PanelFixture, ALearnedBindingShowsUpAndPickupIsSwitchedHere)
 {
     processor.prepareToPlay (48000.0, 64);
