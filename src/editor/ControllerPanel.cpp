@@ -32,6 +32,36 @@ juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& sta
 {
     return *state.getParameter (ParamIDs::all[index]);
 }
+
+// Min and Max: a drag moves the value from where it is by the distance the mouse travels, the
+// whole travel in as many pixels as a knob takes (Shift ten times finer), instead of following the
+// pointer across a bar a few dozen pixels wide.
+class RangeBar : public juce::Slider
+{
+public:
+    static constexpr double pixelsForWholeTravel = 250.0;
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        lastPosition = e.position;
+        proportion = valueToProportionOfLength (getValue());
+        juce::Slider::mouseDown (e);
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! isEnabled() || e.mods.isPopupMenu() || getMaximum() <= getMinimum())
+            return;
+        const auto travel = (double) (e.position.x - lastPosition.x) + (double) (lastPosition.y - e.position.y);
+        lastPosition = e.position;
+        proportion = juce::jlimit (0.0, 1.0, proportion + travel * (e.mods.isShiftDown() ? 0.1 : 1.0) / pixelsForWholeTravel);
+        setValue (proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+    }
+
+private:
+    juce::Point<float> lastPosition;
+    double proportion = 0.0;
+};
 } // namespace
 
 class ControllerPanel::Row : public juce::Component
@@ -120,7 +150,7 @@ private:
     juce::RangedAudioParameter& parameter;
     juce::Label controller, name;
     juce::ComboBox channel;
-    juce::Slider minimum, maximum;
+    RangeBar minimum, maximum;
     juce::ToggleButton invert { "Invert" };
     juce::TextButton forget { "Forget" };
 };

@@ -478,6 +478,11 @@ void PresetBar::restoreFactoryPresets()
     if (unwritten > 0)
         showNote (createNote (restoreFailedTitle, restoreFailureMessage (unwritten, (int) bank.size(), manager.getPresetFolder()),
                               juce::MessageBoxIconType::WarningIcon));
+    else
+        showNote (createNote (restoredTitle,
+                              "The " + juce::String ((int) bank.size())
+                                  + " factory presets are back as they were shipped; your own presets stay as they are.",
+                              juce::MessageBoxIconType::InfoIcon));
 }
 
 juce::String PresetBar::restoreFailureMessage (int unwritten, int total, const juce::File& presetFolder)

@@ -460,7 +460,7 @@ void SequencerPage::askToSavePattern()
 
     const auto suggestion = chosenIsUsers ? chosenPattern : juce::String();
 
-    auto* window = new KeyboardDialog ("Save pattern", "A name for the pattern:", juce::MessageBoxIconType::NoIcon, this);
+    auto* window = new KeyboardDialog ("Save Pattern", "A name for the pattern:", juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", suggestion);
     window->setFieldForTyping ("name");
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -481,32 +481,28 @@ bool SequencerPage::savePatternAs (const juce::String& name, bool replaceWithout
 {
     if (userPatterns == nullptr || ! UserPatterns::isValidName (name))
     {
-        tell ("Save pattern", "A pattern's name is 1 to 64 characters, without / \\ : * ? \" < > |, is not a device "
+        tell ("Save Pattern", "A pattern's name is 1 to 64 characters, without / \\ : * ? \" < > |, is not a device "
                               "name such as CON or NUL, and does not start or end with a space or a dot.");
         return false;
     }
 
     if (! replaceWithoutAsking && userPatterns->exists (name))
     {
-        juce::AlertWindow::showAsync (
-            juce::MessageBoxOptions()
-                .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                .withTitle ("Replace pattern")
-                .withMessage ("A pattern named \"" + name + "\" exists. Replace it?")
-                .withButton ("Replace")
-                .withButton ("Cancel")
-                .withAssociatedComponent (this),
-            [page = juce::Component::SafePointer<SequencerPage> (this), name] (int result)
-            {
-                if (result == 1 && page != nullptr)
-                    page->savePatternAs (name, true);
-            });
+        auto* window = createReplaceDialog (name).release();
+        window->enterModalState (true,
+                                 juce::ModalCallbackFunction::create (
+                                     [page = juce::Component::SafePointer<SequencerPage> (this), name] (int result)
+                                     {
+                                         if (result == 1 && page != nullptr)
+                                             page->savePatternAs (name, true);
+                                     }),
+                                 true);
         return true;
     }
 
     if (! userPatterns->save (name, settings.pattern))
     {
-        tell ("Save pattern", "The pattern could not be saved in " + userPatterns->getFolder().getFullPathName() + ".");
+        tell ("Save Pattern", "The pattern could not be saved in " + userPatterns->getFolder().getFullPathName() + ".");
         return false;
     }
 
@@ -514,6 +510,17 @@ bool SequencerPage::savePatternAs (const juce::String& name, bool replaceWithout
     chosenIsUsers = true;
     refreshPatternMenu();
     return true;
+}
+
+std::unique_ptr<juce::AlertWindow> SequencerPage::createReplaceDialog (const juce::String& name)
+{
+    // As the preset bar asks before it replaces a preset.
+    auto window = std::make_unique<KeyboardDialog> ("Replace Pattern", "A pattern named \"" + name + "\" already exists. Replace it?",
+                                                    juce::MessageBoxIconType::WarningIcon, this);
+    window->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->setLookAndFeel (&getLookAndFeel());
+    return window;
 }
 
 void SequencerPage::tell (const juce::String& title, const juce::String& message)

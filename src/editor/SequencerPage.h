@@ -99,6 +99,8 @@ public:
     void askToSavePattern();
     // Saves under the name (asking first to replace one of that name); false for a name refused.
     bool savePatternAs (const juce::String& name, bool replaceWithoutAsking = false);
+    // The question before a pattern of that name is written over (Return replaces, Escape cancels).
+    std::unique_ptr<juce::AlertWindow> createReplaceDialog (const juce::String& name);
     // A new tempo; settled when no drag is under way any more (the moment to remember it).
     std::function<void (double bpm, bool settled)> onTempo;
 

@@ -133,6 +133,37 @@ TEST_F (PanelFixture, ForgetForgetAllAndDefaultsAreEachOneUndoStep)
     EXPECT_EQ (processor.undoManager.getUndoDescriptions(), steps);
 }
 
+TEST_F (PanelFixture, MinAndMaxMoveByTheDistanceDraggedAsAKnobDoesWithShiftFiner)
+{
+    panel.setBounds (0, 0, brelvanix::ui::ControllerPanel::preferredWidth, brelvanix::ui::ControllerPanel::preferredHeight);
+    auto* row = panel.rowFor (indexOf (ParamIDs::cutoff));
+    ASSERT_NE (row, nullptr);
+    auto* maximum = inRow<juce::Slider> (*row, 1);
+    ASSERT_NE (maximum, nullptr);
+    ASSERT_GT (maximum->getWidth(), 30);
+    auto at = [maximum] (juce::Point<float> p, juce::ModifierKeys mods)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 maximum, maximum, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false);
+    };
+    // 30 pixels to the left, in steps, plain and with Shift.
+    const struct { juce::ModifierKeys mods; double moved; } drags[] = {
+        { juce::ModifierKeys::leftButtonModifier, 30.0 / 250.0 },
+        { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier), 3.0 / 250.0 },
+    };
+    for (const auto& d : drags)
+    {
+        const double before = maximum->getValue();
+        const juce::Point<float> from ((float) maximum->getWidth() - 4.0f, (float) maximum->getHeight() / 2.0f);
+        maximum->mouseDown (at (from, d.mods));
+        for (int i = 1; i <= 6; ++i)
+            maximum->mouseDrag (at (from.translated (-5.0f * (float) i, 0.0f), d.mods));
+        maximum->mouseUp (at (from.translated (-30.0f, 0.0f), {}));
+        EXPECT_NEAR (before - maximum->getValue(), d.moved, 1.0e-6) << "from where it was, by the distance";
+        EXPECT_NEAR (processor.getControllers().getMap().find (indexOf (ParamIDs::cutoff))->rangeMax, (float) maximum->getValue(), 1.0e-6f);
+    }
+}
+
 TEST_F (PanelFixture, ALearnedBindingShowsUpAndPickupIsSwitchedHere)
 {
     processor.prepareToPlay (48000.0, 64);

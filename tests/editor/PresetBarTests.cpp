@@ -555,6 +555,13 @@ TEST_F (PresetBarDialogTest, RestoreAsksThenBringsBackTheShippedFilesOnly)
     ASSERT_NE (question, nullptr);
     close (*question, 1);
 
+    // And it says so afterwards.
+    auto* note = openDialog();
+    ASSERT_NE (note, nullptr);
+    EXPECT_EQ (note->getName(), PresetBar::restoredTitle);
+    EXPECT_EQ (note->getAlertType(), juce::MessageBoxIconType::InfoIcon);
+    close (*note, 0);
+
     EXPECT_EQ (presetFile ("Factory/Bass/Down Slider").loadFileAsString(), shipped);
     EXPECT_EQ (presetFile ("Factory/FX/Crushed Acid").loadFileAsString(), shippedCrushed);
     EXPECT_EQ (presetFile ("Factory/Bass/Mine").loadFileAsString(), mine) << "the user's files stay";
@@ -648,10 +655,14 @@ TEST_F (PresetBarDialogTest, ARestoreThatCannotWriteSaysSoAndWritesWhatItCan)
         EXPECT_EQ (blocker.loadFileAsString(), "in the way");
     }
 
-    // Nothing in the way: no note.
+    // Nothing in the way: the note says they are back, and no failure.
     ASSERT_TRUE (factory.deleteFile());
     bar.restoreFactoryPresets();
-    ASSERT_TRUE (deliverPending());
+    auto* done = openDialog();
+    ASSERT_NE (done, nullptr);
+    EXPECT_EQ (done->getName(), PresetBar::restoredTitle);
+    EXPECT_TRUE (done->getDescription().contains (juce::String (total) + " factory presets are back")) << done->getDescription();
+    close (*done, 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_TRUE (presetFile ("Factory/Bass/Down Slider").existsAsFile());
 }

@@ -1,5 +1,6 @@
 #include "editor/AcidLookAndFeel.h"
 #include "editor/BrelvanixEditor.h"
+#include "editor/DesktopSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/PresetBar.h"
 #include "editor/SequencerPage.h"
@@ -412,4 +413,20 @@ TEST (SequencerPage, ThePlayingStepIsLitInTheAccentGreen)
     EXPECT_EQ (lit, Palette::accent) << "its number sits on the accent green";
     EXPECT_NE (idle, lit);
     EXPECT_NE (colourIn (10), Palette::accent) << "its neighbours are not lit";
+}
+
+TEST (SequencerPage, TheReplaceQuestionLooksAndAnswersAsThePresetBarsDoes)
+{
+    if (! brelvanix::test::readyDesktop())
+        GTEST_SKIP() << "no display";
+    Page t;
+    const auto question = t.page.createReplaceDialog ("Mine");
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Replace Pattern") << "titled in the preset dialogs' case";
+    EXPECT_EQ (question->getAlertType(), juce::MessageBoxIconType::WarningIcon) << "and their sign, not a question mark";
+    juce::StringArray buttons;
+    for (auto* b : brelvanix::test::findAll<juce::TextButton> (*question))
+        buttons.add (b->getButtonText());
+    EXPECT_EQ (buttons, juce::StringArray ({ "Replace", "Cancel" }));
+    EXPECT_EQ (&question->getLookAndFeel(), &t.lnf);
 }
