@@ -277,9 +277,21 @@ bool PresetManager::loadPreset (const juce::String& name)
     return true;
 }
 
-bool PresetManager::savePreset (const juce::String& name)
+bool PresetManager::nameWorksEverywhere (const juce::String& name) const
 {
     if (name.isEmpty())
+        return false;
+    juce::StringArray levels;
+    levels.addTokens (name, "/", {});
+    for (int i = 0; i < levels.size(); ++i)
+        if (windowsRefusesFileName (i == levels.size() - 1 ? levels[i] + extension : levels[i]))
+            return false;
+    return true;
+}
+
+bool PresetManager::savePreset (const juce::String& name)
+{
+    if (name.isEmpty() || ! nameWorksEverywhere (name))
         return false;
 
     const auto file = getFileForName (name);

@@ -42,8 +42,9 @@ public:
     // it is not one of ours; then nothing changes.
     bool loadPreset (const juce::String& name);
     // Writes the current setting under that name (replacing an older file) and makes it current.
-    // False when nothing was written: for a name that names no file or a write that failed (an older
-    // file stays); then the current name and the edited mark stay as they were.
+    // False when nothing was written: for a name that names no file, one that would not work on
+    // every system (nameWorksEverywhere), or a write that failed (an older file stays); then the
+    // current name and the edited mark stay as they were.
     bool savePreset (const juce::String& name);
     // True when a preset file was deleted. The current name is left as it is.
     bool deletePreset (const juce::String& name);
@@ -88,6 +89,12 @@ public:
     // folder (absolute paths, ".." levels) or does not name a file at all (on Windows also a name
     // Windows refuses or reads otherwise, see windowsRefusesFileName).
     juce::File getFileForName (const juce::String& name) const;
+
+    // True when the name can be a preset on every system the instrument runs on: every level of it
+    // passes Windows' rule (see windowsRefusesFileName), so that a preset saved here loads there
+    // too. Saving takes only such names, on every system; presets of other names that are already
+    // in the folder (saved by an older build, or by hand) keep loading where the system takes them.
+    bool nameWorksEverywhere (const juce::String& name) const;
 
     // Raised whenever the files the bank writes change, so that every install rewrites the files
     // of an earlier bank once. 5: earlier builds copied the live state into the factory files,

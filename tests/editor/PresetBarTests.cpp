@@ -604,6 +604,22 @@ TEST_F (PresetBarDialogTest, ASaveThatWritesNothingTellsTheUserWhy)
     EXPECT_TRUE (presetFile ("Blocked").isDirectory());
     EXPECT_EQ (manager().getCurrentPresetName(), "Kept");
 
+    // Names Windows refuses are refused on every system, with the reason, and a slash in the name
+    // makes no folders: presets move between machines as they are.
+    for (const char* name : { "a:b", "CON", "nul.txt", "Pipe|Name", "Folder/Inside", "Back\\slash" })
+    {
+        bar.saveWith ("(none)", name);
+        dialog = openDialog();
+        ASSERT_NE (dialog, nullptr) << name;
+        EXPECT_EQ (dialog->getName(), "Preset Not Saved") << name;
+        const auto message = dialog->getDescription();
+        close (*dialog, 0);
+        EXPECT_TRUE (message.contains ("CON") || message.contains ("folder box")) << name << ": " << message;
+        EXPECT_EQ (manager().getAllPresets(), before) << name << ": nothing was written";
+        EXPECT_EQ (manager().getCurrentPresetName(), "Kept") << name;
+    }
+    EXPECT_FALSE (manager().getPresetFolder().getChildFile ("Folder").exists()) << "no folder made by a slash";
+
     // A save that works shows nothing.
     bar.saveWith ("(none)", "Fine");
     EXPECT_EQ (dialogAfterPending(), nullptr);
@@ -778,7 +794,5 @@ TEST (PresetBarMessages, TheSaveFailureNamesThePresetAndTheReason)
     EXPECT_TRUE (unwritten.startsWith ("\"Bass/Deep\" was not saved. ")) << unwritten;
     EXPECT_TRUE (unwritten.contains ("could not be written")) << unwritten;
     EXPECT_TRUE (refused.contains ("\"..\"")) << refused;
-#if JUCE_WINDOWS
-    EXPECT_TRUE (refused.contains ("CON")) << refused;
-#endif
+    EXPECT_TRUE (refused.contains ("CON")) << "the same rule on every system: " << refused;
 }
