@@ -248,6 +248,9 @@ void StepLanes::paint (juce::Graphics& g)
             juce::String text;
             juce::Colour colour = Palette::textDim;
             bool lit = false;
+            // A tie holds the note before rather than playing one: drawn as an outline in the
+            // gate's green, so that it never reads as ON's filled green.
+            bool outlined = false;
             switch (lane)
             {
                 case Lane::octave:
@@ -257,7 +260,8 @@ void StepLanes::paint (juce::Graphics& g)
                     break;
                 case Lane::gate:
                     text = gateText (step);
-                    lit = s.gate != StepGate::rest;
+                    lit = s.gate == StepGate::note;
+                    outlined = s.gate == StepGate::tie;
                     colour = Palette::accent;
                     break;
                 case Lane::accent:
@@ -275,7 +279,12 @@ void StepLanes::paint (juce::Graphics& g)
             }
             g.setColour ((lit ? colour.withAlpha (0.75f) : Palette::panel).withMultipliedAlpha (alpha));
             g.fillRoundedRectangle (cell, 2.0f);
-            g.setColour ((lit ? Palette::popup : Palette::textDim).withMultipliedAlpha (alpha));
+            if (outlined)
+            {
+                g.setColour (colour.withMultipliedAlpha (alpha));
+                g.drawRoundedRectangle (cell.reduced (0.75f), 2.0f, 1.5f);
+            }
+            g.setColour ((lit ? Palette::popup : outlined ? colour : Palette::textDim).withMultipliedAlpha (alpha));
             g.drawText (text, cell.toNearestInt(), juce::Justification::centred);
         }
     }

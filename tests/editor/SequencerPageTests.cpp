@@ -430,3 +430,29 @@ TEST (SequencerPage, TheReplaceQuestionLooksAndAnswersAsThePresetBarsDoes)
     EXPECT_EQ (buttons, juce::StringArray ({ "Replace", "Cancel" }));
     EXPECT_EQ (&question->getLookAndFeel(), &t.lnf);
 }
+
+TEST (SequencerPage, ATieIsDrawnApartFromANoteInTheGateLane)
+{
+    Page t;
+    auto& grid = t.page.grid;
+    grid.setBounds (0, 0, 1128, 172);
+    Pattern p;
+    ASSERT_TRUE (PatternText::parse ("C _ C C", p));
+    grid.setPattern (p);
+    const auto image = grid.createComponentSnapshot (grid.getLocalBounds());
+    // Inside each cell, beside its text: ON is filled green, TIE stays dark inside its green outline.
+    const auto inside = [&] (int step)
+    {
+        const auto cell = grid.cellBounds (step, StepLanes::Lane::gate).reduced (2, 2);
+        return image.getPixelAt (cell.getX() + 3, cell.getCentreY());
+    };
+    const auto edge = [&] (int step)
+    {
+        const auto cell = grid.cellBounds (step, StepLanes::Lane::gate).reduced (2, 2);
+        return image.getPixelAt (cell.getX() + 1, cell.getCentreY());
+    };
+    const auto on = inside (0), tie = inside (1);
+    EXPECT_GT (on.getGreen(), 150) << "ON is filled";
+    EXPECT_LT (tie.getGreen(), 80) << "TIE is not";
+    EXPECT_GT (edge (1).getGreen(), 120) << "TIE's outline is the gate's green";
+}
