@@ -2,6 +2,7 @@
 
 #include "editor/AcidLookAndFeel.h"
 #include "editor/KeyboardDialog.h"
+#include "editor/NoteSpelling.h"
 #include "editor/Palette.h"
 #include "editor/ParameterMenu.h"
 #include "plugin/OwnTempo.h"
@@ -157,6 +158,12 @@ SequencerPage::SequencerPage (ValueMenu& valueMenu) : menus (valueMenu)
 
     addPatternControls();
     addTempo();
+    // The root in the spelling of its key (the hosts' texts always use sharps).
+    rootSlider.textFromValueFunction = [this] (double v)
+    {
+        const int note = juce::roundToInt (v);
+        return NoteSpelling::noteName (note, NoteSpelling::keyUsesFlats (note, settings.generator.scale));
+    };
     addGenerator();
 
     FocusFree<juce::Component>::keepFocusAway (*this);
@@ -653,8 +660,10 @@ void SequencerPage::showSettings()
     const auto& p = settings.pattern;
     const auto& g = settings.generator;
     grid.setPattern (p);
+    grid.setFlatSpelling (NoteSpelling::keyUsesFlats (p.rootNote, settings.generator.scale));
     for (const auto& row : barRows)
         (this->*row.bar).setValue (row.read (settings), juce::dontSendNotification);
+    rootSlider.updateText(); // a new scale may spell the same root otherwise
     // A factory pattern is named while the pattern is that one, unchanged; a pattern of the user's
     // stays named as chosen; anything else offers the menu.
     if (const auto factory = factoryPatternIndexOf (p); factory >= 0)

@@ -1,5 +1,6 @@
 #include "editor/StepLanes.h"
 
+#include "editor/NoteSpelling.h"
 #include "editor/Palette.h"
 
 #include <array>
@@ -8,7 +9,6 @@ namespace brelvanix::ui
 {
 namespace
 {
-const std::array<const char*, 12> pitchNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 const std::array<StepLanes::Lane, 4> smallLanes { StepLanes::Lane::octave, StepLanes::Lane::gate, StepLanes::Lane::accent,
                                                  StepLanes::Lane::slide };
 
@@ -34,6 +34,14 @@ StepLanes::StepLanes()
     setTooltip ("Click or drag a note bar to set its pitch (the wheel steps it); click OCT for an octave up (+1), down "
                 "(-1) or none, GATE to make a rest a note, a note a tie (holds the note before) and a tie a rest, ACC "
                 "for accent and SLIDE to glide into the next note");
+}
+
+void StepLanes::setFlatSpelling (bool flats)
+{
+    if (flats == flatSpelling)
+        return;
+    flatSpelling = flats;
+    repaint();
 }
 
 void StepLanes::setPattern (const Pattern& p)
@@ -167,7 +175,7 @@ void StepLanes::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
 juce::String StepLanes::noteText (int step) const
 {
     const auto& s = pattern.steps[static_cast<size_t> (juce::jlimit (0, Pattern::maxSteps - 1, step))];
-    return pitchNames[static_cast<size_t> ((pattern.rootNote + s.semitone) % 12)];
+    return NoteSpelling::pitchName (pattern.rootNote + s.semitone, flatSpelling);
 }
 
 juce::String StepLanes::octaveText (int step) const

@@ -3,6 +3,7 @@
 #include "editor/DesktopSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/PresetBar.h"
+#include "editor/NoteSpelling.h"
 #include "editor/SequencerPage.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "presets/EditHistory.h"
@@ -385,7 +386,7 @@ TEST (SequencerPage, TheLanesNameNotesAsTheySoundAfterTheRootAndTransposition)
     t.page.setSettings (s);
     auto& grid = t.page.grid;
     const auto names = [&] { return std::vector<juce::String> { grid.noteText (0), grid.noteText (1), grid.noteText (2), grid.noteText (3) }; };
-    EXPECT_EQ (names(), (std::vector<juce::String> { "C", "D#", "G", "C" }));
+    EXPECT_EQ (names(), (std::vector<juce::String> { "C", "Eb", "G", "C" })) << "C minor is written with flats";
 
     t.page.upButton.triggerClick();
     ASSERT_TRUE (brelvanix::test::deliverPending());
@@ -455,4 +456,41 @@ TEST (SequencerPage, ATieIsDrawnApartFromANoteInTheGateLane)
     EXPECT_GT (on.getGreen(), 150) << "ON is filled";
     EXPECT_LT (tie.getGreen(), 80) << "TIE is not";
     EXPECT_GT (edge (1).getGreen(), 120) << "TIE's outline is the gate's green";
+}
+
+TEST (SequencerPage, NotesAreSpeltWithFlatsWhereTheKeyIsWrittenWithFlats)
+{
+    using brelvanix::ui::NoteSpelling::keyUsesFlats;
+    const struct { int root; ScaleKind scale; bool flats; const char* key; } keys[] = {
+        { 48, ScaleKind::minor, true, "C minor" },          { 57, ScaleKind::minor, false, "A minor" },
+        { 50, ScaleKind::minor, true, "D minor" },          { 52, ScaleKind::minor, false, "E minor" },
+        { 53, ScaleKind::major, true, "F major" },          { 55, ScaleKind::major, false, "G major" },
+        { 58, ScaleKind::major, true, "Bb major" },         { 48, ScaleKind::major, false, "C major" },
+        { 48, ScaleKind::minorPentatonic, true, "C minor pentatonic" },
+        { 48, ScaleKind::dorian, true, "C dorian (Bb major)" }, { 50, ScaleKind::dorian, false, "D dorian (C major)" },
+        { 48, ScaleKind::chromatic, false, "chromatic" },
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ (keyUsesFlats (k.root, k.scale), k.flats) << k.key;
+
+    // On the page: C minor's third, sixth and seventh are Eb, Ab and Bb, in the lanes and the root.
+    Page t;
+    SequencerSettings s;
+    s.generator.scale = ScaleKind::minor;
+    ASSERT_TRUE (PatternText::parse ("D# G# A#", s.pattern));
+    s.pattern.rootNote = 48;
+    t.page.setSettings (s);
+    EXPECT_EQ (t.page.grid.noteText (0), "Eb");
+    EXPECT_EQ (t.page.grid.noteText (1), "Ab");
+    EXPECT_EQ (t.page.grid.noteText (2), "Bb");
+    s.pattern.rootNote = 58; // Bb minor
+    t.page.setSettings (s);
+    EXPECT_EQ (t.page.rootSlider.getTextFromValue (58), "Bb2");
+    s.generator.scale = ScaleKind::major; // A# major is written as Bb major too
+    t.page.setSettings (s);
+    EXPECT_EQ (t.page.rootSlider.getTextFromValue (58), "Bb2");
+    s.pattern.rootNote = 54; // F# major: sharps
+    t.page.setSettings (s);
+    EXPECT_EQ (t.page.rootSlider.getTextFromValue (54), "F#2");
+    EXPECT_EQ (t.page.grid.noteText (0), "A") << "F# plus three semitones";
 }
