@@ -405,6 +405,12 @@ void SequencerPage::refreshPatternMenu()
     patternBox.addSeparator();
     patternBox.addItem ("Save pattern...", PatternBox::saveItemId);
     patternBox.setItemEnabled (PatternBox::saveItemId, userPatterns != nullptr);
+    // Only a pattern of the user's, the one shown, is renamed or deleted.
+    const bool usersShown = userPatterns != nullptr && chosenIsUsers && listedUserPatterns.contains (chosenPattern);
+    patternBox.addItem ("Rename pattern...", PatternBox::renameItemId);
+    patternBox.setItemEnabled (PatternBox::renameItemId, usersShown);
+    patternBox.addItem ("Delete pattern...", PatternBox::deleteItemId);
+    patternBox.setItemEnabled (PatternBox::deleteItemId, usersShown);
 
     // The last choice stays shown, found again by its name (the user's list may have moved).
     for (int i = 0; chosenPattern.isNotEmpty() && i < patternBox.getNumItems(); ++i)
@@ -422,12 +428,18 @@ void SequencerPage::patternChosen()
     if (showing || id == 0)
         return;
 
-    if (id == PatternBox::saveItemId)
+    if (id == PatternBox::saveItemId || id == PatternBox::renameItemId || id == PatternBox::deleteItemId)
     {
-        // Saving chooses no pattern: the menu shows what it showed before.
+        // These choose no pattern: the menu shows what it showed before.
         refreshPatternMenu();
-        if (! patternBox.isWheeling())
+        if (patternBox.isWheeling())
+            return;
+        if (id == PatternBox::saveItemId)
             askToSavePattern();
+        else if (id == PatternBox::renameItemId)
+            askToRenamePattern();
+        else
+            askToDeletePattern();
         return;
     }
 
@@ -515,6 +527,85 @@ bool SequencerPage::savePatternAs (const juce::String& name, bool replaceWithout
 
     chosenPattern = name;
     chosenIsUsers = true;
+    refreshPatternMenu();
+    return true;
+}
+
+void SequencerPage::askToRenamePattern()
+{
+    const auto name = chosenUserPattern();
+    if (name.isEmpty())
+        return;
+    auto* window = new KeyboardDialog ("Rename Pattern", "A new name for \"" + name + "\":", juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", name);
+    window->setFieldForTyping ("name");
+    window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->setLookAndFeel (&getLookAndFeel());
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [page = juce::Component::SafePointer<SequencerPage> (this), window] (int result)
+                                 {
+                                     if (result == 1 && page != nullptr)
+                                         page->renameChosenPattern (window->getTextEditorContents ("name").trim());
+                                 }),
+                             true);
+}
+
+void SequencerPage::askToDeletePattern()
+{
+    const auto name = chosenUserPattern();
+    if (name.isEmpty())
+        return;
+    auto* window = new KeyboardDialog ("Delete Pattern", "Permanently delete the pattern \"" + name + "\"? This can't be undone.",
+                                       juce::MessageBoxIconType::WarningIcon, this);
+    window->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->setLookAndFeel (&getLookAndFeel());
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [page = juce::Component::SafePointer<SequencerPage> (this)] (int result)
+                                 {
+                                     if (result == 1 && page != nullptr)
+                                         page->deleteChosenPattern();
+                                 }),
+                             true);
+}
+
+bool SequencerPage::renameChosenPattern (const juce::String& newName)
+{
+    const auto name = chosenUserPattern();
+    if (userPatterns == nullptr || name.isEmpty() || newName == name)
+        return false;
+    if (! UserPatterns::isValidName (newName) || (userPatterns->exists (newName) && ! newName.equalsIgnoreCase (name))
+        || ! userPatterns->rename (name, newName))
+    {
+        tell ("Pattern Not Renamed",
+              userPatterns->exists (newName) && ! newName.equalsIgnoreCase (name)
+                  ? "A pattern named \"" + newName + "\" already exists."
+                  : juce::String ("A pattern's name is 1 to 64 characters, without / \\ : * ? \" < > |, is not a device "
+                                  "name such as CON or NUL, and does not start or end with a space or a dot."));
+        return false;
+    }
+    chosenPattern = newName;
+    refreshPatternMenu();
+    return true;
+}
+
+bool SequencerPage::deleteChosenPattern()
+{
+    const auto name = chosenUserPattern();
+    if (userPatterns == nullptr || name.isEmpty())
+        return false;
+    if (! userPatterns->remove (name))
+    {
+        tell ("Pattern Not Deleted", "The pattern \"" + name + "\" could not be deleted from "
+                                         + userPatterns->getFolder().getFullPathName() + ".");
+        return false;
+    }
+    // The line itself stays as it is, no longer named after a file.
+    chosenPattern.clear();
+    chosenIsUsers = false;
     refreshPatternMenu();
     return true;
 }

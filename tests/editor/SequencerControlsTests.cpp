@@ -386,7 +386,9 @@ TEST_F (SequencerOnScreen, SavePatternAddsItToTheMenusOwnSectionAndItLoadsAsASte
     EXPECT_EQ (texts.front(), "# Factory");
     EXPECT_NE (std::find (texts.begin(), texts.end(), "# Yours"), texts.end());
     EXPECT_NE (std::find (texts.begin(), texts.end(), "No patterns saved yet"), texts.end());
-    EXPECT_EQ (texts.back(), "Save pattern...");
+    ASSERT_GE (texts.size(), 3u);
+    EXPECT_EQ (std::vector<juce::String> (texts.end() - 3, texts.end()),
+               (std::vector<juce::String> { "Save pattern...", "Rename pattern...", "Delete pattern..." }));
 
     // A pattern of one's own, saved through the menu's item and its window.
     SequencerSettings s;

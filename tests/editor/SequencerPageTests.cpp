@@ -494,3 +494,46 @@ TEST (SequencerPage, NotesAreSpeltWithFlatsWhereTheKeyIsWrittenWithFlats)
     EXPECT_EQ (t.page.rootSlider.getTextFromValue (54), "F#2");
     EXPECT_EQ (t.page.grid.noteText (0), "A") << "F# plus three semitones";
 }
+
+TEST (SequencerPage, TheChosenPatternOfTheUsersIsRenamedOrDeletedFromItsMenu)
+{
+    juce::TemporaryFile place;
+    const auto folder = place.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    Page t;
+    t.page.setUserPatternFolder (folder);
+    SequencerSettings s;
+    s.enabled = true;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", s.pattern));
+    s.pattern.steps[0].accent = ! s.pattern.steps[0].accent; // no factory pattern
+    t.page.setSettings (s);
+    ASSERT_TRUE (t.page.savePatternAs ("Mine"));
+    ASSERT_TRUE (t.page.savePatternAs ("Taken"));
+    ASSERT_TRUE (t.page.savePatternAs ("Mine", true));
+    ASSERT_EQ (t.page.chosenUserPattern(), "Mine");
+
+    const auto itemEnabled = [&t] (int id)
+    {
+        for (int i = 0; i < t.page.patternBox.getNumItems(); ++i)
+            if (t.page.patternBox.getItemId (i) == id)
+                return t.page.patternBox.isItemEnabled (id);
+        return false;
+    };
+    EXPECT_TRUE (itemEnabled (brelvanix::ui::PatternBox::renameItemId));
+    EXPECT_TRUE (itemEnabled (brelvanix::ui::PatternBox::deleteItemId));
+
+    const UserPatterns store (folder);
+    EXPECT_TRUE (t.page.renameChosenPattern ("Slides"));
+    EXPECT_EQ (store.names(), juce::StringArray ({ "Slides", "Taken" }));
+    EXPECT_EQ (t.page.chosenUserPattern(), "Slides") << "the menu names it by its new name";
+    EXPECT_EQ (t.page.getSettings().pattern, s.pattern) << "the line is left as it is";
+
+    EXPECT_TRUE (t.page.deleteChosenPattern());
+    EXPECT_EQ (store.names(), juce::StringArray ({ "Taken" }));
+    EXPECT_EQ (t.page.chosenUserPattern(), "");
+    EXPECT_EQ (t.page.getSettings().pattern, s.pattern) << "deleting the file keeps the line";
+    EXPECT_FALSE (itemEnabled (brelvanix::ui::PatternBox::renameItemId)) << "nothing of the user's is shown now";
+    EXPECT_FALSE (itemEnabled (brelvanix::ui::PatternBox::deleteItemId));
+    EXPECT_FALSE (t.page.deleteChosenPattern());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+}
