@@ -1,5 +1,7 @@
 #include "editor/FigureText.h"
 
+#include <cstring>
+
 namespace brelvanix::ui::FigureText
 {
 namespace
