@@ -13,7 +13,7 @@
 using namespace brelvanix::test;
 using brelvanix::ui::ResetQuestion;
 
-TEST (ResetQuestion, OffersTheSoundAloneFirstAndEverythingOnlyByItsOwnButton)
+TEST (ResetQuestionDialog, OffersTheSoundAloneFirstAndEverythingOnlyByItsOwnButton)
 {
     if (! readyDesktop())
         GTEST_SKIP() << "no display";
@@ -26,7 +26,7 @@ TEST (ResetQuestion, OffersTheSoundAloneFirstAndEverythingOnlyByItsOwnButton)
     EXPECT_EQ (buttons, juce::StringArray ({ "Reset Sound", "Reset Everything", "Cancel" }));
 }
 
-TEST (ResetQuestion, ReturnResetsTheSoundEscapeNothingAndEitherKeepsThePatternAndHistory)
+TEST (ResetQuestionDialog, ReturnResetsTheSoundEscapeNothingAndEitherKeepsThePatternAndHistory)
 {
     if (! readyDesktop())
         GTEST_SKIP() << "no display";
