@@ -335,6 +335,15 @@ void AcidLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     const auto barWidth = bipolar ? std::max (hi - lo + 2.0f, 2.0f) : std::max (hi - lo, 2.0f);
 
     g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId).withAlpha (0.8f));
+    // The sliver at the zero point of a bar at its default is a marker, not a fill: drawn full
+    // height it would cross the value's figures ("1|20 BPM"), so it keeps to the bar's edges.
+    if (bipolar && barWidth <= 3.0f)
+    {
+        const auto tick = std::min (3.0f, (float) height / 5.0f);
+        g.fillRect (left, (float) y, barWidth, tick);
+        g.fillRect (left, (float) (y + height) - tick, barWidth, tick);
+        return;
+    }
     g.fillRoundedRectangle (left, (float) y, barWidth, (float) height, 3.0f);
 }
 

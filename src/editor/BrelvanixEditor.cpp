@@ -296,6 +296,11 @@ void BrelvanixEditor::PressBeside::mouseDown (const juce::MouseEvent& e)
                                      { if (safe != nullptr) safe->showControllerPanel (false); });
 }
 
+double BrelvanixEditor::currentTempoBpm() const
+{
+    return processorRef.getTempoBpm();
+}
+
 void BrelvanixEditor::showTypeValueDialog (const juce::String& paramID)
 {
     auto* parameter = processorRef.apvts.getParameter (paramID);

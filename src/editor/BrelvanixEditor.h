@@ -140,6 +140,7 @@ private:
 
     juce::AudioProcessorValueTreeState& getParameterState() override;
     void showTypeValueDialog (const juce::String& paramID) override;
+    double currentTempoBpm() const override;
     void updateUndoButtons();
 
     // The window's key presses reach the editor through this listener on its top-level component,

@@ -55,11 +55,13 @@ void addControllerItems (juce::PopupMenu& menu, ControllerLink& link, const juce
 
     const auto bindings = link.getMap(); // a copy: the binding found lives in it
     if (const auto* binding = bindings.find (parameter))
-        menu.addItem ("Forget MIDI CC " + juce::String (binding->controller), [&link, parameter]
+        // Named with its channel when it has one: two bindings of one controller on different
+        // channels are told apart.
+        menu.addItem ("Forget " + describe (*binding), [&link, parameter]
                       {
                           auto map = link.getMap();
                           map.forget (parameter);
-                          link.setMapByUser (map);
+                          link.setMapByUserAsStep (map, "Forget controller");
                       });
 }
 

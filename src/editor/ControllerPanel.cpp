@@ -32,6 +32,36 @@ juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& sta
 {
     return *state.getParameter (ParamIDs::all[index]);
 }
+
+// Min and Max: a drag moves the value from where it is by the distance the mouse travels, the
+// whole travel in as many pixels as a knob takes (Shift ten times finer), instead of following the
+// pointer across a bar a few dozen pixels wide.
+class RangeBar : public juce::Slider
+{
+public:
+    static constexpr double pixelsForWholeTravel = 250.0;
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        lastPosition = e.position;
+        proportion = valueToProportionOfLength (getValue());
+        juce::Slider::mouseDown (e);
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! isEnabled() || e.mods.isPopupMenu() || getMaximum() <= getMinimum())
+            return;
+        const auto travel = (double) (e.position.x - lastPosition.x) + (double) (lastPosition.y - e.position.y);
+        lastPosition = e.position;
+        proportion = juce::jlimit (0.0, 1.0, proportion + travel * (e.mods.isShiftDown() ? 0.1 : 1.0) / pixelsForWholeTravel);
+        setValue (proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+    }
+
+private:
+    juce::Point<float> lastPosition;
+    double proportion = 0.0;
+};
 } // namespace
 
 class ControllerPanel::Row : public juce::Component
@@ -88,7 +118,7 @@ public:
             juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ControllerPanel> (&panel), p]
                                              {
                                                  if (safe != nullptr)
-                                                     safe->change ([p] (ControllerMap& m) { m.forget (p); });
+                                                     safe->changeAsStep ("Forget controller", [p] (ControllerMap& m) { m.forget (p); });
                                              });
         };
         addAndMakeVisible (forget);
@@ -120,7 +150,7 @@ private:
     juce::RangedAudioParameter& parameter;
     juce::Label controller, name;
     juce::ComboBox channel;
-    juce::Slider minimum, maximum;
+    RangeBar minimum, maximum;
     juce::ToggleButton invert { "Invert" };
     juce::TextButton forget { "Forget" };
 };
@@ -160,11 +190,13 @@ ControllerPanel::ControllerPanel (ControllerLink& l, juce::AudioProcessorValueTr
 
     defaultsButton.setTooltip ("Go back to the default bindings: CC 74 Cutoff, CC 71 Resonance, CC 73 Attack, "
                                "CC 72 Release, CC 75 Filter Decay, CC 5 Glide Time");
-    defaultsButton.onClick = [this] { change ([] (ControllerMap& m) { m = ControllerState::defaultMap(); }); };
+    // The panel's changes of many bindings at once are undo steps (Ctrl+Z, or Undo beside the
+    // preset bar), so that one click never loses a set-up for good.
+    defaultsButton.onClick = [this] { changeAsStep ("Default controllers", [] (ControllerMap& m) { m = ControllerState::defaultMap(); }); };
     addAndMakeVisible (defaultsButton);
 
-    forgetAllButton.setTooltip ("Forget every binding");
-    forgetAllButton.onClick = [this] { change ([] (ControllerMap& m) { m.clear(); }); };
+    forgetAllButton.setTooltip ("Forget every binding (Ctrl+Z brings them back)");
+    forgetAllButton.onClick = [this] { changeAsStep ("Forget all controllers", [] (ControllerMap& m) { m.clear(); }); };
     addAndMakeVisible (forgetAllButton);
 
     closeButton.setTooltip ("Close this panel (Esc)");
@@ -245,6 +277,14 @@ void ControllerPanel::rebuild()
     emptyHint.setVisible (rows.isEmpty());
     forgetAllButton.setEnabled (! rows.isEmpty());
     resized();
+}
+
+void ControllerPanel::changeAsStep (const juce::String& stepName, const std::function<void (ControllerMap&)>& edit)
+{
+    auto map = link.getMap();
+    edit (map);
+    link.setMapByUserAsStep (map, stepName);
+    rebuild();
 }
 
 void ControllerPanel::change (const std::function<void (ControllerMap&)>& edit, bool fromRow)

@@ -12,7 +12,8 @@ namespace brelvanix::ui
 // The hardware controllers' bindings, one row each: the controller, its channel (any or one), the
 // parameter it moves, the part of the parameter's travel it covers (min and max, shown in the
 // parameter's own units), inversion, and "Forget". Below them the pickup switch, "Defaults" and
-// "Forget all". Every edit is the user's: it is kept for them (see ControllerLink::setMapByUser).
+// "Forget all". Every edit is the user's: it is kept for them (see ControllerLink::setMapByUser);
+// Forget, Forget all and Defaults are undo steps too.
 // Learned bindings appear as they are learned.
 class ControllerPanel : public juce::Component, private juce::Timer
 {
@@ -39,6 +40,8 @@ private:
     void timerCallback() override;
     void rebuild();
     void change (const std::function<void (ControllerMap&)>& edit, bool fromRow = false);
+    // A change of the bindings that is one named undo step.
+    void changeAsStep (const juce::String& stepName, const std::function<void (ControllerMap&)>& edit);
 
     ControllerLink& link;
     juce::AudioProcessorValueTreeState& state;

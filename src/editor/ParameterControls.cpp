@@ -124,6 +124,48 @@ void ParameterKnob::stoppedDragging()
 
 void ParameterKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    if (wheelStep > 0.0 && isEnabled() && isScrollWheelEnabled() && getMaximum() > getMinimum()
+        && ! e.mods.isAnyMouseButtonDown())
+    {
+        // Some systems deliver one movement twice; the slider's own wheel passes over those too.
+        if (e.eventTime == lastWheelTime)
+            return;
+        lastWheelTime = e.eventTime;
+
+        // As the slider reads the wheel: up and left increase.
+        const auto raw = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                         * (wheel.isReversed ? -1.0f : 1.0f);
+        // A mouse wheel's notch (about 0.2, a little less on some systems) counts whole; a
+        // trackpad's small movements count for what they are.
+        constexpr double notch = 0.2;
+        const double notches = std::abs (raw) >= 0.5 * notch ? std::round (raw / notch) : raw / notch;
+        const double amount = notches * wheelStep * (e.mods.isShiftDown() ? fineFactor : 1.0);
+        if (amount * pendingWheel < 0.0)
+            pendingWheel = 0.0; // turning back starts afresh
+        pendingWheel += amount;
+
+        const double interval = getInterval() > 0.0 ? getInterval() : std::abs (amount);
+        if (interval <= 0.0)
+            return;
+        const double whole = std::floor (std::abs (pendingWheel) / interval + 1.0e-6) * interval;
+        if (whole <= 0.0)
+            return;
+        const double moved = pendingWheel < 0.0 ? -whole : whole;
+        pendingWheel -= moved;
+
+        const double value = getValue();
+        const double target = juce::jlimit (getMinimum(), getMaximum(), value + moved);
+        if (target == value)
+            return;
+
+        // Through the slider's own wheel, so that the move is one gesture as a wheel turn always
+        // is: it moves by the share of the range that lands on the target (a bar's range is linear).
+        juce::MouseWheelDetails exact {};
+        exact.deltaY = (float) ((valueToProportionOfLength (target) - valueToProportionOfLength (value)) / 0.15);
+        juce::Slider::mouseWheelMove (e, exact);
+        return;
+    }
+
     auto step = wheel;
 
     if (e.mods.isShiftDown())

@@ -87,6 +87,12 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
+    // A fixed step per wheel notch, in the value's own units (1 BPM, 1 %), in place of the share of
+    // the range a notch moves otherwise; Shift moves a tenth of it. Movements smaller than the
+    // value's interval add up until they make one, so Shift is finer than a notch on every bar,
+    // whole-number ones included. 0 goes back to the share of the range.
+    void setWheelStep (double valuePerNotch) { wheelStep = valuePerNotch; pendingWheel = 0.0; }
+
     // Called as a gesture of the knob begins (a drag, a wheel turn, a typed value, a double-click),
     // before the knob's listeners hear of it, and as it ends, once its last value is set.
     std::function<void()> onGestureStarting, onGestureEnding;
@@ -96,6 +102,11 @@ private:
     void stoppedDragging() override;
 
     bool isBar() const { return getSliderStyle() == juce::Slider::LinearBar; }
+
+    // The wheel's movement in the value's units, with a fixed step: what has not yet made a whole
+    // interval.
+    double wheelStep = 0.0, pendingWheel = 0.0;
+    juce::Time lastWheelTime;
 
     bool typing = false;
     juce::Point<float> lastDragPosition;

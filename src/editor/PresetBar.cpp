@@ -297,6 +297,17 @@ void PresetBar::saveWith (const juce::String& folderText, const juce::String& na
     if (name.isEmpty())
         return;
 
+    // A slash in the name would make folders the user never chose: the folder box is for those.
+    if (name.containsAnyOf ("/\\"))
+    {
+        showNote (createNote ("Preset Not Saved",
+                              juce::String ("\"") + name
+                                  + "\" was not saved. A preset's name cannot hold \"/\" or \"\\\": choose or type its folder "
+                                    "in the folder box.",
+                              juce::MessageBoxIconType::WarningIcon));
+        return;
+    }
+
     auto folder = folderText.trim();
 
     if (folder == noFolder)
@@ -314,7 +325,7 @@ void PresetBar::saveWith (const juce::String& folderText, const juce::String& na
 
 void PresetBar::save (const juce::String& fullName)
 {
-    const auto nameIsUsable = manager.getFileForName (fullName) != juce::File();
+    const auto nameIsUsable = manager.getFileForName (fullName) != juce::File() && manager.nameWorksEverywhere (fullName);
     const auto saved = manager.savePreset (fullName);
     refresh();
 
@@ -326,14 +337,10 @@ void PresetBar::save (const juce::String& fullName)
 
 juce::String PresetBar::saveFailureMessage (const juce::String& fullName, bool nameIsUsable)
 {
-   #if JUCE_WINDOWS
-    const juce::String refusedName ("That name cannot be a file in the preset folder: leave out \"..\", empty folder "
-                                    "levels, the characters : * ? \" < > |, a dot or space at the end of a folder name, and names "
+    // Windows' rule on every system, so that a preset saved here loads on every machine.
+    const juce::String refusedName ("That name cannot be a preset on every system: leave out \"..\", empty folder "
+                                    "levels, the characters : * ? \" < > | \\, a dot or space at the end of a name, and names "
                                     "Windows keeps for itself, such as CON, PRN, AUX, NUL, COM1 or LPT1.");
-   #else
-    const juce::String refusedName ("That name leads outside the preset folder: leave out \"..\" and empty folder "
-                                    "levels.");
-   #endif
     const auto reason = nameIsUsable ? juce::String ("The preset folder could not be written to: the disk may be full "
                                                      "or write-protected.")
                                      : refusedName;
@@ -478,6 +485,11 @@ void PresetBar::restoreFactoryPresets()
     if (unwritten > 0)
         showNote (createNote (restoreFailedTitle, restoreFailureMessage (unwritten, (int) bank.size(), manager.getPresetFolder()),
                               juce::MessageBoxIconType::WarningIcon));
+    else
+        showNote (createNote (restoredTitle,
+                              "The " + juce::String ((int) bank.size())
+                                  + " factory presets are back as they were shipped; your own presets stay as they are.",
+                              juce::MessageBoxIconType::InfoIcon));
 }
 
 juce::String PresetBar::restoreFailureMessage (int unwritten, int total, const juce::File& presetFolder)

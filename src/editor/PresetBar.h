@@ -50,6 +50,7 @@ public:
     void restoreFactoryPresets();
     static juce::String restoreFailureMessage (int unwritten, int total, const juce::File& presetFolder);
     static constexpr const char* restoreFailedTitle = "Factory Presets Not Restored";
+    static constexpr const char* restoredTitle = "Factory Presets Restored";
     static constexpr const char* restoreItemText = "Restore factory presets...";
     // What Save in the save dialog does with the folder and name the user left there. When a preset
     // of that name exists, the replace question comes first; a factory preset's name is refused with

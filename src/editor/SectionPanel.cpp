@@ -1,6 +1,7 @@
 #include "editor/SectionPanel.h"
 
 #include "editor/ControllerLearning.h"
+#include "editor/FigureText.h"
 
 #include "editor/Palette.h"
 #include "params/Parameters.h"
@@ -118,7 +119,7 @@ SectionPanel::SectionPanel (ControlHost& h, const Section& s, const std::vector<
     controls.reserve (table.size());
     for (const auto& row : table)
     {
-        controls.push_back ({ row, nullptr, nullptr, {} });
+        controls.push_back ({ row, nullptr, nullptr, std::make_shared<juce::String>(), {} });
         if (controls.back().row.colour.isTransparent())
             controls.back().row.colour = section.colour;
     }
@@ -176,6 +177,16 @@ void SectionPanel::buildKnob (Control& control)
 
     control.attachment = std::make_unique<SliderAttachment> (state, paramID, slider);
 
+    // The parameter's own text, as hosts show it, drawn in a fixed width (see FigureText); or,
+    // while the section says so, what the value means right now (see showTextInstead).
+    slider.textFromValueFunction = [hostText = slider.textFromValueFunction, instead = control.textInstead] (double v)
+    {
+        if (instead->isNotEmpty())
+            return *instead;
+        return FigureText::aligned (hostText != nullptr ? hostText (v) : juce::String (v));
+    };
+    slider.updateText();
+
     if (auto* parameter = state.getParameter (paramID))
     {
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
@@ -184,7 +195,7 @@ void SectionPanel::buildKnob (Control& control)
         // where it is, and the value box shows the old value again.
         slider.valueFromTextFunction = [parameter, &slider] (const juce::String& text)
         {
-            if (const auto value = plainValueForText (*parameter, text))
+            if (const auto value = plainValueForText (*parameter, FigureText::withoutAlignment (text)))
                 return (double) *value;
             return slider.getValue();
         };
@@ -325,6 +336,16 @@ const SectionPanel::Control& SectionPanel::controlOf (const char* paramID) const
 Segmented& SectionPanel::getSelector (const char* paramID)
 {
     return dynamic_cast<Segmented&> (*controlOf (paramID).component);
+}
+
+void SectionPanel::showTextInstead (const char* paramID, const juce::String& text)
+{
+    auto& control = controlOf (paramID);
+    if (*control.textInstead == text)
+        return;
+    *control.textInstead = text;
+    if (auto* slider = dynamic_cast<juce::Slider*> (control.component.get()))
+        slider->updateText();
 }
 
 void SectionPanel::setDimmed (const char* paramID, bool dim)

@@ -27,6 +27,8 @@ public:
     // "Type a value..." item does.
     virtual juce::PopupMenu createParameterMenu (const juce::String& paramID, std::function<void()> typeValue) = 0;
     virtual void showTypeValueDialog (const juce::String& paramID) = 0;
+    // The tempo the instrument plays at now (the host's, or its own), for what follows it.
+    virtual double currentTempoBpm() const { return 120.0; }
 };
 
 enum class ControlKind
@@ -110,6 +112,9 @@ protected:
     Segmented& getSelector (const char* paramID);
     // Shows that a setting has no audible effect right now; the control stays usable.
     void setDimmed (const char* paramID, bool dim);
+    // A knob's value box shows `text` in place of its value (what the setting means right now,
+    // say a synced time); an empty text shows the value again.
+    void showTextInstead (const char* paramID, const juce::String& text);
 
     // A choice parameter's index (the raw value rounded) and a switch (on at 0.5 and above).
     int choiceOf (const char* paramID) const;
@@ -127,6 +132,9 @@ private:
         ControlSpec row;
         std::unique_ptr<juce::Label> caption;
         std::unique_ptr<juce::Component> component;
+        // What a knob shows in place of its value; empty for its value. Shared with the knob's
+        // text function, so that it stays where it is when the table's vector moves.
+        std::shared_ptr<juce::String> textInstead = std::make_shared<juce::String>();
         // Declared last, so it lets go of its parameter before the control goes.
         std::variant<std::monostate, std::unique_ptr<SliderAttachment>, std::unique_ptr<ComboBoxAttachment>,
                      std::unique_ptr<ButtonAttachment>>

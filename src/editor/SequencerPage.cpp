@@ -2,6 +2,7 @@
 
 #include "editor/AcidLookAndFeel.h"
 #include "editor/KeyboardDialog.h"
+#include "editor/NoteSpelling.h"
 #include "editor/Palette.h"
 #include "editor/ParameterMenu.h"
 #include "plugin/OwnTempo.h"
@@ -28,9 +29,13 @@ int factoryPatternIndexOf (const Pattern& pattern)
     return -1;
 }
 
+// Whole percent as the bars always showed them, and the tenth that Shift with the wheel reaches.
 juce::String percent (double proportion)
 {
-    return juce::String (juce::roundToInt (proportion * 100.0)) + " %";
+    const auto tenths = juce::roundToInt (proportion * 1000.0);
+    if (tenths % 10 == 0)
+        return juce::String (tenths / 10) + " %";
+    return juce::String (tenths / 10.0, 1) + " %";
 }
 
 const SequencerSettings defaults;
@@ -71,11 +76,11 @@ const BarRow barRows[] = {
       [] (const juce::String& t) { return asDouble (ValueText::parseWhole (t, { "step", "steps" })); },
       [] (const SequencerSettings& s) { return (double) s.pattern.length; },
       [] (SequencerSettings& s, double v) { s.pattern.length = juce::roundToInt (v); } },
-    { &SequencerPage::swingSlider, "SWING", 344, 26, 100, 0.5, 0.75, 0.01, Palette::accent,
+    { &SequencerPage::swingSlider, "SWING", 344, 26, 100, 0.5, 0.75, 0.001, Palette::accent,
       "Moves every second step later: 50 % is straight, 66 % a triplet shuffle, 75 % the hardest swing", "Swing",
       percent, parsePercent, [] (const SequencerSettings& s) { return (double) s.pattern.swing; },
       [] (SequencerSettings& s, double v) { s.pattern.swing = static_cast<float> (v); } },
-    { &SequencerPage::gateSlider, "GATE", 456, 26, 100, Pattern::minGateLength, Pattern::maxGateLength, 0.01, Palette::accent,
+    { &SequencerPage::gateSlider, "GATE", 456, 26, 100, Pattern::minGateLength, Pattern::maxGateLength, 0.001, Palette::accent,
       "How much of its step a plain note holds; ties and slides hold longer", "Gate length", percent, parsePercent,
       [] (const SequencerSettings& s) { return (double) s.pattern.gateLength; },
       [] (SequencerSettings& s, double v) { s.pattern.gateLength = static_cast<float> (v); } },
@@ -85,19 +90,19 @@ const BarRow barRows[] = {
       [] (const juce::String& t) { return asDouble (ValueText::parseNote (t)); },
       [] (const SequencerSettings& s) { return (double) s.pattern.rootNote; },
       [] (SequencerSettings& s, double v) { s.pattern.rootNote = juce::roundToInt (v); } },
-    { &SequencerPage::densitySlider, "DENSITY", 272, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+    { &SequencerPage::densitySlider, "DENSITY", 272, 250, 90, 0.0, 1.0, 0.001, Palette::hot,
       "How many steps Random fills with notes", "Density", percent, parsePercent,
       [] (const SequencerSettings& s) { return (double) s.generator.density; },
       [] (SequencerSettings& s, double v) { s.generator.density = static_cast<float> (v); } },
-    { &SequencerPage::accentSlider, "ACCENTS", 372, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+    { &SequencerPage::accentSlider, "ACCENTS", 372, 250, 90, 0.0, 1.0, 0.001, Palette::hot,
       "The chance that a new note is accented", "Accent chance", percent, parsePercent,
       [] (const SequencerSettings& s) { return (double) s.generator.accentProbability; },
       [] (SequencerSettings& s, double v) { s.generator.accentProbability = static_cast<float> (v); } },
-    { &SequencerPage::slideSlider, "SLIDES", 472, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+    { &SequencerPage::slideSlider, "SLIDES", 472, 250, 90, 0.0, 1.0, 0.001, Palette::hot,
       "The chance that a new note slides into the next", "Slide chance", percent, parsePercent,
       [] (const SequencerSettings& s) { return (double) s.generator.slideProbability; },
       [] (SequencerSettings& s, double v) { s.generator.slideProbability = static_cast<float> (v); } },
-    { &SequencerPage::octaveSlider, "OCTAVES", 572, 250, 90, 0.0, 1.0, 0.01, Palette::hot,
+    { &SequencerPage::octaveSlider, "OCTAVES", 572, 250, 90, 0.0, 1.0, 0.001, Palette::hot,
       "The chance that a new note jumps an octave up or down", "Octave chance", percent, parsePercent,
       [] (const SequencerSettings& s) { return (double) s.generator.octaveSpread; },
       [] (SequencerSettings& s, double v) { s.generator.octaveSpread = static_cast<float> (v); } },
@@ -138,6 +143,8 @@ SequencerPage::SequencerPage (ValueMenu& valueMenu) : menus (valueMenu)
         auto& bar = this->*row.bar;
         barCaptions.push_back (caption (row.caption));
         makeBar (bar, row.lo, row.hi, row.step, row.read (defaults), row.colour, row.tooltip, row.caption);
+        // A notch moves a whole step or 1 %, Shift a tenth of that (a tenth of a percent).
+        bar.setWheelStep (row.step >= 1.0 ? row.step : 0.01);
         bar.textFromValueFunction = row.text;
         bar.valueFromTextFunction = [&bar, parse = row.parse] (const juce::String& text)
         {
@@ -151,6 +158,12 @@ SequencerPage::SequencerPage (ValueMenu& valueMenu) : menus (valueMenu)
 
     addPatternControls();
     addTempo();
+    // The root in the spelling of its key (the hosts' texts always use sharps).
+    rootSlider.textFromValueFunction = [this] (double v)
+    {
+        const int note = juce::roundToInt (v);
+        return NoteSpelling::noteName (note, NoteSpelling::keyUsesFlats (note, settings.generator.scale));
+    };
     addGenerator();
 
     FocusFree<juce::Component>::keepFocusAway (*this);
@@ -240,6 +253,7 @@ void SequencerPage::addTempo()
              "The tempo RUN plays at, and the LFO and the delay sync to, where no host gives one (the Standalone). "
              "Kept for you, whatever the project",
              "Tempo");
+    tempoSlider.setWheelStep (1.0); // 1 BPM a notch, 0.1 with Shift
     tempoSlider.textFromValueFunction = [] (double v) { return ValueText::bpm (v); };
     tempoSlider.valueFromTextFunction = [this] (const juce::String& text)
     {
@@ -275,7 +289,11 @@ void SequencerPage::addGenerator()
     addAndMakeVisible (scaleBox);
 
     seedCaption = caption ("SEED");
-    // The seed is a number, not an amount: a field to type into, with a step down and up.
+    // The seed is a number, not an amount: a field to type into, with a step down and up. The
+    // slider hands its tooltip to its text and its buttons when it builds them (at the style and at
+    // every look-and-feel change), so the tooltip comes first.
+    seedSlider.setTooltip ("The line's seed: the same seed and settings always give the same line. Type a seed, or step "
+                           "it with - and +, and the line becomes the one that seed gives; RANDOM picks a new seed");
     seedSlider.setSliderStyle (juce::Slider::IncDecButtons);
     seedSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 52, 22);
     seedSlider.setIncDecButtonsMode (juce::Slider::incDecButtonsNotDraggable);
@@ -285,7 +303,6 @@ void SequencerPage::addGenerator()
     seedSlider.setColour (juce::Slider::textBoxTextColourId, Palette::text);
     seedSlider.setColour (juce::Slider::textBoxBackgroundColourId, Palette::panel);
     seedSlider.setColour (juce::Slider::textBoxOutlineColourId, Palette::outline);
-    seedSlider.setTooltip ("The same seed and settings always give the same pattern: type one, or step it with - and +");
     seedSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)); };
     seedSlider.valueFromTextFunction = [this] (const juce::String& text)
     {
@@ -293,10 +310,6 @@ void SequencerPage::addGenerator()
             return static_cast<double> (*value);
         return seedSlider.getValue();
     };
-    seedSlider.onContextMenu = [this] { showValueMenu (seedSlider, defaults.generator.seed, "Seed"); };
-    addAndMakeVisible (seedSlider);
-    reportBar (seedSlider, "Seed", [] (SequencerSettings& s, double v) { s.generator.seed = static_cast<uint32_t> (juce::roundToInt (v)); });
-
     const auto generateFrom = [] (SequencerSettings& s) {
         Pattern p = s.pattern;
         s.generator.rootNote = p.rootNote;
@@ -306,7 +319,16 @@ void SequencerPage::addGenerator()
         s.pattern = p;
     };
 
-    randomButton.setTooltip ("A new line from a new seed, in the chosen scale");
+    seedSlider.onContextMenu = [this] { showValueMenu (seedSlider, defaults.generator.seed, "Seed"); };
+    addAndMakeVisible (seedSlider);
+    // A seed chosen by hand writes its line at once: the seed shown is always the one the line came
+    // from (or, after an edit of the steps, the one it began from).
+    reportBar (seedSlider, "Seed", [generateFrom] (SequencerSettings& s, double v) {
+        s.generator.seed = static_cast<uint32_t> (juce::roundToInt (v));
+        generateFrom (s);
+    });
+
+    randomButton.setTooltip ("A new line from a new seed (shown in SEED), in the chosen scale");
     randomButton.onClick = [this, generateFrom] {
         const auto seed = static_cast<uint32_t> (juce::Random::getSystemRandom().nextInt ({ 1, 100000 }));
         change ("Random pattern", [seed, generateFrom] (SequencerSettings& s) { s.generator.seed = seed; generateFrom (s); });
@@ -383,6 +405,12 @@ void SequencerPage::refreshPatternMenu()
     patternBox.addSeparator();
     patternBox.addItem ("Save pattern...", PatternBox::saveItemId);
     patternBox.setItemEnabled (PatternBox::saveItemId, userPatterns != nullptr);
+    // Only a pattern of the user's, the one shown, is renamed or deleted.
+    const bool usersShown = userPatterns != nullptr && chosenIsUsers && listedUserPatterns.contains (chosenPattern);
+    patternBox.addItem ("Rename pattern...", PatternBox::renameItemId);
+    patternBox.setItemEnabled (PatternBox::renameItemId, usersShown);
+    patternBox.addItem ("Delete pattern...", PatternBox::deleteItemId);
+    patternBox.setItemEnabled (PatternBox::deleteItemId, usersShown);
 
     // The last choice stays shown, found again by its name (the user's list may have moved).
     for (int i = 0; chosenPattern.isNotEmpty() && i < patternBox.getNumItems(); ++i)
@@ -400,12 +428,18 @@ void SequencerPage::patternChosen()
     if (showing || id == 0)
         return;
 
-    if (id == PatternBox::saveItemId)
+    if (id == PatternBox::saveItemId || id == PatternBox::renameItemId || id == PatternBox::deleteItemId)
     {
-        // Saving chooses no pattern: the menu shows what it showed before.
+        // These choose no pattern: the menu shows what it showed before.
         refreshPatternMenu();
-        if (! patternBox.isWheeling())
+        if (patternBox.isWheeling())
+            return;
+        if (id == PatternBox::saveItemId)
             askToSavePattern();
+        else if (id == PatternBox::renameItemId)
+            askToRenamePattern();
+        else
+            askToDeletePattern();
         return;
     }
 
@@ -445,7 +479,7 @@ void SequencerPage::askToSavePattern()
 
     const auto suggestion = chosenIsUsers ? chosenPattern : juce::String();
 
-    auto* window = new KeyboardDialog ("Save pattern", "A name for the pattern:", juce::MessageBoxIconType::NoIcon, this);
+    auto* window = new KeyboardDialog ("Save Pattern", "A name for the pattern:", juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", suggestion);
     window->setFieldForTyping ("name");
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -466,32 +500,28 @@ bool SequencerPage::savePatternAs (const juce::String& name, bool replaceWithout
 {
     if (userPatterns == nullptr || ! UserPatterns::isValidName (name))
     {
-        tell ("Save pattern", "A pattern's name is 1 to 64 characters, without / \\ : * ? \" < > |, is not a device "
+        tell ("Save Pattern", "A pattern's name is 1 to 64 characters, without / \\ : * ? \" < > |, is not a device "
                               "name such as CON or NUL, and does not start or end with a space or a dot.");
         return false;
     }
 
     if (! replaceWithoutAsking && userPatterns->exists (name))
     {
-        juce::AlertWindow::showAsync (
-            juce::MessageBoxOptions()
-                .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                .withTitle ("Replace pattern")
-                .withMessage ("A pattern named \"" + name + "\" exists. Replace it?")
-                .withButton ("Replace")
-                .withButton ("Cancel")
-                .withAssociatedComponent (this),
-            [page = juce::Component::SafePointer<SequencerPage> (this), name] (int result)
-            {
-                if (result == 1 && page != nullptr)
-                    page->savePatternAs (name, true);
-            });
+        auto* window = createReplaceDialog (name).release();
+        window->enterModalState (true,
+                                 juce::ModalCallbackFunction::create (
+                                     [page = juce::Component::SafePointer<SequencerPage> (this), name] (int result)
+                                     {
+                                         if (result == 1 && page != nullptr)
+                                             page->savePatternAs (name, true);
+                                     }),
+                                 true);
         return true;
     }
 
     if (! userPatterns->save (name, settings.pattern))
     {
-        tell ("Save pattern", "The pattern could not be saved in " + userPatterns->getFolder().getFullPathName() + ".");
+        tell ("Save Pattern", "The pattern could not be saved in " + userPatterns->getFolder().getFullPathName() + ".");
         return false;
     }
 
@@ -499,6 +529,96 @@ bool SequencerPage::savePatternAs (const juce::String& name, bool replaceWithout
     chosenIsUsers = true;
     refreshPatternMenu();
     return true;
+}
+
+void SequencerPage::askToRenamePattern()
+{
+    const auto name = chosenUserPattern();
+    if (name.isEmpty())
+        return;
+    auto* window = new KeyboardDialog ("Rename Pattern", "A new name for \"" + name + "\":", juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", name);
+    window->setFieldForTyping ("name");
+    window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->setLookAndFeel (&getLookAndFeel());
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [page = juce::Component::SafePointer<SequencerPage> (this), window] (int result)
+                                 {
+                                     if (result == 1 && page != nullptr)
+                                         page->renameChosenPattern (window->getTextEditorContents ("name").trim());
+                                 }),
+                             true);
+}
+
+void SequencerPage::askToDeletePattern()
+{
+    const auto name = chosenUserPattern();
+    if (name.isEmpty())
+        return;
+    auto* window = new KeyboardDialog ("Delete Pattern", "Permanently delete the pattern \"" + name + "\"? This can't be undone.",
+                                       juce::MessageBoxIconType::WarningIcon, this);
+    window->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->setLookAndFeel (&getLookAndFeel());
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [page = juce::Component::SafePointer<SequencerPage> (this)] (int result)
+                                 {
+                                     if (result == 1 && page != nullptr)
+                                         page->deleteChosenPattern();
+                                 }),
+                             true);
+}
+
+bool SequencerPage::renameChosenPattern (const juce::String& newName)
+{
+    const auto name = chosenUserPattern();
+    if (userPatterns == nullptr || name.isEmpty() || newName == name)
+        return false;
+    if (! UserPatterns::isValidName (newName) || (userPatterns->exists (newName) && ! newName.equalsIgnoreCase (name))
+        || ! userPatterns->rename (name, newName))
+    {
+        tell ("Pattern Not Renamed",
+              userPatterns->exists (newName) && ! newName.equalsIgnoreCase (name)
+                  ? "A pattern named \"" + newName + "\" already exists."
+                  : juce::String ("A pattern's name is 1 to 64 characters, without / \\ : * ? \" < > |, is not a device "
+                                  "name such as CON or NUL, and does not start or end with a space or a dot."));
+        return false;
+    }
+    chosenPattern = newName;
+    refreshPatternMenu();
+    return true;
+}
+
+bool SequencerPage::deleteChosenPattern()
+{
+    const auto name = chosenUserPattern();
+    if (userPatterns == nullptr || name.isEmpty())
+        return false;
+    if (! userPatterns->remove (name))
+    {
+        tell ("Pattern Not Deleted", "The pattern \"" + name + "\" could not be deleted from "
+                                         + userPatterns->getFolder().getFullPathName() + ".");
+        return false;
+    }
+    // The line itself stays as it is, no longer named after a file.
+    chosenPattern.clear();
+    chosenIsUsers = false;
+    refreshPatternMenu();
+    return true;
+}
+
+std::unique_ptr<juce::AlertWindow> SequencerPage::createReplaceDialog (const juce::String& name)
+{
+    // As the preset bar asks before it replaces a preset.
+    auto window = std::make_unique<KeyboardDialog> ("Replace Pattern", "A pattern named \"" + name + "\" already exists. Replace it?",
+                                                    juce::MessageBoxIconType::WarningIcon, this);
+    window->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->setLookAndFeel (&getLookAndFeel());
+    return window;
 }
 
 void SequencerPage::tell (const juce::String& title, const juce::String& message)
@@ -631,8 +751,10 @@ void SequencerPage::showSettings()
     const auto& p = settings.pattern;
     const auto& g = settings.generator;
     grid.setPattern (p);
+    grid.setFlatSpelling (NoteSpelling::keyUsesFlats (p.rootNote, settings.generator.scale));
     for (const auto& row : barRows)
         (this->*row.bar).setValue (row.read (settings), juce::dontSendNotification);
+    rootSlider.updateText(); // a new scale may spell the same root otherwise
     // A factory pattern is named while the pattern is that one, unchanged; a pattern of the user's
     // stays named as chosen; anything else offers the menu.
     if (const auto factory = factoryPatternIndexOf (p); factory >= 0)

@@ -45,6 +45,8 @@ public:
     static constexpr int firstUserId = 1001;
     static constexpr int noUserPatternsId = 9999;
     static constexpr int saveItemId = 10000;
+    static constexpr int renameItemId = 10001;
+    static constexpr int deleteItemId = 10002;
 
     std::function<void()> beforePopup;
     bool isWheeling() const noexcept { return wheeling; }
@@ -99,6 +101,14 @@ public:
     void askToSavePattern();
     // Saves under the name (asking first to replace one of that name); false for a name refused.
     bool savePatternAs (const juce::String& name, bool replaceWithoutAsking = false);
+    // The chosen pattern of the user's, renamed or deleted (each asks first from the menu); false,
+    // with a note saying why, when nothing changed.
+    bool renameChosenPattern (const juce::String& newName);
+    bool deleteChosenPattern();
+    // The user's pattern the menu shows as chosen, or empty.
+    juce::String chosenUserPattern() const { return chosenIsUsers ? chosenPattern : juce::String(); }
+    // The question before a pattern of that name is written over (Return replaces, Escape cancels).
+    std::unique_ptr<juce::AlertWindow> createReplaceDialog (const juce::String& name);
     // A new tempo; settled when no drag is under way any more (the moment to remember it).
     std::function<void (double bpm, bool settled)> onTempo;
 
@@ -147,6 +157,8 @@ private:
     void showSettings();
     void patternChosen();
     void tell (const juce::String& title, const juce::String& message);
+    void askToRenamePattern();
+    void askToDeletePattern();
     void chooseRate (int index);
     void switchOn (bool on);
     void chooseScale (int index);

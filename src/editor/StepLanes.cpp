@@ -1,5 +1,6 @@
 #include "editor/StepLanes.h"
 
+#include "editor/NoteSpelling.h"
 #include "editor/Palette.h"
 
 #include <array>
@@ -8,7 +9,6 @@ namespace brelvanix::ui
 {
 namespace
 {
-const std::array<const char*, 12> pitchNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 const std::array<StepLanes::Lane, 4> smallLanes { StepLanes::Lane::octave, StepLanes::Lane::gate, StepLanes::Lane::accent,
                                                  StepLanes::Lane::slide };
 
@@ -34,6 +34,14 @@ StepLanes::StepLanes()
     setTooltip ("Click or drag a note bar to set its pitch (the wheel steps it); click OCT for an octave up (+1), down "
                 "(-1) or none, GATE to make a rest a note, a note a tie (holds the note before) and a tie a rest, ACC "
                 "for accent and SLIDE to glide into the next note");
+}
+
+void StepLanes::setFlatSpelling (bool flats)
+{
+    if (flats == flatSpelling)
+        return;
+    flatSpelling = flats;
+    repaint();
 }
 
 void StepLanes::setPattern (const Pattern& p)
@@ -167,7 +175,7 @@ void StepLanes::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
 juce::String StepLanes::noteText (int step) const
 {
     const auto& s = pattern.steps[static_cast<size_t> (juce::jlimit (0, Pattern::maxSteps - 1, step))];
-    return pitchNames[static_cast<size_t> ((pattern.rootNote + s.semitone) % 12)];
+    return NoteSpelling::pitchName (pattern.rootNote + s.semitone, flatSpelling);
 }
 
 juce::String StepLanes::octaveText (int step) const
@@ -248,6 +256,9 @@ void StepLanes::paint (juce::Graphics& g)
             juce::String text;
             juce::Colour colour = Palette::textDim;
             bool lit = false;
+            // A tie holds the note before rather than playing one: drawn as an outline in the
+            // gate's green, so that it never reads as ON's filled green.
+            bool outlined = false;
             switch (lane)
             {
                 case Lane::octave:
@@ -257,7 +268,8 @@ void StepLanes::paint (juce::Graphics& g)
                     break;
                 case Lane::gate:
                     text = gateText (step);
-                    lit = s.gate != StepGate::rest;
+                    lit = s.gate == StepGate::note;
+                    outlined = s.gate == StepGate::tie;
                     colour = Palette::accent;
                     break;
                 case Lane::accent:
@@ -275,7 +287,12 @@ void StepLanes::paint (juce::Graphics& g)
             }
             g.setColour ((lit ? colour.withAlpha (0.75f) : Palette::panel).withMultipliedAlpha (alpha));
             g.fillRoundedRectangle (cell, 2.0f);
-            g.setColour ((lit ? Palette::popup : Palette::textDim).withMultipliedAlpha (alpha));
+            if (outlined)
+            {
+                g.setColour (colour.withMultipliedAlpha (alpha));
+                g.drawRoundedRectangle (cell.reduced (0.75f), 2.0f, 1.5f);
+            }
+            g.setColour ((lit ? Palette::popup : outlined ? colour : Palette::textDim).withMultipliedAlpha (alpha));
             g.drawText (text, cell.toNearestInt(), juce::Justification::centred);
         }
     }

@@ -32,6 +32,8 @@ public:
     StepLanes();
 
     void setPattern (const Pattern&);
+    // Whether the notes are spelt with flats (see NoteSpelling): the line's key decides.
+    void setFlatSpelling (bool flats);
     const Pattern& getPattern() const noexcept { return pattern; }
     void setPlayingStep (int step);
     int getPlayingStep() const noexcept { return playingStep; }
@@ -66,6 +68,7 @@ private:
     int semitoneAtY (int y) const noexcept;
     void edit (const std::function<void (PatternStep&)>& change, int step);
 
+    bool flatSpelling = false;
     Pattern pattern;
     int playingStep = -1;
     int dragStep = -1;

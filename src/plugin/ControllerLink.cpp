@@ -238,6 +238,21 @@ void ControllerLink::setMapByUser (const ControllerMap& newMap)
         onUserChange (newMap);
 }
 
+void ControllerLink::setMapByUserAsStep (const ControllerMap& newMap, const juce::String& stepName)
+{
+    const auto before = getMap();
+    if (before == newMap)
+        return;
+    setMapByUser (newMap);
+    if (auto* history = EditHistory::historyOf (state))
+    {
+        const juce::ScopedLock hold (EditHistory::treeWriteLock());
+        history->beginNewTransaction (stepName);
+        history->perform (new LearnStep (*this, before, newMap));
+        history->beginNewTransaction();
+    }
+}
+
 void ControllerLink::startLearning (int parameter, bool oneChannel)
 {
     if (parameter < 0 || parameter >= numParameters)

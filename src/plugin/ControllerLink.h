@@ -62,6 +62,9 @@ public:
     void setMap (const ControllerMap& map);
     // A change the user made: also tells onUserChange.
     void setMapByUser (const ControllerMap& map);
+    // The same as one named step of the undo history (where the state has one), for changes that
+    // take several bindings at once (forgetting them all, going back to the defaults).
+    void setMapByUserAsStep (const ControllerMap& map, const juce::String& stepName);
     std::function<void (const ControllerMap&)> onUserChange;
 
     // The next control change binds to the parameter: on its own channel when oneChannel, on

@@ -17,6 +17,7 @@ const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 const juce::Identifier editorZoomProperty ("editorZoom");
 const juce::Identifier qualityProperty ("quality");
+const juce::Identifier presetEditedProperty ("presetEdited");
 
 // The zoom the tree carries as a plain whole number of percent (0 for anything else), taken out of
 // the tree: it belongs to the window, not to the sound.
@@ -89,6 +90,10 @@ void writePluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     }();
     state.setProperty (presetNameProperty, presets.getCurrentPresetName(), nullptr);
     StateFormat::stamp (state);
+
+    state.removeProperty (presetEditedProperty, nullptr);
+    if (presets.soundDiffersFromPreset())
+        state.setProperty (presetEditedProperty, 1, nullptr);
 
     state.removeProperty (editorZoomProperty, nullptr);
     state.removeProperty (qualityProperty, nullptr);
@@ -171,6 +176,10 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     if (highQuality != nullptr)
         *highQuality = high;
 
+    // The edited mark belongs to the project, not to the sound: presets saved later never carry it.
+    const bool edited = newTree.getProperty (presetEditedProperty).toString() == "1";
+    newTree.removeProperty (presetEditedProperty, nullptr);
+
     const auto bindings = takeControllers (newTree);
     if (controllers != nullptr)
         *controllers = bindings;
@@ -181,6 +190,9 @@ bool readPluginState (juce::AudioProcessorValueTreeState& valueTreeState,
     // The name first, so that anything watching the parameters already sees the new name.
     presets.setCurrentPresetName (newTree.getProperty (presetNameProperty, "Init").toString());
     valueTreeState.replaceState (newTree);
-    presets.rememberLoadedSound();
+    if (edited)
+        presets.rememberSoundAsEdited();
+    else
+        presets.rememberLoadedSound();
     return true;
 }

@@ -21,6 +21,10 @@ class PresetManager;
 // PatternBankState): it never reaches the live tree, so presets carry the current slot's pattern
 // alone, and an element a preset file brought along is not written into a block.
 //
+// When the sound differed from its preset (the bar's " *"), the root says so ("presetEdited" of
+// 1), and a restore marks the sound as edited again; a block without it (an older build's) takes
+// the restored sound as the preset's own, as it always did. The mark never reaches the live tree.
+//
 // The root names the layout's version ("formatVersion", see StateFormat); a block of an older
 // layout is brought up to this build's before anything in it is read, one of a later layout is read
 // for what this build understands.

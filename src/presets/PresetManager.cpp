@@ -267,15 +267,31 @@ bool PresetManager::loadPreset (const juce::String& name)
                 ranged->setValueNotifyingHost (ranged->getDefaultValue());
 
     const juce::ScopedLock hold (EditHistory::treeWriteLock());
+    // A preset without a pattern of its own (every factory preset) leaves the one playing.
+    if (! newTree.getChildWithName (SequencerState::elementType).isValid())
+        if (const auto playing = valueTreeState.state.getChildWithName (SequencerState::elementType); playing.isValid())
+            newTree.appendChild (playing.createCopy(), nullptr);
     valueTreeState.replaceState (newTree);
     setCurrentPresetName (name);
     rememberLoadedSound();
     return true;
 }
 
-bool PresetManager::savePreset (const juce::String& name)
+bool PresetManager::nameWorksEverywhere (const juce::String& name) const
 {
     if (name.isEmpty())
+        return false;
+    juce::StringArray levels;
+    levels.addTokens (name, "/", {});
+    for (int i = 0; i < levels.size(); ++i)
+        if (windowsRefusesFileName (i == levels.size() - 1 ? levels[i] + extension : levels[i]))
+            return false;
+    return true;
+}
+
+bool PresetManager::savePreset (const juce::String& name)
+{
+    if (name.isEmpty() || ! nameWorksEverywhere (name))
         return false;
 
     const auto file = getFileForName (name);
@@ -433,8 +449,12 @@ void PresetManager::applyAsOneStep (const juce::ValueTree& values, const juce::S
             return valueTreeState.getParameter (child.getProperty (idProperty).toString()) != nullptr;
         };
 
+        // A preset without a pattern of its own (every factory preset) leaves the one playing.
+        const bool keepsPattern = ! values.getChildWithName (SequencerState::elementType).isValid();
+
         for (int i = live.getNumChildren(); --i >= 0;)
-            if (! isParameterElement (live.getChild (i)))
+            if (const auto child = live.getChild (i);
+                ! isParameterElement (child) && ! (keepsPattern && child.hasType (SequencerState::elementType)))
                 live.removeChild (i, nullptr);
 
         // Controller bindings belong to the user and to projects, never to a sound: a preset file
@@ -501,6 +521,14 @@ void PresetManager::rememberLoadedSound()
     auto sound = currentSound();
     const juce::ScopedLock lock (nameLock);
     loadedSound = std::move (sound);
+    identityChanges.fetch_add (1, std::memory_order_relaxed);
+}
+
+void PresetManager::rememberSoundAsEdited()
+{
+    // A sound of no parameters: it never equals one of the instrument's.
+    const juce::ScopedLock lock (nameLock);
+    loadedSound = Sound {};
     identityChanges.fetch_add (1, std::memory_order_relaxed);
 }
 

@@ -36,12 +36,15 @@ public:
     // The distinct texts before the last "/" of the preset names, sorted like getAllPresets.
     juce::StringArray getCategories() const;
 
-    // Applies the preset: what the file does not name goes to its default. False when there is no
-    // such file or it is not one of ours; then nothing changes.
+    // Applies the preset: what the file does not name goes to its default, except the sequencer: a
+    // preset without a pattern of its own (every factory preset) leaves the pattern and its switch
+    // as they are, and one saved with a pattern replaces them. False when there is no such file or
+    // it is not one of ours; then nothing changes.
     bool loadPreset (const juce::String& name);
     // Writes the current setting under that name (replacing an older file) and makes it current.
-    // False when nothing was written: for a name that names no file or a write that failed (an older
-    // file stays); then the current name and the edited mark stay as they were.
+    // False when nothing was written: for a name that names no file, one that would not work on
+    // every system (nameWorksEverywhere), or a write that failed (an older file stays); then the
+    // current name and the edited mark stay as they were.
     bool savePreset (const juce::String& name);
     // True when a preset file was deleted. The current name is left as it is.
     bool deletePreset (const juce::String& name);
@@ -87,6 +90,12 @@ public:
     // Windows refuses or reads otherwise, see windowsRefusesFileName).
     juce::File getFileForName (const juce::String& name) const;
 
+    // True when the name can be a preset on every system the instrument runs on: every level of it
+    // passes Windows' rule (see windowsRefusesFileName), so that a preset saved here loads there
+    // too. Saving takes only such names, on every system; presets of other names that are already
+    // in the folder (saved by an older build, or by hand) keep loading where the system takes them.
+    bool nameWorksEverywhere (const juce::String& name) const;
+
     // Raised whenever the files the bank writes change, so that every install rewrites the files
     // of an earlier bank once. 5: earlier builds copied the live state into the factory files,
     // with its sequencer, its pattern and whatever elements a project brought along.
@@ -98,6 +107,10 @@ public:
     bool soundDiffersFromPreset() const;
     // Takes the sound as it is now as the current preset's own (after a host restored a state).
     void rememberLoadedSound();
+    // After a host restored a state saved while the sound differed from its preset: the state does
+    // not hold the preset's own sound, so the sound counts as edited until the next load, save or
+    // Init gives it one.
+    void rememberSoundAsEdited();
     // The current name becomes "Init" while the sound stays as it is (after its preset was deleted):
     // the sound counts as edited unless every parameter is at its default.
     void renameToInitKeepingTheSound();

@@ -48,6 +48,24 @@ bool UserPatterns::exists (const juce::String& name) const
     return file != juce::File() && file.existsAsFile();
 }
 
+bool UserPatterns::remove (const juce::String& name) const
+{
+    return exists (name) && fileFor (name).deleteFile();
+}
+
+bool UserPatterns::rename (const juce::String& from, const juce::String& to) const
+{
+    if (! exists (from) || ! isValidName (to) || from == to)
+        return false;
+    const auto source = fileFor (from);
+    const auto target = fileFor (to);
+    // Another pattern of that name (on a file system that ignores letter case, the same file when
+    // only the case changes) stays untouched.
+    if (target.existsAsFile() && ! from.equalsIgnoreCase (to))
+        return false;
+    return source.moveFileTo (target);
+}
+
 std::optional<Pattern> UserPatterns::read (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0 || numBytes > maxFileBytes)

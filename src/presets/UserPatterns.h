@@ -46,6 +46,13 @@ public:
 
     bool exists (const juce::String& name) const;
 
+    // Deletes the pattern's file; false when there is no such pattern or it could not be deleted.
+    bool remove (const juce::String& name) const;
+    // Gives the pattern a new name; false (and nothing changes) when there is no such pattern, the
+    // new name is not one or is taken by another pattern, or the file could not be moved. A change
+    // of letter case alone is a rename too.
+    bool rename (const juce::String& from, const juce::String& to) const;
+
     // A name is plain text of 1 to maxNameLength characters, not starting with a space or a dot,
     // that Windows takes as a file name too (see windowsRefusesFileName): no folder separators,
     // reserved characters, device names or a trailing dot or space.

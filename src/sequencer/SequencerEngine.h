@@ -15,13 +15,16 @@
 // The sequencer as the processor drives it. The message thread (or a host's state thread)
 // publishes settings; the audio thread, once per block, picks up the newest, decides where the
 // pattern stands from the host's transport (or its own clock), and hands out the pattern's note
-// events on their exact samples. While it is on, keys played on a MIDI keyboard transpose the line
-// relative to C3 (note 60), the most recently pressed held key winning, instead of sounding.
+// events on their exact samples. While the line plays, keys played on a MIDI keyboard transpose it
+// relative to C3 (note 60), the most recently pressed held key winning, instead of sounding. While
+// nothing plays it (the transport stopped, the run switch off) keys sound as with the sequencer
+// off: a musician auditions sounds with the transport standing.
 //
 // The pattern it plays comes from the bank: the playing slot's, which is the current slot's
 // (the settings' own pattern) until another slot is queued and its boundary comes, or, in chain
 // mode, the slot the chain reaches at the host's beat position. With "Select patterns by note" on,
-// the selecting keys (SlotNotes) queue slots instead of transposing.
+// the selecting keys (SlotNotes) queue slots instead of transposing, whether the line plays or not
+// (a slot queued while the transport stands takes over at once).
 class SequencerEngine
 {
 public:
@@ -71,7 +74,8 @@ public:
     int playingStep() const noexcept { return shownStep.load (std::memory_order_relaxed); }
 
     // Audio thread, for each MIDI key before it reaches the voices: true when the sequencer takes
-    // it as a transposition key (it then must not sound).
+    // it as a transposition key (it then must not sound). Only a running line takes keys; whether it
+    // runs is decided at the block's start.
     bool takeNoteOn (int note) noexcept
     {
         if (! current().settings.enabled || note < 0 || note > 127)
@@ -84,6 +88,8 @@ public:
             selectingHeld |= 1u << SlotNotes::slotOf (note);
             return true;
         }
+        if (! active)
+            return false;
         removeHeld (note);
         if (heldCount < held.size())
             held[heldCount++] = static_cast<uint8_t> (note);
@@ -92,7 +98,7 @@ public:
     }
 
     // A key released: true when it was a transposition key. Keys pressed before the sequencer
-    // came on end their notes as usual.
+    // came on, or while its line stood, end their notes as usual.
     bool takeNoteOff (int note) noexcept
     {
         // A selecting key ends as it began, whatever the switches say now.
@@ -196,6 +202,7 @@ public:
     {
         player.stop (sink);
         heldCount = 0;
+        active = false;
         shownStep.store (-1, std::memory_order_relaxed);
     }
 

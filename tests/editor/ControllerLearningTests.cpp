@@ -214,6 +214,16 @@ TEST_F (LearningOnScreen, EscapeOrASecondClickCancels)
     ASSERT_TRUE (waitFor ([&] { return processor->getControllers().getMap().find (tilt()) != nullptr; })) << "the binding of the knob never changed";
     EXPECT_EQ (processor->getControllers().getMap().find (tilt())->channel, 6);
     ASSERT_TRUE (waitFor ([&] { return tip().endsWith ("MIDI CC 31 on channel 6"); })) << "the tooltip reads " << tip();
+
+    // Its forget item names the channel too, and forgetting it is an undo step.
+    const auto items = knobsMenu();
+    EXPECT_NE (std::find (items.begin(), items.end(), "Forget MIDI CC 31 on channel 6"), items.end());
+    chooseFromKnobsMenu ("Forget MIDI CC 31 on channel 6");
+    ASSERT_TRUE (waitFor ([&] { return processor->getControllers().getMap().find (tilt()) == nullptr; }));
+    EXPECT_EQ (processor->undoManager.getUndoDescription(), "Forget controller");
+    ASSERT_TRUE (processor->undoManager.undo());
+    ASSERT_NE (processor->getControllers().getMap().find (tilt()), nullptr);
+    EXPECT_EQ (processor->getControllers().getMap().find (tilt())->channel, 6);
 }
 
 TEST_F (LearningOnScreen, TheMidiButtonOpensTheBindingsAndEscapeClosesThem)

@@ -118,8 +118,16 @@ TEST_F (InteractionTest, ValueBoxesReadWhatTheyShowAndRefuseWhatIsNoValue)
     // Refused: the value stays, and the box shows it again.
     typeInto (cutoff, "abc");
     EXPECT_NEAR (plain ("cutoff"), 3000.0f, 0.5f);
-    EXPECT_EQ (cutoff.getTextFromValue (cutoff.getValue()), "3 kHz");
-    EXPECT_EQ (findAll<juce::Label> (cutoff).front()->getText(), "3 kHz");
+    // Shown as the host shows it, "3 kHz", with the dropped point and figures kept as spaces of
+    // their width so that the readout keeps its width.
+    const auto shown = juce::String ("3 kHz") + juce::String::charToString (0x2008) + juce::String::charToString (0x2007)
+                       + juce::String::charToString (0x2007);
+    EXPECT_EQ (cutoff.getTextFromValue (cutoff.getValue()), shown);
+    EXPECT_EQ (findAll<juce::Label> (cutoff).front()->getText(), shown);
+    auto* parameter = processor.apvts.getParameter ("cutoff");
+    EXPECT_EQ (parameter->getText (parameter->getValue(), 0), "3 kHz") << "hosts see the text as it always was";
+    typeInto (cutoff, shown);
+    EXPECT_NEAR (plain ("cutoff"), 3000.0f, 0.5f) << "the shown text reads back as its value";
 }
 
 TEST_F (InteractionTest, AWholeDragIsOneUndoStep)

@@ -127,6 +127,44 @@ TEST_F (PresetBarTest, ShowsTheFullCurrentNameInALighterButton)
     EXPECT_EQ (nameButton().getButtonText(), "Factory/Bass/Sine Sub Acid");
 }
 
+TEST_F (PresetBarTest, AReopenedProjectShowsTheEditedMarkItWasSavedWith)
+{
+    // As a project closed and opened again (or the Standalone restarted): each bar shows what the
+    // one before showed.
+    const struct { const char* preset; bool change; const char* shown; } cases[] = {
+        { "Factory/Bass/Knock Acid", true, "Factory/Bass/Knock Acid *" },
+        { "Factory/Bass/Knock Acid", false, "Factory/Bass/Knock Acid" },
+        { nullptr, true, "Init *" },
+        { nullptr, false, "Init" },
+    };
+    for (const auto& c : cases)
+    {
+        BrelvanixProcessor before;
+        if (c.preset != nullptr)
+        {
+            ASSERT_TRUE (before.presetManager.loadPreset (c.preset));
+        }
+        if (c.change)
+            before.apvts.getParameter ("cutoff")->setValueNotifyingHost (0.9f);
+        PresetBar shownBefore { before.presetManager };
+        shownBefore.refresh();
+        juce::MemoryBlock state;
+        before.getStateInformation (state);
+
+        BrelvanixProcessor reopened;
+        reopened.setStateInformation (state.getData(), (int) state.getSize());
+        PresetBar shownAfter { reopened.presetManager };
+        shownAfter.setLookAndFeel (&lnf);
+        shownAfter.setBounds (0, 0, 420, 26);
+        shownAfter.refresh();
+        auto* name = findOneByTooltip<juce::TextButton> (shownAfter, "Choose a preset");
+        ASSERT_NE (name, nullptr);
+        EXPECT_EQ (findOneByTooltip<juce::TextButton> (shownBefore, "Choose a preset")->getButtonText(), c.shown);
+        EXPECT_EQ (name->getButtonText(), c.shown);
+        shownAfter.setLookAndFeel (nullptr);
+    }
+}
+
 TEST_F (PresetBarTest, MenuGroupsRunsOfOneCategoryIntoFlatSubMenus)
 {
     // "k/z/q" sorts between "k/x" and "k/zz" ('/' before 'Z'), so category "k" forms two runs.
@@ -517,6 +555,13 @@ TEST_F (PresetBarDialogTest, RestoreAsksThenBringsBackTheShippedFilesOnly)
     ASSERT_NE (question, nullptr);
     close (*question, 1);
 
+    // And it says so afterwards.
+    auto* note = openDialog();
+    ASSERT_NE (note, nullptr);
+    EXPECT_EQ (note->getName(), PresetBar::restoredTitle);
+    EXPECT_EQ (note->getAlertType(), juce::MessageBoxIconType::InfoIcon);
+    close (*note, 0);
+
     EXPECT_EQ (presetFile ("Factory/Bass/Down Slider").loadFileAsString(), shipped);
     EXPECT_EQ (presetFile ("Factory/FX/Crushed Acid").loadFileAsString(), shippedCrushed);
     EXPECT_EQ (presetFile ("Factory/Bass/Mine").loadFileAsString(), mine) << "the user's files stay";
@@ -558,6 +603,22 @@ TEST_F (PresetBarDialogTest, ASaveThatWritesNothingTellsTheUserWhy)
     close (*dialog, 0);
     EXPECT_TRUE (presetFile ("Blocked").isDirectory());
     EXPECT_EQ (manager().getCurrentPresetName(), "Kept");
+
+    // Names Windows refuses are refused on every system, with the reason, and a slash in the name
+    // makes no folders: presets move between machines as they are.
+    for (const char* name : { "a:b", "CON", "nul.txt", "Pipe|Name", "Folder/Inside", "Back\\slash" })
+    {
+        bar.saveWith ("(none)", name);
+        dialog = openDialog();
+        ASSERT_NE (dialog, nullptr) << name;
+        EXPECT_EQ (dialog->getName(), "Preset Not Saved") << name;
+        const auto message = dialog->getDescription();
+        close (*dialog, 0);
+        EXPECT_TRUE (message.contains ("CON") || message.contains ("folder box")) << name << ": " << message;
+        EXPECT_EQ (manager().getAllPresets(), before) << name << ": nothing was written";
+        EXPECT_EQ (manager().getCurrentPresetName(), "Kept") << name;
+    }
+    EXPECT_FALSE (manager().getPresetFolder().getChildFile ("Folder").exists()) << "no folder made by a slash";
 
     // A save that works shows nothing.
     bar.saveWith ("(none)", "Fine");
@@ -610,10 +671,14 @@ TEST_F (PresetBarDialogTest, ARestoreThatCannotWriteSaysSoAndWritesWhatItCan)
         EXPECT_EQ (blocker.loadFileAsString(), "in the way");
     }
 
-    // Nothing in the way: no note.
+    // Nothing in the way: the note says they are back, and no failure.
     ASSERT_TRUE (factory.deleteFile());
     bar.restoreFactoryPresets();
-    ASSERT_TRUE (deliverPending());
+    auto* done = openDialog();
+    ASSERT_NE (done, nullptr);
+    EXPECT_EQ (done->getName(), PresetBar::restoredTitle);
+    EXPECT_TRUE (done->getDescription().contains (juce::String (total) + " factory presets are back")) << done->getDescription();
+    close (*done, 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_TRUE (presetFile ("Factory/Bass/Down Slider").existsAsFile());
 }
@@ -729,7 +794,5 @@ TEST (PresetBarMessages, TheSaveFailureNamesThePresetAndTheReason)
     EXPECT_TRUE (unwritten.startsWith ("\"Bass/Deep\" was not saved. ")) << unwritten;
     EXPECT_TRUE (unwritten.contains ("could not be written")) << unwritten;
     EXPECT_TRUE (refused.contains ("\"..\"")) << refused;
-#if JUCE_WINDOWS
-    EXPECT_TRUE (refused.contains ("CON")) << refused;
-#endif
+    EXPECT_TRUE (refused.contains ("CON")) << "the same rule on every system: " << refused;
 }

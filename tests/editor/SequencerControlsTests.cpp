@@ -92,13 +92,15 @@ protected:
         deliverPending();
     }
 
-    void wheel (juce::Component& c, float deltaY)
+    void wheel (juce::Component& c, float deltaY, juce::ModifierKeys mods = {})
     {
+        juce::ModifierKeys::currentModifiers = mods;
         juce::MouseWheelDetails w {};
         w.deltaY = deltaY;
         peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inWindow (c, c.getLocalBounds().getCentre()),
                                 juce::Time::currentTimeMillis() + ++tick, w);
         deliverPending();
+        juce::ModifierKeys::currentModifiers = {};
     }
 
     // Moves the events' own clock past the double-click time, so that the next press starts afresh:
@@ -169,6 +171,53 @@ TEST_F (SequencerOnScreen, TheWheelStepsABarAndADoubleClickSetsItsDefault)
     mouse (at, left);
     mouse (at, {});
     EXPECT_TRUE (waitFor ([this] { return settings().pattern.length == 16; })) << "back to its default";
+}
+
+// A mouse wheel's notch as Linux and Windows report it (JUCE reads 50/256 on X11, 0.2 elsewhere).
+TEST_F (SequencerOnScreen, TheWheelMovesEachBarByItsMusicalStepAndShiftByATenth)
+{
+    const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
+    struct Case
+    {
+        const char* what;
+        SequencerPage::Bar SequencerPage::*bar;
+        double notch, fine; // the value's move for a notch, and for a notch with Shift
+        bool fineAddsUp;    // a whole-number bar: ten Shift notches make one step
+    };
+    const Case cases[] = {
+        { "tempo", &SequencerPage::tempoSlider, 1.0, 0.1, false },
+        { "swing", &SequencerPage::swingSlider, 0.01, 0.001, false },
+        { "gate", &SequencerPage::gateSlider, 0.01, 0.001, false },
+        { "density", &SequencerPage::densitySlider, 0.01, 0.001, false },
+        { "length", &SequencerPage::lengthSlider, 1.0, 1.0, true },
+        { "root", &SequencerPage::rootSlider, 1.0, 1.0, true },
+    };
+    for (const auto& c : cases)
+    {
+        auto& bar = page->*c.bar;
+        for (const float notch : { 0.2f, 50.0f / 256.0f })
+        {
+            const double start = bar.getValue();
+            wheel (bar, notch);
+            EXPECT_NEAR (bar.getValue() - start, c.notch, 1.0e-9) << c.what << ", notch " << notch;
+            wheel (bar, -notch);
+            EXPECT_NEAR (bar.getValue(), start, 1.0e-9) << c.what << ": a notch back";
+
+            wheel (bar, notch, shift);
+            if (c.fineAddsUp)
+            {
+                EXPECT_NEAR (bar.getValue(), start, 1.0e-9) << c.what << ": one Shift notch is not yet a step";
+                for (int i = 1; i < 10; ++i)
+                    wheel (bar, notch, shift);
+            }
+            EXPECT_NEAR (bar.getValue() - start, c.fine, 1.0e-9) << c.what << " with Shift, notch " << notch;
+            passDoubleClickTime();
+            bar.setValue (start, juce::sendNotificationSync);
+        }
+    }
+    EXPECT_EQ (page->swingSlider.getTextFromValue (0.511), "51.1 %");
+    EXPECT_EQ (page->swingSlider.getTextFromValue (0.51), "51 %");
+    EXPECT_NEAR (settings().pattern.swing, 0.5, 1.0e-6);
 }
 
 TEST_F (SequencerOnScreen, ARightClickOpensTheMenuAndChangesNothingAndItsItemsResetAndType)
@@ -337,7 +386,9 @@ TEST_F (SequencerOnScreen, SavePatternAddsItToTheMenusOwnSectionAndItLoadsAsASte
     EXPECT_EQ (texts.front(), "# Factory");
     EXPECT_NE (std::find (texts.begin(), texts.end(), "# Yours"), texts.end());
     EXPECT_NE (std::find (texts.begin(), texts.end(), "No patterns saved yet"), texts.end());
-    EXPECT_EQ (texts.back(), "Save pattern...");
+    ASSERT_GE (texts.size(), 3u);
+    EXPECT_EQ (std::vector<juce::String> (texts.end() - 3, texts.end()),
+               (std::vector<juce::String> { "Save pattern...", "Rename pattern...", "Delete pattern..." }));
 
     // A pattern of one's own, saved through the menu's item and its window.
     SequencerSettings s;

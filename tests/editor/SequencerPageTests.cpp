@@ -1,11 +1,14 @@
 #include "editor/AcidLookAndFeel.h"
 #include "editor/BrelvanixEditor.h"
+#include "editor/DesktopSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/PresetBar.h"
+#include "editor/NoteSpelling.h"
 #include "editor/SequencerPage.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "presets/EditHistory.h"
 #include "sequencer/FactoryPatterns.h"
+#include "sequencer/PatternGenerator.h"
 #include "sequencer/PatternText.h"
 #include "editor/Palette.h"
 
@@ -120,6 +123,73 @@ TEST (SequencerPage, GeneratorButtonsAndSettingsChangeThePattern)
     Pattern first;
     ASSERT_TRUE (makeFactoryPattern (factoryPatterns[0].name, first));
     EXPECT_EQ (t.page.getSettings().pattern, first);
+}
+
+TEST (SequencerPage, ASeedTypedOrSteppedWritesItsLineAndRandomShowsTheSeedOfItsOwn)
+{
+    Page t;
+    SequencerSettings start;
+    start.enabled = true;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", start.pattern));
+    t.page.setSettings (start);
+    const auto lineOf = [&t] (uint32_t seed)
+    {
+        GeneratorSettings g = t.page.getSettings().generator;
+        g.seed = seed;
+        g.rootNote = t.page.getSettings().pattern.rootNote;
+        g.length = t.page.getSettings().pattern.length;
+        return PatternGenerator::generate (g).steps;
+    };
+    juce::Button* minus = nullptr;
+    juce::Button* plus = nullptr;
+    for (auto* b : brelvanix::test::findAll<juce::Button> (t.page.seedSlider))
+        (b->getButtonText() == "+" ? plus : minus) = b;
+    ASSERT_NE (plus, nullptr);
+    ASSERT_NE (minus, nullptr);
+
+    // typed, +, -, then typed again after RANDOM: each writes that seed's line, as one named step.
+    t.page.seedSlider.setValue (42, juce::sendNotificationSync);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
+    EXPECT_NE (t.page.getSettings().pattern.steps, start.pattern.steps);
+    EXPECT_EQ (t.page.getSettings().pattern.steps, lineOf (42));
+    EXPECT_EQ (t.edits.back().name, "Seed");
+    plus->triggerClick();
+    ASSERT_TRUE (brelvanix::test::deliverPending());
+    EXPECT_EQ (t.page.getSettings().generator.seed, 43u);
+    const auto line43 = t.page.getSettings().pattern.steps;
+    EXPECT_EQ (line43, lineOf (43));
+    minus->triggerClick();
+    ASSERT_TRUE (brelvanix::test::deliverPending());
+    EXPECT_EQ (t.page.getSettings().pattern.steps, lineOf (42));
+
+    for (int i = 0; i < 2; ++i)
+    {
+        t.page.randomButton.triggerClick();
+        ASSERT_TRUE (brelvanix::test::deliverPending());
+        const auto shown = static_cast<uint32_t> (juce::roundToInt (t.page.seedSlider.getValue()));
+        EXPECT_EQ (shown, t.page.getSettings().generator.seed);
+        EXPECT_EQ (t.page.getSettings().pattern.steps, lineOf (shown)) << "the seed shown is the line's";
+    }
+    t.page.seedSlider.setValue (43, juce::sendNotificationSync);
+    ASSERT_TRUE (brelvanix::test::deliverPending());
+    EXPECT_EQ (t.page.getSettings().pattern.steps, line43) << "a seed typed again gives its line again";
+
+    // The number and both buttons explain themselves, from the start (a page whose look never
+    // changes, as inside an editor that had its look first) and after the look changes.
+    SequencerPage bare { t.menus };
+    for (auto* page : { &bare, &t.page })
+    {
+        const auto parts = brelvanix::test::findAll<juce::Component> (page->seedSlider);
+        ASSERT_GE (parts.size(), 3u);
+        for (auto* part : parts)
+        {
+            if (auto* tipped = dynamic_cast<juce::SettableTooltipClient*> (part))
+            {
+                EXPECT_TRUE (tipped->getTooltip().contains ("seed")) << (page == &bare ? "bare page" : "after a look change");
+            }
+        }
+    }
+    EXPECT_TRUE (t.page.randomButton.getTooltip().contains ("SEED"));
 }
 
 TEST (SequencerPage, ShownSettingsAreNotReportedBackAndNothingTakesFocus)
@@ -316,7 +386,7 @@ TEST (SequencerPage, TheLanesNameNotesAsTheySoundAfterTheRootAndTransposition)
     t.page.setSettings (s);
     auto& grid = t.page.grid;
     const auto names = [&] { return std::vector<juce::String> { grid.noteText (0), grid.noteText (1), grid.noteText (2), grid.noteText (3) }; };
-    EXPECT_EQ (names(), (std::vector<juce::String> { "C", "D#", "G", "C" }));
+    EXPECT_EQ (names(), (std::vector<juce::String> { "C", "Eb", "G", "C" })) << "C minor is written with flats";
 
     t.page.upButton.triggerClick();
     ASSERT_TRUE (brelvanix::test::deliverPending());
@@ -344,4 +414,126 @@ TEST (SequencerPage, ThePlayingStepIsLitInTheAccentGreen)
     EXPECT_EQ (lit, Palette::accent) << "its number sits on the accent green";
     EXPECT_NE (idle, lit);
     EXPECT_NE (colourIn (10), Palette::accent) << "its neighbours are not lit";
+}
+
+TEST (SequencerPage, TheReplaceQuestionLooksAndAnswersAsThePresetBarsDoes)
+{
+    if (! brelvanix::test::readyDesktop())
+        GTEST_SKIP() << "no display";
+    Page t;
+    const auto question = t.page.createReplaceDialog ("Mine");
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Replace Pattern") << "titled in the preset dialogs' case";
+    EXPECT_EQ (question->getAlertType(), juce::MessageBoxIconType::WarningIcon) << "and their sign, not a question mark";
+    juce::StringArray buttons;
+    for (auto* b : brelvanix::test::findAll<juce::TextButton> (*question))
+        buttons.add (b->getButtonText());
+    EXPECT_EQ (buttons, juce::StringArray ({ "Replace", "Cancel" }));
+    EXPECT_EQ (&question->getLookAndFeel(), &t.lnf);
+}
+
+TEST (SequencerPage, ATieIsDrawnApartFromANoteInTheGateLane)
+{
+    Page t;
+    auto& grid = t.page.grid;
+    grid.setBounds (0, 0, 1128, 172);
+    Pattern p;
+    ASSERT_TRUE (PatternText::parse ("C _ C C", p));
+    grid.setPattern (p);
+    const auto image = grid.createComponentSnapshot (grid.getLocalBounds());
+    // Inside each cell, beside its text: ON is filled green, TIE stays dark inside its green outline.
+    const auto inside = [&] (int step)
+    {
+        const auto cell = grid.cellBounds (step, StepLanes::Lane::gate).reduced (2, 2);
+        return image.getPixelAt (cell.getX() + 3, cell.getCentreY());
+    };
+    const auto edge = [&] (int step)
+    {
+        const auto cell = grid.cellBounds (step, StepLanes::Lane::gate).reduced (2, 2);
+        return image.getPixelAt (cell.getX() + 1, cell.getCentreY());
+    };
+    const auto on = inside (0), tie = inside (1);
+    EXPECT_GT (on.getGreen(), 150) << "ON is filled";
+    EXPECT_LT (tie.getGreen(), 80) << "TIE is not";
+    EXPECT_GT (edge (1).getGreen(), 120) << "TIE's outline is the gate's green";
+}
+
+TEST (SequencerPage, NotesAreSpeltWithFlatsWhereTheKeyIsWrittenWithFlats)
+{
+    using brelvanix::ui::NoteSpelling::keyUsesFlats;
+    const struct { int root; ScaleKind scale; bool flats; const char* key; } keys[] = {
+        { 48, ScaleKind::minor, true, "C minor" },          { 57, ScaleKind::minor, false, "A minor" },
+        { 50, ScaleKind::minor, true, "D minor" },          { 52, ScaleKind::minor, false, "E minor" },
+        { 53, ScaleKind::major, true, "F major" },          { 55, ScaleKind::major, false, "G major" },
+        { 58, ScaleKind::major, true, "Bb major" },         { 48, ScaleKind::major, false, "C major" },
+        { 48, ScaleKind::minorPentatonic, true, "C minor pentatonic" },
+        { 48, ScaleKind::dorian, true, "C dorian (Bb major)" }, { 50, ScaleKind::dorian, false, "D dorian (C major)" },
+        { 48, ScaleKind::chromatic, false, "chromatic" },
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ (keyUsesFlats (k.root, k.scale), k.flats) << k.key;
+
+    // On the page: C minor's third, sixth and seventh are Eb, Ab and Bb, in the lanes and the root.
+    Page t;
+    SequencerSettings s;
+    s.generator.scale = ScaleKind::minor;
+    ASSERT_TRUE (PatternText::parse ("D# G# A#", s.pattern));
+    s.pattern.rootNote = 48;
+    t.page.setSettings (s);
+    EXPECT_EQ (t.page.grid.noteText (0), "Eb");
+    EXPECT_EQ (t.page.grid.noteText (1), "Ab");
+    EXPECT_EQ (t.page.grid.noteText (2), "Bb");
+    s.pattern.rootNote = 58; // Bb minor
+    t.page.setSettings (s);
+    EXPECT_EQ (t.page.rootSlider.getTextFromValue (58), "Bb2");
+    s.generator.scale = ScaleKind::major; // A# major is written as Bb major too
+    t.page.setSettings (s);
+    EXPECT_EQ (t.page.rootSlider.getTextFromValue (58), "Bb2");
+    s.pattern.rootNote = 54; // F# major: sharps
+    t.page.setSettings (s);
+    EXPECT_EQ (t.page.rootSlider.getTextFromValue (54), "F#2");
+    EXPECT_EQ (t.page.grid.noteText (0), "A") << "F# plus three semitones";
+}
+
+TEST (SequencerPage, TheChosenPatternOfTheUsersIsRenamedOrDeletedFromItsMenu)
+{
+    juce::TemporaryFile place;
+    const auto folder = place.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    Page t;
+    t.page.setUserPatternFolder (folder);
+    SequencerSettings s;
+    s.enabled = true;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", s.pattern));
+    s.pattern.steps[0].accent = ! s.pattern.steps[0].accent; // no factory pattern
+    t.page.setSettings (s);
+    ASSERT_TRUE (t.page.savePatternAs ("Mine"));
+    ASSERT_TRUE (t.page.savePatternAs ("Taken"));
+    ASSERT_TRUE (t.page.savePatternAs ("Mine", true));
+    ASSERT_EQ (t.page.chosenUserPattern(), "Mine");
+
+    const auto itemEnabled = [&t] (int id)
+    {
+        for (int i = 0; i < t.page.patternBox.getNumItems(); ++i)
+            if (t.page.patternBox.getItemId (i) == id)
+                return t.page.patternBox.isItemEnabled (id);
+        return false;
+    };
+    EXPECT_TRUE (itemEnabled (brelvanix::ui::PatternBox::renameItemId));
+    EXPECT_TRUE (itemEnabled (brelvanix::ui::PatternBox::deleteItemId));
+
+    const UserPatterns store (folder);
+    EXPECT_TRUE (t.page.renameChosenPattern ("Slides"));
+    EXPECT_EQ (store.names(), juce::StringArray ({ "Slides", "Taken" }));
+    EXPECT_EQ (t.page.chosenUserPattern(), "Slides") << "the menu names it by its new name";
+    EXPECT_EQ (t.page.getSettings().pattern, s.pattern) << "the line is left as it is";
+
+    EXPECT_TRUE (t.page.deleteChosenPattern());
+    EXPECT_EQ (store.names(), juce::StringArray ({ "Taken" }));
+    EXPECT_EQ (t.page.chosenUserPattern(), "");
+    EXPECT_EQ (t.page.getSettings().pattern, s.pattern) << "deleting the file keeps the line";
+    EXPECT_FALSE (itemEnabled (brelvanix::ui::PatternBox::renameItemId)) << "nothing of the user's is shown now";
+    EXPECT_FALSE (itemEnabled (brelvanix::ui::PatternBox::deleteItemId));
+    EXPECT_FALSE (t.page.deleteChosenPattern());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 }

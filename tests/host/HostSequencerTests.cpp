@@ -55,10 +55,12 @@ void setInstrumentTree (juce::AudioPluginInstance& plugin, const juce::XmlElemen
     plugin.setStateInformation (state.getData(), (int) state.getSize());
 }
 
-// Renders `samples` samples from the transport's current position on, the MIDI given by sample.
+// Renders `samples` samples from the transport's current position on, the MIDI given by sample
+// (counted from that position, which a stopped transport keeps).
 std::vector<float> render (juce::AudioPluginInstance& plugin, Transport& transport, int samples,
                            const juce::MidiMessageSequence& midi = {})
 {
+    const auto from = transport.sample;
     std::vector<float> left;
     juce::AudioBuffer<float> buffer (2, block);
     for (int done = 0; done < samples; done += block)
@@ -69,7 +71,7 @@ std::vector<float> render (juce::AudioPluginInstance& plugin, Transport& transpo
         juce::MidiBuffer events;
         for (const auto* e : midi)
         {
-            const auto at = (juce::int64) e->message.getTimeStamp() - transport.sample;
+            const auto at = (juce::int64) e->message.getTimeStamp() - (from + done);
             if (at >= 0 && at < n)
                 events.addEvent (e->message, (int) at);
         }
@@ -119,7 +121,7 @@ struct HostedSequencer : HostedBrelvanix
 
     // The same line played from MIDI by an instance whose sequencer is off: note 48 at velocity 95
     // on each note step, held for half its step.
-    static juce::MidiMessageSequence sameLineAsMidi (int bars)
+    static juce::MidiMessageSequence sameLineAsMidi (int bars, int note = 48)
     {
         juce::MidiMessageSequence midi;
         juce::StringArray tokens;
@@ -127,8 +129,8 @@ struct HostedSequencer : HostedBrelvanix
         for (int k = 0; k < 16 * bars; ++k)
             if (tokens[k % 16] == "C")
             {
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 95), k * sixteenth);
-                midi.addEvent (juce::MidiMessage::noteOff (1, 48), k * sixteenth + sixteenth / 2);
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 95), k * sixteenth);
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), k * sixteenth + sixteenth / 2);
             }
         midi.sort();
         return midi;
@@ -204,6 +206,67 @@ TEST_F (HostedSequencer, WithTheTransportPlayingNotesStartOnTheSixteenthGridAndN
     for (size_t i = 2 * 48000; i < afterStop.size(); ++i)
         late = std::max (late, std::abs (afterStop[i]));
     EXPECT_LT (late, 1.0e-4f);
+    sequenced->releaseResources();
+    reference->releaseResources();
+}
+
+// Keys sound as with the sequencer off while the transport stands, and transpose the line while it
+// plays: the same output as the plain instance given the key's notes, or the transposed line.
+TEST_F (HostedSequencer, KeysSoundWithTheTransportStoppedAndTransposeTheLineWhileItPlays)
+{
+    auto sequenced = sequencedInstance();
+    ASSERT_NE (sequenced, nullptr);
+    prepare (*sequenced);
+    Transport referenceTransport;
+    auto reference = create (rate, block);
+    ASSERT_NE (reference, nullptr);
+    reference->setPlayHead (&referenceTransport);
+    reference->prepareToPlay (rate, block);
+    settle();
+    const int latency = sequenced->getLatencySamples();
+
+    auto worstDifference = [] (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        float worst = 0.0f;
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            worst = std::max (worst, std::abs (a[i] - b[i]));
+        return worst;
+    };
+    auto peakOf = [] (const std::vector<float>& v)
+    {
+        float peak = 0.0f;
+        for (float x : v)
+            peak = std::max (peak, std::abs (x));
+        return peak;
+    };
+
+    // Stopped: a key held for half a second, then let go.
+    transport.playing = false;
+    referenceTransport.playing = false;
+    juce::MidiMessageSequence key;
+    key.addEvent (juce::MidiMessage::noteOn (1, 65, (juce::uint8) 100), 1000);
+    key.addEvent (juce::MidiMessage::noteOff (1, 65), 25000);
+    const auto stoppedKey = render (*sequenced, transport, 48000, key);
+    const auto plainKey = render (*reference, referenceTransport, 48000, key);
+    EXPECT_GT (peakOf (stoppedKey), 0.05f) << "the key sounds with the transport stopped";
+    EXPECT_LE (worstDifference (stoppedKey, plainKey), 1.0e-6f) << "as it does with the sequencer off";
+    const auto silentAfter = render (*sequenced, transport, 3 * 48000);
+    EXPECT_LT (peakOf ({ silentAfter.begin() + 2 * 48000, silentAfter.end() }), 1.0e-4f) << "and its release ends it";
+    render (*reference, referenceTransport, 3 * 48000); // both instances with the same past
+
+    // Playing from beat 0 with F3 held from the first sample: the line five semitones up, the key
+    // itself silent.
+    transport.playing = true;
+    transport.sample = 0;
+    referenceTransport.playing = true;
+    referenceTransport.sample = 0;
+    const int length = 16 * sixteenth;
+    juce::MidiMessageSequence held;
+    held.addEvent (juce::MidiMessage::noteOn (1, 65, (juce::uint8) 100), 0);
+    const auto transposed = render (*sequenced, transport, length + latency, held);
+    const auto lineUp = render (*reference, referenceTransport, length + latency, sameLineAsMidi (1, 48 + 5));
+    EXPECT_GT (peakOf (lineUp), 0.05f);
+    EXPECT_LE (worstDifference (transposed, lineUp), 1.0e-6f) << "the held key transposes the line and plays no note of its own";
     sequenced->releaseResources();
     reference->releaseResources();
 }

@@ -128,6 +128,41 @@ TEST_F (SequencedProcessor, AHeldKeyTransposesInsteadOfSounding)
     EXPECT_EQ (voices().voices[0].targetNote, 48) << "back as written";
 }
 
+TEST_F (SequencedProcessor, WithNothingPlayingTheLineKeysSoundAsWithTheSequencerOff)
+{
+    // The transport stopped in a host, and the run switch off with no host position: keys play.
+    for (const bool hostPosition : { true, false })
+    {
+        BrelvanixProcessor fresh;
+        RunningPlayHead stopped;
+        stopped.playing = false;
+        stopped.hasPosition = hostPosition;
+        fresh.prepareToPlay (48000.0, 512);
+        fresh.setPlayHead (&stopped);
+        fresh.setSequencerSettings (sequencerPlaying ("C D#"));
+        juce::AudioBuffer<float> out (2, 512);
+        juce::MidiBuffer none;
+        fresh.processBlock (out, none);
+        ASSERT_EQ (fresh.getVoiceManager().noteCounter, 0u);
+
+        juce::MidiBuffer keys;
+        keys.addEvent (juce::MidiMessage::noteOn (1, 65, (juce::uint8) 100), 10);
+        fresh.processBlock (out, keys);
+        EXPECT_EQ (fresh.getVoiceManager().noteCounter, 1u) << "host position " << hostPosition;
+        EXPECT_EQ (fresh.getVoiceManager().voices[0].targetNote, 65) << "host position " << hostPosition;
+        for (int i = 0; i < 8; ++i)
+            fresh.processBlock (out, none);
+        EXPECT_GT (out.getMagnitude (0, 0, 512), 0.01f) << "the held key sounds, host position " << hostPosition;
+
+        juce::MidiBuffer release;
+        release.addEvent (juce::MidiMessage::noteOff (1, 65), 0);
+        fresh.processBlock (out, release);
+        EXPECT_EQ (fresh.getVoiceManager().voices[0].ampEnv.stage, EnvelopeStage::Release)
+            << "its release ends it, host position " << hostPosition;
+        fresh.setPlayHead (nullptr);
+    }
+}
+
 TEST_F (SequencedProcessor, WithNoHostPositionTheRunSwitchPlaysFromItsOwnClock)
 {
     head.hasPosition = false;
@@ -218,13 +253,16 @@ TEST (SequencerProcessorState, AMalformedSequencerElementRefusesTheWholeStateOrP
         EXPECT_EQ (p.getSequencerSettings(), s) << to;
     }
 
-    // A preset saved with the sequencer brings it back; one without it turns it off.
+    // A preset saved with the sequencer brings it back; one without it leaves the one there.
     p.presetManager.savePreset ("Mine/With Pattern");
     ASSERT_TRUE (p.presetManager.getFileForName ("Mine/With Pattern").existsAsFile());
     p.presetManager.resetToInit();
     EXPECT_EQ (p.getSequencerSettings(), s) << "Init resets the sound and leaves the pattern";
+    SequencerSettings other;
+    ASSERT_TRUE (makeFactoryPattern ("Slide City", other.pattern));
+    p.setSequencerSettings (other);
     ASSERT_TRUE (p.presetManager.loadPreset ("Factory/Bass/Knock Acid"));
-    EXPECT_EQ (p.getSequencerSettings(), SequencerSettings {});
+    EXPECT_EQ (p.getSequencerSettings(), other);
     ASSERT_TRUE (p.presetManager.loadPreset ("Mine/With Pattern"));
     EXPECT_EQ (p.getSequencerSettings(), s);
 }

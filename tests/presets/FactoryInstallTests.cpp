@@ -174,7 +174,7 @@ TEST_F (FactoryInstallTest, RestoreWritesTheBankByteForByteAsAFreshInstallWhatev
     }
 }
 
-TEST_F (FactoryInstallTest, EveryRestoredFactoryPresetLoadsWithTheSequencerOff)
+TEST_F (FactoryInstallTest, EveryRestoredFactoryPresetLoadsWithThePatternLeftAsItIs)
 {
     BrelvanixProcessor p;
     fillTheLiveState (p);
@@ -183,12 +183,13 @@ TEST_F (FactoryInstallTest, EveryRestoredFactoryPresetLoadsWithTheSequencerOff)
     for (const auto& preset : getFactoryPresets())
     {
         p.setSequencerSettings (sequencerOnWithAPattern());
-        ASSERT_TRUE (p.getSequencerSettings().enabled);
+        const auto before = p.getSequencerSettings();
+        ASSERT_TRUE (before.enabled);
 
         ASSERT_TRUE (p.presetManager.loadPreset ("Factory/" + preset.name)) << preset.name;
-        EXPECT_EQ (p.getSequencerSettings(), SequencerSettings()) << preset.name << " does not define the sequencer";
+        EXPECT_EQ (p.getSequencerSettings(), before) << preset.name << " carries no pattern: the one playing stays";
         const auto live = p.apvts.copyState();
-        EXPECT_FALSE (live.getChildWithName (SequencerState::elementType).isValid()) << preset.name;
+        EXPECT_TRUE (live.getChildWithName (SequencerState::elementType).isValid()) << preset.name;
         EXPECT_FALSE (live.getChildWithName ("NEWER_ELEMENT").isValid()) << preset.name;
         EXPECT_FALSE (live.getChildWithName ("ANOTHER_UNKNOWN_ELEMENT").isValid()) << preset.name;
     }

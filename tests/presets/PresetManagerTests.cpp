@@ -435,6 +435,56 @@ TEST_F (PresetLibraryTest, LoadingSetsUnnamedParametersToTheirDefaults)
     EXPECT_TRUE (p.apvts.copyState().getChildWithName ("Unknown").isValid());
 }
 
+TEST_F (PresetLibraryTest, APresetWithoutASequencerElementKeepsTheLiveOneAndOneWithItReplacesIt)
+{
+    TestProcessor p;
+    juce::ValueTree live ("SEQUENCER");
+    live.setProperty ("enabled", 1, nullptr);
+    live.setProperty ("steps", "C D# G", nullptr);
+    p.apvts.state.appendChild (live, nullptr);
+
+    writeFile ("Plain.bxpreset", "<Brelvanix><PARAM id=\"cutoff\" value=\"900\"/></Brelvanix>");
+    writeFile ("Lined.bxpreset", "<Brelvanix><PARAM id=\"cutoff\" value=\"700\"/><SEQUENCER enabled=\"0\" steps=\"F F\"/></Brelvanix>");
+
+    ASSERT_TRUE (p.presets.loadPreset ("Plain"));
+    auto kept = p.apvts.copyState().getChildWithName ("SEQUENCER");
+    ASSERT_TRUE (kept.isValid());
+    EXPECT_TRUE (kept.isEquivalentTo (live)) << kept.toXmlString();
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 900.0f, 0.01f);
+
+    ASSERT_TRUE (p.presets.loadPreset ("Lined"));
+    const auto state = p.apvts.copyState();
+    int elements = 0;
+    for (const auto& child : state)
+        elements += child.hasType ("SEQUENCER") ? 1 : 0;
+    EXPECT_EQ (elements, 1);
+    EXPECT_EQ (state.getChildWithName ("SEQUENCER").getProperty ("steps").toString(), "F F");
+    EXPECT_EQ ((int) state.getChildWithName ("SEQUENCER").getProperty ("enabled"), 0);
+}
+
+TEST_F (PresetLibraryTest, SavingTakesOnlyNamesEverySystemTakesAndOlderFilesStillLoad)
+{
+    TestProcessor p;
+    const struct { const char* name; bool saved; } cases[] = {
+        { "Bass/Deep One", true },  { "a:b", false },         { "CON", false },        { "Bass/nul", false },
+        { "Folder./Inside", false }, { "Folder /Inside", false }, { "Pipe|Name", false }, { "Quote\"d", false },
+        { "Star*", false },         { "Com1/Sound", false },  { "Lpt9.x", false },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (p.presets.nameWorksEverywhere (c.name), c.saved) << c.name;
+        EXPECT_EQ (p.presets.savePreset (c.name), c.saved) << c.name;
+    }
+    EXPECT_EQ (p.presets.getAllPresets(), juce::StringArray ({ "Bass/Deep One" }));
+
+   #if ! JUCE_WINDOWS
+    // A file of such a name that is already there (an older build saved it) keeps loading here.
+    writeFile ("Old:Name.bxpreset", "<Brelvanix><PARAM id=\"cutoff\" value=\"777\"/></Brelvanix>");
+    ASSERT_TRUE (p.presets.loadPreset ("Old:Name"));
+    EXPECT_NEAR (p.plain (ParamIDs::cutoff), 777.0f, 0.01f);
+   #endif
+}
+
 struct BadFileCase
 {
     const char* label;
@@ -642,13 +692,14 @@ INSTANTIATE_TEST_SUITE_P (Cases,
 //==============================================================================
 // Names Windows refuses or reads otherwise ("a:b" would be a hidden stream of the file "a", "CON" the
 // console, and "Bass." the folder "Bass"): there they name no preset, so saving writes nothing and
-// changes nothing, as for a name outside the folder. Elsewhere the file system takes them, so presets
-// saved under such names on Linux keep saving, listing and loading.
+// changes nothing, as for a name outside the folder. Saving refuses them on every system (a preset
+// saved on Linux must load on Windows); where the file system takes them, a file of such a name
+// that is already there (an older build's) keeps listing, loading and deleting.
 class WindowsRefusedNameTest : public PresetLibraryTest, public ::testing::WithParamInterface<const char*>
 {
 };
 
-TEST_P (WindowsRefusedNameTest, FailsCleanlyOnWindowsAndWorksWhereTheFileSystemTakesIt)
+TEST_P (WindowsRefusedNameTest, SavingFailsCleanlyEverywhereAndAnOlderFileWorksWhereTheFileSystemTakesIt)
 {
     TestProcessor p;
     const juce::String name (GetParam());
@@ -667,8 +718,11 @@ TEST_P (WindowsRefusedNameTest, FailsCleanlyOnWindowsAndWorksWhereTheFileSystemT
     EXPECT_FALSE (p.presets.deletePreset (name)) << name;
     EXPECT_EQ (p.presets.getAllPresets(), juce::StringArray ("Other"));
 #else
-    EXPECT_TRUE (p.presets.savePreset (name)) << name;
-    EXPECT_EQ (p.presets.getCurrentPresetName(), name);
+    EXPECT_FALSE (p.presets.savePreset (name)) << name;
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Kept");
+    EXPECT_EQ (filesBelow (home).size(), filesBefore) << name;
+
+    writeFile (name + ".bxpreset", "<Brelvanix><PARAM id=\"cutoff\" value=\"777\"/></Brelvanix>");
     EXPECT_EQ (filesBelow (home).size(), filesBefore + 1) << name;
     EXPECT_TRUE (p.presets.getAllPresets().contains (name)) << name;
     p.setPlain (ParamIDs::cutoff, 2000.0f);

@@ -88,6 +88,7 @@ TEST_F (PresetUndoTest, AHostRestoreTakesTheRestoredSoundAsUneditedAndLeavesTheU
     BrelvanixProcessor source;
     setPlain (source, ParamIDs::cutoff, 900.0f);
     source.presetManager.setCurrentPresetName ("Leads/Screamer");
+    source.presetManager.rememberLoadedSound(); // the sound as its preset's own, as after a save
     juce::MemoryBlock block;
     source.getStateInformation (block);
 

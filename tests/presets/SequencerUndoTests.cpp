@@ -153,7 +153,7 @@ TEST_F (SequencerUndoTest, TheRunSwitchIsNoStepNoEditAndUndoLeavesItAlone)
     EXPECT_EQ (p.getSequencerSettings().pattern, withPattern ("Slide City").pattern);
 }
 
-TEST_F (SequencerUndoTest, APresetLoadThatReplacesAnEditedPatternIsOneStepAndInitLeavesThePattern)
+TEST_F (SequencerUndoTest, APresetWithoutAPatternLeavesItAndOneWithAPatternReplacesItAsOneStep)
 {
     BrelvanixProcessor p;
     writeFile ("A Plain.bxpreset", presetText ({ { "cutoff", 1500.0 } }));
@@ -164,15 +164,16 @@ TEST_F (SequencerUndoTest, APresetLoadThatReplacesAnEditedPatternIsOneStepAndIni
     p.setSequencerSettings (edited, "Random pattern");
     ASSERT_TRUE (p.presetManager.soundDiffersFromPreset());
 
-    // The next preset has no pattern of its own: it replaces the edited one...
+    // The next preset has no pattern of its own: the edited one stays, and so does ON...
     writeFile ("B Plain.bxpreset", presetText ({ { "cutoff", 2500.0 } }));
     p.presetManager.loadNextPreset();
     ASSERT_EQ (p.presetManager.getCurrentPresetName(), "B Plain");
-    EXPECT_TRUE (sameSound (p.getSequencerSettings(), SequencerSettings {}));
-    EXPECT_FALSE (p.presetManager.soundDiffersFromPreset());
+    EXPECT_EQ (p.getSequencerSettings(), edited);
+    EXPECT_NEAR (p.apvts.getRawParameterValue (ParamIDs::cutoff)->load(), 2500.0f, 0.1f);
+    EXPECT_FALSE (p.presetManager.soundDiffersFromPreset()) << "the preset as loaded, with the pattern it left";
     EXPECT_EQ (undoName (p), "Load B Plain");
 
-    // ...as one step that brings it back, with the name and its edited mark.
+    // ...and undoing the load brings the name and its edited mark back with the same pattern.
     ASSERT_TRUE (EditHistory::undo (p.apvts));
     EXPECT_EQ (p.getSequencerSettings(), edited);
     EXPECT_EQ (p.presetManager.getCurrentPresetName(), "A Plain");
@@ -189,10 +190,44 @@ TEST_F (SequencerUndoTest, APresetLoadThatReplacesAnEditedPatternIsOneStepAndIni
     EXPECT_EQ (p.getSequencerSettings(), edited);
     EXPECT_TRUE (p.presetManager.soundDiffersFromPreset());
 
-    // And a preset saved with a pattern loads it, unedited, and undoes to the one before.
-    p.presetManager.savePreset ("With Pattern");
-    p.presetManager.loadPreset ("B Plain");
+    // A preset saved with a pattern loads it, unedited, over another one, as one undo step.
+    ASSERT_TRUE (p.presetManager.savePreset ("With Pattern"));
+    const auto other = withPattern ("Octave Pump");
+    p.setSequencerSettings (other, "Load pattern Octave Pump");
+    ASSERT_TRUE (p.presetManager.loadPreset ("B Plain"));
+    ASSERT_EQ (p.getSequencerSettings(), other);
     ASSERT_TRUE (p.presetManager.loadPreset ("With Pattern"));
     EXPECT_EQ (p.getSequencerSettings(), edited);
     EXPECT_FALSE (p.presetManager.soundDiffersFromPreset());
+    EXPECT_EQ (undoName (p), "Load With Pattern");
+    ASSERT_TRUE (EditHistory::undo (p.apvts));
+    EXPECT_EQ (p.getSequencerSettings(), other) << "one undo puts the pattern back with the preset";
+    EXPECT_EQ (p.presetManager.getCurrentPresetName(), "B Plain");
+}
+
+TEST_F (SequencerUndoTest, NoFactoryPresetTouchesThePatternAndSteppingMakesNoPatternSteps)
+{
+    BrelvanixProcessor p;
+    auto line = withPattern ("Slide City");
+    line.generator.seed = 43;
+    p.setSequencerSettings (line, "Random pattern");
+    const auto names = p.presetManager.getAllPresets();
+    int factory = 0;
+    for (const auto& name : names)
+    {
+        if (! PresetManager::isFactoryPreset (name))
+            continue;
+        ++factory;
+        ASSERT_TRUE (p.presetManager.loadPreset (name)) << name;
+        EXPECT_EQ (p.getSequencerSettings(), line) << name;
+        EXPECT_FALSE (p.presetManager.soundDiffersFromPreset()) << name;
+    }
+    EXPECT_EQ (factory, 25);
+    // Every load undone leaves the line as it is; the last undo takes the line itself away.
+    for (int i = 0; i < factory; ++i)
+    {
+        ASSERT_TRUE (EditHistory::undo (p.apvts));
+        EXPECT_EQ (p.getSequencerSettings(), line) << "undo " << i + 1;
+    }
+    EXPECT_EQ (undoName (p), "Random pattern");
 }

@@ -197,3 +197,36 @@ TEST_F (UserPatternsTest, FilesOfAnyVersionReadWhatThisBuildUnderstands)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("version"), "1");
 }
+
+TEST_F (UserPatternsTest, APatternIsDeletedOrRenamedAloneAndARefusalChangesNothing)
+{
+    const auto store = patterns();
+    ASSERT_TRUE (store.save ("Mine", slideCity()));
+    ASSERT_TRUE (store.save ("Other", Pattern {}));
+
+    // Refused: no such pattern, a name that is no name, a name another pattern has, no change.
+    const struct { const char* from; const char* to; } refused[] = {
+        { "Missing", "New" }, { "Mine", "a:b" }, { "Mine", "" }, { "Mine", "Other" }, { "Mine", "Mine" }, { "Mine", "../Out" },
+    };
+    for (const auto& r : refused)
+    {
+        EXPECT_FALSE (store.rename (r.from, r.to)) << r.from << " -> " << r.to;
+        EXPECT_EQ (store.names(), juce::StringArray ({ "Mine", "Other" })) << r.from << " -> " << r.to;
+    }
+    Pattern other;
+    ASSERT_TRUE (store.load ("Other", other));
+    EXPECT_EQ (other, Pattern {}) << "the pattern in the way stays as it was";
+
+    ASSERT_TRUE (store.rename ("Mine", "Slides"));
+    EXPECT_EQ (store.names(), juce::StringArray ({ "Other", "Slides" }));
+    Pattern moved;
+    ASSERT_TRUE (store.load ("Slides", moved));
+    EXPECT_EQ (moved, slideCity()) << "renamed, not rewritten";
+    ASSERT_TRUE (store.rename ("Slides", "SLIDES")) << "a change of case alone";
+    EXPECT_TRUE (store.names().contains ("SLIDES"));
+
+    EXPECT_FALSE (store.remove ("Missing"));
+    EXPECT_FALSE (store.remove ("../Other"));
+    ASSERT_TRUE (store.remove ("SLIDES"));
+    EXPECT_EQ (store.names(), juce::StringArray ({ "Other" }));
+}

@@ -112,3 +112,49 @@ TEST (SequencerEngine, PlayingStepFollowsThePatternAcrossItsLength)
     }
     EXPECT_EQ (shown, (std::vector<int> { 0, 1, 2, 0, 1, 2 }));
 }
+
+TEST (SequencerEngine, KeysTransposeOnlyWhileTheLinePlaysAndSoundWhileItStands)
+{
+    // hasPosition / hostPlaying / run switch: whether the line runs in that block, and so whether a
+    // key pressed in it is taken.
+    const struct { bool hasPosition, hostPlaying, runSwitch, takesKeys; const char* what; } cases[] = {
+        { true, true, false, true, "host playing" },
+        { true, false, false, false, "host stopped" },
+        { true, false, true, false, "host stopped, run switch on: the host's transport decides" },
+        { false, false, true, true, "no host position, run switch on" },
+        { false, false, false, false, "no host position, run switch off" },
+    };
+    for (const auto& c : cases)
+    {
+        SequencerEngine e;
+        Notes n;
+        auto settings = playing ("C C C C");
+        settings.running = c.runSwitch;
+        e.publish (settings);
+        const double bps = 2.0 / 48000.0;
+        e.beginBlock (c.hasPosition, c.hostPlaying, 0.0, bps, 64, n);
+        EXPECT_EQ (e.takeNoteOn (65), c.takesKeys) << c.what;
+        EXPECT_EQ (e.takeNoteOff (65), c.takesKeys) << c.what << ": the release goes where the press went";
+    }
+}
+
+TEST (SequencerEngine, AKeyPressedWhileTheLineStoodEndsItsOwnNoteAfterTheLineStarts)
+{
+    SequencerEngine e;
+    Notes n;
+    e.publish (playing ("C C C C"));
+    block (e, n, 0, 100, false);
+    EXPECT_FALSE (e.takeNoteOn (65)) << "stopped: the key sounds";
+    block (e, n, 0, 6000);
+    EXPECT_EQ (n.events.front(), std::make_pair (true, 48)) << "the line starts as written: the sounding key is no transposition";
+    EXPECT_FALSE (e.takeNoteOff (65)) << "its release ends the key's own note";
+    EXPECT_TRUE (e.takeNoteOn (62)) << "running: a key transposes";
+    n.events.clear();
+    block (e, n, 6000, 6000);
+    ASSERT_FALSE (n.events.empty());
+    EXPECT_EQ (n.events.front(), std::make_pair (true, 48 + 2));
+
+    block (e, n, 12000, 100, false);
+    EXPECT_TRUE (e.takeNoteOff (62)) << "held through the stop: its release is still the sequencer's";
+    EXPECT_FALSE (e.takeNoteOn (62)) << "pressed again while stopped: it sounds";
+}

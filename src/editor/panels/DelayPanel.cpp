@@ -1,7 +1,9 @@
 #include "editor/panels/DelayPanel.h"
 
 #include "editor/Palette.h"
+#include "fx/StereoDelay.h"
 #include "params/ParameterIDs.h"
+#include "params/ValueText.h"
 
 namespace brelvanix::ui
 {
@@ -27,6 +29,20 @@ void DelayPanel::refresh()
     const auto synced = isOn (ParamIDs::delaySync);
     setDimmed (ParamIDs::delayTime, synced);
     setDimmed (ParamIDs::delayDivision, ! synced);
+
+    // Synced, the greyed TIME shows the time the echo has at the tempo now, as the delay works it
+    // out (held to its longest time).
+    juce::String syncedTime;
+    if (synced)
+    {
+        const auto tempo = host.currentTempoBpm();
+        if (tempo > 0.0)
+        {
+            const auto ms = StereoDelay::beatsFor (choiceOf (ParamIDs::delayDivision)) * 60.0 / tempo * 1000.0;
+            syncedTime = ValueText::milliseconds ((float) std::min (ms, StereoDelay::longestSeconds * 1000.0));
+        }
+    }
+    showTextInstead (ParamIDs::delayTime, syncedTime);
 }
 
 } // namespace brelvanix::ui
