@@ -162,24 +162,33 @@ juce::String PatternBankGrid::tooltipFor (int slot) const
 //==============================================================================
 juce::PopupMenu PatternBankGrid::createSlotMenu (int slot)
 {
+    // Each item acts itself, so that the menu may outlive the strip: the page can close under it.
+    juce::Component::SafePointer<PatternBankGrid> self (this);
+    const auto item = [self, slot] (int id) {
+        return [self, slot, id] {
+            if (self != nullptr)
+                self->performSlotItem (slot, id);
+        };
+    };
+
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
     menu.addSectionHeader ("Slot " + slotName (slot));
-    menu.addItem (copyItem, "Copy");
-    menu.addItem (pasteItem, "Paste", processor.hasCopiedSlot());
-    menu.addItem (clearItem, "Clear", holdsPattern (slot));
-    menu.addItem (renameItem, "Rename...");
+    menu.addItem ("Copy", item (copyItem));
+    menu.addItem ("Paste", processor.hasCopiedSlot(), false, item (pasteItem));
+    menu.addItem ("Clear", holdsPattern (slot), false, item (clearItem));
+    menu.addItem ("Rename...", item (renameItem));
     menu.addSeparator();
 
     juce::PopupMenu factory;
     for (size_t i = 0; i < factoryPatterns.size(); ++i)
-        factory.addItem (firstFactoryItem + static_cast<int> (i), juce::String (std::string (factoryPatterns[i].name)));
+        factory.addItem (juce::String (std::string (factoryPatterns[i].name)), item (firstFactoryItem + static_cast<int> (i)));
     menu.addSubMenu ("Load factory pattern", factory);
 
     listedUserPatterns = userPatterns != nullptr ? userPatterns->names() : juce::StringArray();
     juce::PopupMenu yours;
     for (int i = 0; i < listedUserPatterns.size(); ++i)
-        yours.addItem (firstUserItem + i, listedUserPatterns[i]);
+        yours.addItem (listedUserPatterns[i], item (firstUserItem + i));
     menu.addSubMenu ("Load your pattern", yours, ! listedUserPatterns.isEmpty());
     return menu;
 }
@@ -357,13 +366,7 @@ void PatternBankGrid::Slot::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
     {
-        juce::Component::SafePointer<PatternBankGrid> self (&grid);
-        const int index = slot;
-        grid.createSlotMenu (slot).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                                  [self, index] (int item) {
-                                                      if (self != nullptr && item != 0)
-                                                          self->performSlotItem (index, item);
-                                                  });
+        grid.createSlotMenu (slot).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
         return;
     }
     if (e.getNumberOfClicks() == 1)

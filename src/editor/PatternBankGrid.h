@@ -40,7 +40,7 @@ public:
     // The window's timer calls it with each tick; the bank is read, under its lock, only then.
     void refresh (bool patternEdited = false);
 
-    // The slot's menu, as a right-click opens it (for tests: its items by id below).
+    // The slot's menu, as a right-click opens it; its items do what performSlotItem does.
     juce::PopupMenu createSlotMenu (int slot);
     void performSlotItem (int slot, int itemId);
     enum SlotItem

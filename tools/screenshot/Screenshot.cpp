@@ -176,8 +176,8 @@ int main (int argc, char** argv)
         processor.presetManager.rememberLoadedSound();
     }
 
-    // A bank in use: factory patterns in five slots, one named, a chain typed, A2 heard and A3
-    // waiting for the end of A2's pattern.
+    // A bank in use: factory patterns in five slots, A1 named, a chain typed, A2 heard and A1
+    // (the pattern asked for, which the page then shows) waiting for the end of A2's pattern.
     if (bankDemo)
     {
         const std::pair<int, const char*> loads[] = { { 1, "Acid Rain" }, { 2, "Night Drive" }, { 3, "Octave Pump" },
@@ -196,7 +196,7 @@ int main (int argc, char** argv)
         for (int block = 0; block < 4000 && processor.getPlayingSlot() != 1; ++block)
             render (processor, none, 1);
         processor.setSwitchBoundary (SwitchBoundary::patternEnd);
-        processor.selectSlot (2);
+        processor.selectSlot (0);
     }
 
     // As if the project had been saved at that zoom.
