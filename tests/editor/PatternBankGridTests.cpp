@@ -221,6 +221,8 @@ TEST_F (BankGridTest, ARightClickOpensTheSlotsMenuInTheWindowsLook)
 // marker's bank exactly, a second undo removing the marker.
 TEST_F (BankGridTest, CopyPasteClearRenameAndLoadThroughTheMenuAreEachOneUndoStep)
 {
+    if (! readyDesktop())
+        GTEST_SKIP() << "no display"; // the rename and chain dialogs and the refusal's note are windows
     struct Case
     {
         const char* what;
@@ -318,6 +320,8 @@ void typeIntoDialog (const juce::String& text)
 
 TEST_F (BankGridTest, TheSwitchByNoteAndChainControlsEditTheBankEachOneUndoStep)
 {
+    if (! readyDesktop())
+        GTEST_SKIP() << "no display"; // the rename and chain dialogs and the refusal's note are windows
     struct Case
     {
         const char* what;
@@ -428,6 +432,8 @@ TEST_F (BankGridTest, ExportMidiWritesTheChainInChainModeAndThePatternOtherwise)
 
 TEST_F (BankGridTest, ABankFileSavedAndLoadedBringsTheBankBackAsOneStepAndARefusedOneChangesNothing)
 {
+    if (! readyDesktop())
+        GTEST_SKIP() << "no display"; // the rename and chain dialogs and the refusal's note are windows
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("banks", "");
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile (juce::String ("Mine") + PatternBankFile::extension);
@@ -453,5 +459,6 @@ TEST_F (BankGridTest, ABankFileSavedAndLoadedBringsTheBankBackAsOneStepAndARefus
     ASSERT_TRUE (junk.replaceWithText ("<BrelvanixPattern/>"));
     EXPECT_FALSE (grid().loadBankFrom (junk));
     EXPECT_EQ (processor.getPatternBank(), cleared);
+    EXPECT_NE (awaitDialog(), nullptr) << "the refusal is told";
     folder.deleteRecursively();
 }
