@@ -349,11 +349,16 @@ void BrelvanixEditor::showSequencerPage (bool show)
         sequencerPage->setTempo (processorRef.getOwnTempo());
         sequencerPage->setHostClock (processorRef.hostGivesTempo());
         sequencerPage->onTempo = [this] (double bpm, bool settled) { processorRef.setOwnTempo (bpm, settled); };
+        auto bank = std::make_unique<brelvanix::ui::PatternBankGrid> (
+            processorRef, valueMenu, UserPatterns::folderBeside (processorRef.presetManager.getPresetFolder()));
+        bankGrid = bank.get();
+        sequencerPage->showBank (std::move (bank));
         sequencerPage->setBounds (sequencerPageArea);
         design.addAndMakeVisible (*sequencerPage);
     }
     else if (! show && sequencerPage != nullptr)
     {
+        bankGrid = nullptr;
         sequencerPage.reset();
         for (auto& hidden : hiddenBySequencerPage)
             if (hidden != nullptr)
@@ -366,6 +371,9 @@ void BrelvanixEditor::showSequencerPage (bool show)
 
 bool BrelvanixEditor::writePatternMidi (int bars, const juce::File& target) const
 {
+    // In chain mode the file is the song: the chain played through once, whatever the bar count.
+    if (const auto bank = processorRef.getPatternBank(); bank.chaining())
+        return PatternMidiFile::writeChain (bank, processorRef.getTempoBpm(), target);
     return PatternMidiFile::write (processorRef.getSequencerSettings().pattern, bars, processorRef.getTempoBpm(), target);
 }
 
@@ -402,11 +410,15 @@ void BrelvanixEditor::timerCallback()
 
     if (sequencerPage != nullptr)
     {
+        bool patternEdited = false;
         if (const auto changes = processorRef.getSequencerChangeCount(); changes != shownSequencerChanges)
         {
             shownSequencerChanges = changes;
             sequencerPage->setSettings (processorRef.getSequencerSettings());
+            patternEdited = true;
         }
+        if (bankGrid != nullptr)
+            bankGrid->refresh (patternEdited);
         sequencerPage->setPlayingStep (processorRef.getSequencerStep());
         sequencerPage->setHostClock (processorRef.hostGivesTempo());
     }

@@ -5,6 +5,7 @@
 #include "editor/AuditionKeyboard.h"
 #include "editor/Meter.h"
 #include "editor/ParameterMenu.h"
+#include "editor/PatternBankGrid.h"
 #include "editor/PatternMidiExport.h"
 #include "editor/Scope.h"
 #include "editor/SectionPanel.h"
@@ -113,6 +114,7 @@ public:
     // sections as always. The page exists only while it is shown.
     void showSequencerPage (bool show);
     brelvanix::ui::SequencerPage* getSequencerPage() noexcept { return sequencerPage.get(); }
+    brelvanix::ui::PatternBankGrid* getPatternBankGrid() noexcept { return bankGrid; }
     // What Export MIDI writes once the user has chosen the file: the pattern as it stands, at the
     // tempo of the last block (the host's, or the instrument's own where the host gives none).
     bool writePatternMidi (int bars, const juce::File& target) const;
@@ -184,6 +186,7 @@ private:
     std::array<PanelPlace, 11> panelLayout();
 
     std::unique_ptr<brelvanix::ui::SequencerPage> sequencerPage;
+    brelvanix::ui::PatternBankGrid* bankGrid = nullptr; // the page's own
     juce::Array<juce::Component::SafePointer<juce::Component>> hiddenBySequencerPage;
     uint32_t shownSequencerChanges = 0;
     // What the preset bar was last refreshed from (see presetBarOutOfDate).

@@ -813,6 +813,14 @@ void SequencerPage::paint (juce::Graphics& g)
     g.drawText ("GENERATOR", juce::Rectangle<float> (12.0f, 250.0f, 200.0f, 18.0f), juce::Justification::centredLeft);
 }
 
+void SequencerPage::showBank (std::unique_ptr<juce::Component> strip)
+{
+    bank = std::move (strip);
+    if (bank != nullptr)
+        addAndMakeVisible (*bank);
+    resized();
+}
+
 void SequencerPage::resized()
 {
     auto place = [] (juce::Label* label, juce::Component& c, int x, int y, int w) {
@@ -836,7 +844,10 @@ void SequencerPage::resized()
     place (barsCaption, barsBox, 930, 26, 60);
     exportButton.setBounds (1000, 40, 136, 22);
 
-    grid.setBounds (8, 70, pageWidth - 20, 172);
+    // The bank's strip above the steps, its slots starting where the steps do.
+    if (bank != nullptr)
+        bank->setBounds (8, 67, pageWidth - 20, 22);
+    grid.setBounds (8, 94, pageWidth - 20, 148);
 
     // Generator row.
     place (scaleCaption, scaleBox, 110, 250, 150);

@@ -112,6 +112,11 @@ public:
     // A new tempo; settled when no drag is under way any more (the moment to remember it).
     std::function<void (double bpm, bool settled)> onTempo;
 
+    // The pattern bank's strip (see PatternBankGrid), shown between the settings and the steps;
+    // the page owns it from then on.
+    void showBank (std::unique_ptr<juce::Component> strip);
+    juce::Component* getBank() const noexcept { return bank.get(); }
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -177,6 +182,7 @@ private:
     bool chosenIsUsers = false;
     juce::Component::SafePointer<juce::AlertWindow> saveDialog;
     bool hostClock = false;
+    std::unique_ptr<juce::Component> bank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerPage)
 };

@@ -100,7 +100,7 @@ int main (int argc, char** argv)
     if (args.isEmpty() || args[0].startsWith ("-"))
     {
         say (stderr, "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] "
-                     "[--sequencer [--pattern <name>]] [--zoom <percent>] [--scale <factor>] [--steady] "
+                     "[--sequencer [--pattern <name>] [--bank-demo]] [--zoom <percent>] [--scale <factor>] [--steady] "
                      "[--standalone] [--controllers]\n");
         return 2;
     }
@@ -121,6 +121,7 @@ int main (int argc, char** argv)
     const auto steady = args.contains ("--steady");
     const auto standalone = args.contains ("--standalone");
     const auto controllers = args.contains ("--controllers");
+    const auto bankDemo = sequencer && args.contains ("--bank-demo");
     const auto patternIndex = args.indexOf ("--pattern");
     const auto patternName = patternIndex > 0 ? args[patternIndex + 1]
                                               : juce::String (std::string (factoryPatterns.front().name));
@@ -173,6 +174,29 @@ int main (int argc, char** argv)
         processor.setSequencerSettings (sequencerSettings);
         // The pattern belongs to the sound the picture names, as if saved with it.
         processor.presetManager.rememberLoadedSound();
+    }
+
+    // A bank in use: factory patterns in five slots, A1 named, a chain typed, A2 heard and A1
+    // (the pattern asked for, which the page then shows) waiting for the end of A2's pattern.
+    if (bankDemo)
+    {
+        const std::pair<int, const char*> loads[] = { { 1, "Acid Rain" }, { 2, "Night Drive" }, { 3, "Octave Pump" },
+                                                      { 8, "Warehouse Stab" } };
+        for (const auto& [slot, name] : loads)
+        {
+            Pattern p;
+            if (makeFactoryPattern (name, p))
+                processor.loadPatternIntoSlot (slot, p, name);
+        }
+        processor.renameSlot (0, "Intro");
+        if (const auto chain = PatternChain::parse ("A1x2,A2,A3,B1x2"))
+            processor.setPatternChain (*chain);
+        processor.selectSlot (1);
+        juce::MidiBuffer none;
+        for (int block = 0; block < 4000 && processor.getPlayingSlot() != 1; ++block)
+            render (processor, none, 1);
+        processor.setSwitchBoundary (SwitchBoundary::patternEnd);
+        processor.selectSlot (0);
     }
 
     // As if the project had been saved at that zoom.
