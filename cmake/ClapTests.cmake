@@ -90,7 +90,9 @@ gtest_discover_tests(brelvanix_clap_editor_inside_tests DISCOVERY_MODE PRE_TEST 
 # the 56 parameters, an editor.
 find_program(BRELVANIX_QTRACTOR_PLUGIN_SCAN qtractor_plugin_scan
     PATHS /usr/lib/x86_64-linux-gnu/qtractor /usr/lib/qtractor NO_DEFAULT_PATH)
-if(BRELVANIX_QTRACTOR_PLUGIN_SCAN)
+# Qtractor is built without a sanitizer and cannot load a sanitized module (its runtime must come
+# first): it scans the Release build in the first stage of CI, as jalv and Ardour do.
+if(BRELVANIX_QTRACTOR_PLUGIN_SCAN AND NOT BRELVANIX_SANITIZE)
     add_test(NAME clap.qtractor.ScansTheInstrument
         COMMAND sh -c "rm -rf \"$2\" && mkdir -p \"$2\" && HOME=\"$2\" XDG_CONFIG_HOME=\"$2/.config\" && export HOME XDG_CONFIG_HOME && echo \"CLAP:$0\" | \"$1\""
             "$<TARGET_FILE:Brelvanix_CLAP>" "${BRELVANIX_QTRACTOR_PLUGIN_SCAN}" "${CMAKE_BINARY_DIR}/qtractor-scan-home")

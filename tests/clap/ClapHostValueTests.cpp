@@ -458,10 +458,13 @@ TEST_F (HostValuesInside, ProcessingAndFlushingParameterValuesAllocatesNothing)
     std::thread audio ([&] {
         // The counter itself sees an allocation on this thread.
         allocationsSeen = 0;
+        void* probe = nullptr;
         {
             CountAllocationsHere counting;
-            keep (std::malloc (16));
+            probe = std::malloc (16);
         }
+        keep (probe);
+        std::free (probe);
         EXPECT_EQ (allocationsSeen, 1);
         for (int pass = 0; pass < 3; ++pass)
             for (const auto& events : rounds)
