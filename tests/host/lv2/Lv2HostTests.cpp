@@ -340,17 +340,22 @@ TEST_F (Lv2Host, ReportsEveryValueAgainOnceTheHostRunsIt)
     plugin.run();
 
     // The report comes from the plug-in's own message thread, which the host cannot drive: keep
-    // running blocks until it has come (the bound is only a guard against a hang).
+    // running blocks until every value has come (the bound is only a guard against a hang). The
+    // message thread tells the values one after another while the host runs blocks, so the report
+    // may be spread over two blocks (under AddressSanitizer on loaded cores: 46 values, then 10).
+    const auto defaults = defaultsOfTheProcessor (reference);
     std::map<std::string, float> reported;
     const auto start = juce::Time::getMillisecondCounter();
-    while (reported.empty() && juce::Time::getMillisecondCounter() - start < (juce::uint32) brelvanix::test::eventBoundMs)
+    while (reported.size() < defaults.size()
+           && juce::Time::getMillisecondCounter() - start < (juce::uint32) brelvanix::test::eventBoundMs)
     {
-        reported = plugin.run();
-        if (reported.empty())
+        const auto block = plugin.run();
+        for (const auto& [id, value] : block)
+            reported[id] = value;
+        if (block.empty())
             juce::Thread::sleep (5);
     }
     ASSERT_FALSE (reported.empty()) << "no value reported again while the host ran the instrument";
-    const auto defaults = defaultsOfTheProcessor (reference);
     EXPECT_EQ (reported.size(), defaults.size());
     for (const auto& [id, value] : defaults)
     {
