@@ -64,6 +64,7 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     header.onUndo = [this] { undo(); };
     header.onRedo = [this] { redo(); };
     header.onControllers = [this] { showControllerPanel (controllerPanel == nullptr); };
+    header.getPresetBar().onBrowse = [this] { showPresetBrowser (presetBrowser == nullptr); };
 
     design.setOpaque (true);
     addAndMakeVisible (design);
@@ -284,6 +285,27 @@ void BrelvanixEditor::showControllerPanel (bool show)
     design.addAndMakeVisible (*controllerPanel);
     disableKeyboardFocus (*controllerPanel);
     design.addMouseListener (&pressBesideControllerPanel, true);
+}
+
+void BrelvanixEditor::showPresetBrowser (bool show)
+{
+    if (! show)
+    {
+        presetBrowser.reset();
+        return;
+    }
+    if (presetBrowser != nullptr)
+        return;
+
+    presetBrowser = std::make_unique<brelvanix::ui::PresetBrowser> (processorRef.presetManager,
+                                                                    brelvanix::ui::PresetFavourites (processorRef.presetManager));
+    // Removed from a later message: Close, Esc and Return come from inside the browser.
+    presetBrowser->onClose = [this] { juce::MessageManager::callAsync ([safe = SafePointer<BrelvanixEditor> (this)]
+                                                                       { if (safe != nullptr) safe->showPresetBrowser (false); }); };
+    presetBrowser->onPresetChanged = [this] { header.getPresetBar().refresh(); updateUndoButtons(); };
+    presetBrowser->onRestoreFactory = [this] { header.getPresetBar().showRestoreDialog(); };
+    presetBrowser->setBounds (presetBrowserPlace);
+    design.addAndMakeVisible (*presetBrowser);
 }
 
 void BrelvanixEditor::PressBeside::mouseDown (const juce::MouseEvent& e)

@@ -6,6 +6,7 @@
 #include "editor/Meter.h"
 #include "editor/ParameterMenu.h"
 #include "editor/PatternMidiExport.h"
+#include "editor/PresetBrowser.h"
 #include "editor/Scope.h"
 #include "editor/SectionPanel.h"
 #include "editor/Segmented.h"
@@ -109,6 +110,14 @@ public:
     brelvanix::ui::ControllerPanel* getControllerPanel() noexcept { return controllerPanel.get(); }
     brelvanix::ui::ControllerLearnView& getControllerLearnView() noexcept { return *controllerLearnView; }
 
+    // A click on the preset's name: the browser of every preset over the design, below the preset
+    // bar, or away again. It also closes with its Close button, Esc and Return (after loading).
+    void showPresetBrowser (bool show);
+    brelvanix::ui::PresetBrowser* getPresetBrowser() noexcept { return presetBrowser.get(); }
+    // Where the browser opens, in the design: below the preset bar, over the sections.
+    static inline const juce::Rectangle<int> presetBrowserPlace { 604, 64, brelvanix::ui::PresetBrowser::preferredWidth,
+                                                                  brelvanix::ui::PresetBrowser::preferredHeight };
+
     // The SEQ switch: the sequencer's page in place of the middle rows of the design, or the
     // sections as always. The page exists only while it is shown.
     void showSequencerPage (bool show);
@@ -203,6 +212,7 @@ private:
     std::unique_ptr<brelvanix::ui::WriteProblemNote> writeProblemNote;
     std::unique_ptr<brelvanix::ui::ControllerLearnView> controllerLearnView;
     std::unique_ptr<brelvanix::ui::ControllerPanel> controllerPanel;
+    std::unique_ptr<brelvanix::ui::PresetBrowser> presetBrowser;
     // Closes the panel on a press beside it.
     struct PressBeside : juce::MouseListener
     {

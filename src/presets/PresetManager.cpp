@@ -308,6 +308,57 @@ bool PresetManager::deletePreset (const juce::String& name)
     return file.deleteFile();
 }
 
+bool PresetManager::isPortablePresetName (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return false;
+
+    const auto levels = juce::StringArray::fromTokens (name, "/", {});
+
+    for (int i = 0; i < levels.size(); ++i)
+    {
+        const auto& level = levels[i];
+        if (level == "." || level == ".." || level.containsChar ('\\')
+            || windowsRefusesFileName (i == levels.size() - 1 ? level + extension : level))
+            return false;
+    }
+
+    return true;
+}
+
+PresetManager::RenameResult PresetManager::renamePreset (const juce::String& from, const juce::String& to)
+{
+    if (from == to)
+        return RenameResult::unchanged;
+
+    const juce::String factory (factoryFolder);
+    if (isFactoryPreset (from) || to == factory || to.startsWith (factory + "/"))
+        return RenameResult::factory;
+
+    const auto source = getFileForName (from);
+    if (source == juce::File() || ! source.existsAsFile())
+        return RenameResult::missing;
+
+    if (! isPortablePresetName (to))
+        return RenameResult::refusedName;
+
+    const auto target = getFileForName (to);
+    if (target == juce::File())
+        return RenameResult::refusedName;
+
+    // A change of letter case alone is the same file on a case-insensitive disk: that one may move.
+    if (target.exists() && ! target.getFullPathName().equalsIgnoreCase (source.getFullPathName()))
+        return RenameResult::taken;
+
+    if (! target.getParentDirectory().createDirectory() || ! source.moveFileTo (target))
+        return RenameResult::failed;
+
+    if (getCurrentPresetName() == from)
+        setCurrentPresetName (to);
+
+    return RenameResult::renamed;
+}
+
 PresetManager::Step PresetManager::loadNextPreset() { return loadNeighbour (1); }
 
 PresetManager::Step PresetManager::loadPreviousPreset() { return loadNeighbour (-1); }

@@ -46,6 +46,27 @@ public:
     // True when a preset file was deleted. The current name is left as it is.
     bool deletePreset (const juce::String& name);
 
+    // Moves a preset of the user's to another name (another folder included, made when missing). The
+    // new name must be portable (isPortablePresetName) and free; the instrument's own presets are never
+    // renamed, nor is anything moved into their folder. The current name follows its file; the sound
+    // and the edited mark stay as they are.
+    enum class RenameResult
+    {
+        renamed,
+        unchanged,    // the new name is the old one
+        missing,      // no preset file of the old name
+        factory,      // a factory preset, or a new name in the factory folder
+        refusedName,  // a name that could not be a preset file on every system
+        taken,        // a preset of the new name exists already
+        failed,       // the file system refused the move; the file stays where it was
+    };
+    RenameResult renamePreset (const juce::String& from, const juce::String& to);
+
+    // True for a name whose every level ("/" between them) Windows takes as a file or folder name
+    // (see windowsRefusesFileName), without "." or ".." levels: a preset of that name can be copied
+    // to any machine and loads there. Checked on every system, so that names behave the same everywhere.
+    bool isPortablePresetName (const juce::String& name) const;
+
     // The arrows: the next (or previous) preset in the sorted list, round the end, passing over any
     // that cannot be loaded (each is tried once at most, so a folder of damaged files ends the step).
     struct Step
