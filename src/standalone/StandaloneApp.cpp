@@ -1,12 +1,6 @@
 // The Standalone app: JUCE's plug-in window and audio setup, with the settings file vetted before
 // JUCE reads it (see StandaloneSettings.h). Built into the Standalone program only.
-#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
-
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "standalone/StandaloneWindow.h"
 
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneSignals.h"
@@ -39,7 +33,7 @@ public:
         // Before anything reads the settings: the window's holder loads them as it is made.
         const auto vetting = standalone_settings::vetSettingsFile (settingsFile);
 
-        window = std::make_unique<juce::StandaloneFilterWindow> (
+        window = std::make_unique<BrelvanixStandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.getUserSettings(), false);
@@ -86,7 +80,7 @@ public:
 private:
     juce::ApplicationProperties settings;
     juce::File settingsFile;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<BrelvanixStandaloneWindow> window;
     std::unique_ptr<StandaloneSignals> quitSignals;
 };
 } // namespace
