@@ -14,7 +14,11 @@
 // JUCE's plug-in client header names Component as a macro for its own sources; ours spell it out.
 #undef Component
 
+#include "editor/TypedNameChooser.h"
+#include "plugin/BrelvanixProcessor.h"
+
 #include <functional>
+#include <memory>
 
 // Why the window's own parts never take the keyboard: when the window gets the system's focus back
 // (after the Options menu, the audio settings or any other window), the framework hands the keyboard
@@ -49,4 +53,114 @@ public:
         };
         walk (*this);
     }
+
+    // What "Save current state..." proposes: the current preset's name (its last part, "Knock Acid")
+    // in the folder of the last state saved or loaded, the documents folder at first.
+    juce::File proposedStateFile() const
+    {
+        auto name = juce::String ("Brelvanix state");
+        if (auto* instrument = dynamic_cast<BrelvanixProcessor*> (pluginHolder->processor.get()))
+            name = instrument->presetManager.getCurrentPresetName().fromLastOccurrenceOf ("/", false, false);
+        // A name a file can take on every system.
+        name = juce::File::createLegalFileName (name).trim();
+        if (name.isEmpty())
+            name = "Brelvanix state";
+        return stateFolder().getChildFile (name + stateExtension);
+    }
+
+    static constexpr const char* stateExtension = ".bxstate";
+    static constexpr const char* lastStateKey = "lastStateFile"; // the key JUCE's own window keeps it under
+
+    brelvanix::ui::TypedNameChooser* getStateChooser() const noexcept { return stateChooser.get(); }
+
+    // Options' own items, as JUCE's window has them; saving and loading a state go through the
+    // instrument's chooser, which takes a typed name.
+    void askToSaveState()
+    {
+        stateChooser = std::make_unique<brelvanix::ui::TypedNameChooser> ("Save current state", proposedStateFile(), "*",
+                                                                        brelvanix::ui::TypedNameChooser::Mode::save,
+                                                                        &getLookAndFeel());
+        stateChooser->launch ([this] (const juce::File& picked)
+        {
+            if (picked == juce::File() || picked.isDirectory())
+                return;
+            // A typed name without an extension gets the state's own.
+            const auto chosen = picked.getFileExtension().isEmpty() ? picked.withFileExtension (stateExtension) : picked;
+            rememberStateFile (chosen);
+            juce::MemoryBlock data;
+            pluginHolder->processor->getStateInformation (data);
+            if (! chosen.replaceWithData (data.getData(), data.getSize()))
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "State Not Saved",
+                                                        "The state could not be written to " + chosen.getFullPathName()
+                                                            + ": the folder may be read-only or the disk full.");
+        });
+    }
+
+    void askToLoadState()
+    {
+        stateChooser = std::make_unique<brelvanix::ui::TypedNameChooser> ("Load a saved state", stateFolder(), "*",
+                                                                        brelvanix::ui::TypedNameChooser::Mode::open,
+                                                                        &getLookAndFeel());
+        stateChooser->launch ([this] (const juce::File& chosen)
+        {
+            if (chosen == juce::File() || ! chosen.existsAsFile())
+                return;
+            rememberStateFile (chosen);
+            juce::MemoryBlock data;
+            if (chosen.loadFileAsData (data))
+                pluginHolder->processor->setStateInformation (data.getData(), (int) data.getSize());
+            else
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "State Not Loaded",
+                                                        "The file " + chosen.getFullPathName() + " could not be read.");
+        });
+    }
+
+private:
+    juce::File stateFolder() const
+    {
+        if (auto* props = pluginHolder->settings.get())
+        {
+            // Where the last state went, whether that setting named a file or (from JUCE's own window,
+            // which proposed the documents folder itself as the file) a folder.
+            const auto path = props->getValue (lastStateKey);
+            if (juce::File::isAbsolutePath (path))
+            {
+                const juce::File last (path);
+                if (last.isDirectory())
+                    return last;
+                if (last.getParentDirectory().isDirectory())
+                    return last.getParentDirectory();
+            }
+        }
+        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    }
+
+    void rememberStateFile (const juce::File& file)
+    {
+        if (auto* props = pluginHolder->settings.get())
+            props->setValue (lastStateKey, file.getFullPathName());
+    }
+
+    // The Options button's menu.
+    void buttonClicked (juce::Button*) override
+    {
+        juce::PopupMenu menu;
+        const juce::Component::SafePointer<BrelvanixStandaloneWindow> safe (this);
+        menu.addItem ("Audio/MIDI Settings...", [safe] { if (safe != nullptr) safe->pluginHolder->showAudioSettingsDialog(); });
+        menu.addSeparator();
+        menu.addItem ("Save current state...", [safe] { if (safe != nullptr) safe->askToSaveState(); });
+        menu.addItem ("Load a saved state...", [safe] { if (safe != nullptr) safe->askToLoadState(); });
+        menu.addSeparator();
+        menu.addItem ("Reset to default state", [safe]
+        {
+            if (safe == nullptr)
+                return;
+            safe->resetToDefaultState();
+            // A new editor and content: their parts stay out of the focus as the first ones did.
+            safe->keepOutOfTheFocus();
+        });
+        menu.showMenuAsync (juce::PopupMenu::Options());
+    }
+
+    std::unique_ptr<brelvanix::ui::TypedNameChooser> stateChooser;
 };

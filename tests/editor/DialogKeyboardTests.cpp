@@ -323,3 +323,33 @@ TEST_F (PresetBrowserDialogTest, RenameTakesTheTypedName)
     EXPECT_TRUE (pumpUntil ([browser] { return hasTheKeyboard (&browser->getSearchField()); }))
         << "the search has the keyboard again once the dialog is gone";
 }
+
+TEST_F (DialogKeyboardTest, ExportMidiTakesTheTypedName)
+{
+    editor->showSequencerPage (true);
+    ASSERT_NE (editor->getSequencerPage(), nullptr);
+    auto* exportButton = findButtonByText<juce::TextButton> (*editor->getSequencerPage(), "Export MIDI");
+    ASSERT_NE (exportButton, nullptr);
+    ASSERT_TRUE (clickOn (*exportButton, 1)) << "the press reached Export MIDI";
+
+    juce::TextEditor* field = nullptr;
+    ASSERT_TRUE (pumpUntil ([&field]
+                            {
+                                auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+                                if (modal == nullptr)
+                                    return false;
+                                for (auto* chooser : findAll<juce::FileBrowserComponent> (*modal))
+                                    for (auto* child : chooser->getChildren())
+                                        if (auto* f = dynamic_cast<juce::TextEditor*> (child))
+                                            field = f;
+                                return field != nullptr && field->isShowing();
+                            }))
+        << "Export MIDI opens its chooser";
+    EXPECT_EQ (field->getText(), "Brelvanix pattern.mid");
+    typeInto (field, "My line");
+
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("My line.mid");
+    ASSERT_TRUE (pumpUntil ([file] { return file.getSize() > 0; })) << "Return wrote the typed name, with .mid added";
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Brelvanix pattern.mid").exists());
+    file.deleteFile();
+}

@@ -200,3 +200,39 @@ TEST_F (StandaloneOptionsDialogTest, AfterTheOptionsMenuAndAudioSettingsTypedVal
         }
     }
 }
+
+TEST_F (StandaloneOptionsDialogTest, SaveCurrentStateDialogProposesThePresetsNameAndTakesATypedOne)
+{
+    auto* processor = dynamic_cast<BrelvanixProcessor*> (window->getAudioProcessor());
+    ASSERT_NE (processor, nullptr);
+    ASSERT_TRUE (processor->presetManager.loadPreset ("Factory/Bass/Knock Acid"));
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.createDirectory());
+    EXPECT_EQ (window->proposedStateFile(), documents.getChildFile ("Knock Acid.bxstate"));
+
+    auto* options = optionsButton();
+    ASSERT_NE (options, nullptr);
+    ASSERT_TRUE (clickOn (*options, 1));
+    ASSERT_TRUE (pumpUntil (menuIsOpen));
+    ASSERT_TRUE (pickMenuItem ("Save current state..."));
+    ASSERT_TRUE (pumpUntil ([this] { return window->getStateChooser() != nullptr && window->getStateChooser()->getWindow()->isShowing(); }))
+        << "the item opens the chooser";
+
+    auto* field = window->getStateChooser()->getNameField();
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "Knock Acid.bxstate") << "the preset's name is proposed, not the folder's";
+    EXPECT_TRUE (pumpUntil ([field] { return keyboardIsWith (field); })) << "the name field has the keyboard without a click";
+    ASSERT_TRUE (runXdotool ({ "type", "--delay", "30", "Gig 27" }));
+    ASSERT_TRUE (pumpUntil ([field] { return field->getText() == "Gig 27"; })) << "it holds \"" << field->getText() << "\"";
+    ASSERT_TRUE (runXdotool ({ "key", "Return" }));
+
+    const auto saved = documents.getChildFile ("Gig 27.bxstate");
+    ASSERT_TRUE (pumpUntil ([saved] { return saved.getSize() > 0; })) << "Return saved under the typed name";
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    juce::MemoryBlock written;
+    ASSERT_TRUE (saved.loadFileAsData (written));
+    EXPECT_EQ (written, state);
+    EXPECT_EQ (window->proposedStateFile(), documents.getChildFile ("Knock Acid.bxstate")) << "the next one goes beside it";
+    saved.deleteFile();
+}
