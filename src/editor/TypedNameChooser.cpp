@@ -68,7 +68,13 @@ void TypedNameChooser::launch (std::function<void (const juce::File&)> done)
                                  }),
                              false);
     if (auto* field = getNameField())
+    {
         field->addKeyListener (&clickWatcher);
+        // Selected before the field takes the keyboard, so that the first key typed replaces the
+        // proposed name however soon it comes, and only once: the focus may still come and go while
+        // the window opens, and what was typed by then is never selected again.
+        field->selectAll();
+    }
     tryingSince = juce::Time::getMillisecondCounter();
     timerCallback();
     startTimer (retryIntervalMs);
@@ -92,13 +98,6 @@ void TypedNameChooser::timerCallback()
     if (! field->hasKeyboardFocus (false))
         field->grabKeyboardFocus();
 
-    // The proposed name is selected once, when the field first has the keyboard: what the user
-    // typed meanwhile is never selected again.
-    if (! selected && peer->isFocused() && field->hasKeyboardFocus (false))
-    {
-        field->selectAll();
-        selected = true;
-    }
 }
 
 void TypedNameChooser::stopTrying()

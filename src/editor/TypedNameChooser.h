@@ -63,7 +63,6 @@ private:
     std::unique_ptr<juce::FileChooserDialogBox> window;
     ClickWatcher clickWatcher { *this };
     juce::uint32 tryingSince = 0;
-    bool selected = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (TypedNameChooser)

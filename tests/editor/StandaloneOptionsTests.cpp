@@ -222,6 +222,12 @@ TEST_F (StandaloneOptionsDialogTest, SaveCurrentStateDialogProposesThePresetsNam
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getText(), "Knock Acid.bxstate") << "the preset's name is proposed, not the folder's";
     EXPECT_TRUE (pumpUntil ([field] { return keyboardIsWith (field); })) << "the name field has the keyboard without a click";
+    // Without a window manager the menu's window, going away as the chooser opens, hands the X focus
+    // back to the main window once more after the chooser took it, and a key typed in that moment is
+    // lost (the chooser takes the keyboard back at once). Desktops have a window manager, under which
+    // this suite runs a second time (dialogs-under-openbox.sh): the typing is checked there.
+    if (! runXdotool ({ "getactivewindow" }))
+        GTEST_SKIP() << "no window manager (xdotool getactivewindow fails): the typed name is checked under Openbox";
     ASSERT_TRUE (runXdotool ({ "type", "--delay", "30", "Gig 27" }));
     ASSERT_TRUE (pumpUntil ([field] { return field->getText() == "Gig 27"; })) << "it holds \"" << field->getText() << "\"";
     ASSERT_TRUE (runXdotool ({ "key", "Return" }));
