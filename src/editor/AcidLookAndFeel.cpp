@@ -61,6 +61,9 @@ AcidLookAndFeel::AcidLookAndFeel()
     setColour (juce::TooltipWindow::outlineColourId, Palette::tilt);
     setColour (juce::BubbleComponent::backgroundColourId, Palette::popup);
     setColour (juce::BubbleComponent::outlineColourId, Palette::tilt);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, Palette::accent.withAlpha (0.3f));
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, Palette::text);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, juce::Colours::white);
 
     liveInstances().add (this);
     juce::LookAndFeel::setDefaultLookAndFeel (this);
@@ -398,4 +401,48 @@ juce::Typeface::Ptr AcidLookAndFeel::getTypefaceForFont (const juce::Font& font)
         return face;
 
     return juce::LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+//==============================================================================
+void AcidLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&,
+                                          const juce::String& filename, juce::Image* icon,
+                                          const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                          bool isDirectory, bool isItemSelected, int,
+                                          juce::DirectoryContentsDisplayComponent& list)
+{
+    auto* listComponent = dynamic_cast<juce::Component*> (&list);
+    const auto colourOf = [this, listComponent] (int id)
+    { return listComponent != nullptr ? listComponent->findColour (id) : findColour (id); };
+
+    if (isItemSelected)
+        g.fillAll (colourOf (juce::DirectoryContentsDisplayComponent::highlightColourId));
+
+    constexpr int iconWidth = 32;
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin (*icon, 2, 2, iconWidth - 4, height - 4,
+                           juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, false);
+    else if (auto* image = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        image->drawWithin (g, juce::Rectangle<float> (2.0f, 2.0f, iconWidth - 4.0f, (float) height - 4.0f),
+                           juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+
+    const auto text = colourOf (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                               : juce::DirectoryContentsDisplayComponent::textColourId);
+    g.setColour (text);
+    g.setFont ((float) height * 0.7f);
+
+    if (width <= 450 || isDirectory)
+    {
+        g.drawFittedText (filename, iconWidth, 0, width - iconWidth, height, juce::Justification::centredLeft, 1);
+        return;
+    }
+
+    const auto sizeX = juce::roundToInt ((float) width * 0.7f);
+    const auto dateX = juce::roundToInt ((float) width * 0.8f);
+    g.drawFittedText (filename, iconWidth, 0, sizeX - iconWidth, height, juce::Justification::centredLeft, 1);
+
+    // Size and date a step quieter than the name, readable on the row's own background either way.
+    g.setFont ((float) height * 0.55f);
+    g.setColour (isItemSelected ? text : Palette::textDim);
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
 }

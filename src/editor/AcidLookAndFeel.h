@@ -57,6 +57,13 @@ public:
 
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
+    // A file chooser's row: the framework draws size and date in dark grey whatever the row's colours,
+    // unreadable on the instrument's dark panels; here every text of a row takes the row's colour.
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
     // The proportion of the slider's travel at which its value arc (or a bar's fill) starts: the
     // value in the slider's fillOriginProperty where it has one, else the zero point for a range
     // that runs from below zero to above it, the start of travel otherwise.

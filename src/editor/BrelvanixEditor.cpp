@@ -1,6 +1,7 @@
 #include "editor/BrelvanixEditor.h"
 
 #include "editor/ParameterMenu.h"
+#include "editor/PresetShortcuts.h"
 #include "plugin/QualityPreference.h"
 #include "plugin/BrelvanixProcessor.h"
 #include "plugin/EditorZoom.h"
@@ -64,6 +65,8 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     header.onUndo = [this] { undo(); };
     header.onRedo = [this] { redo(); };
     header.onControllers = [this] { showControllerPanel (controllerPanel == nullptr); };
+    header.onAbout = [this] { showAboutPanel (aboutPanel == nullptr); };
+    header.getPresetBar().onBrowse = [this] { showPresetBrowser (presetBrowser == nullptr); };
 
     design.setOpaque (true);
     addAndMakeVisible (design);
@@ -148,6 +151,32 @@ bool BrelvanixEditor::keyPressed (const juce::KeyPress& key)
     if (key == juce::KeyPress::escapeKey && controllerPanel != nullptr)
     {
         showControllerPanel (false);
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey && aboutPanel != nullptr)
+    {
+        showAboutPanel (false);
+        return true;
+    }
+    if (key == juce::KeyPress::escapeKey && presetBrowser != nullptr)
+    {
+        showPresetBrowser (false);
+        return true;
+    }
+
+    if (const auto* shortcut = brelvanix::ui::findPresetShortcut (key))
+    {
+        using Action = brelvanix::ui::PresetShortcut::Action;
+        auto& bar = header.getPresetBar();
+        switch (shortcut->action)
+        {
+            case Action::previous: bar.step (-1); break;
+            case Action::next: bar.step (1); break;
+            case Action::save: bar.showSaveDialog(); break;
+            case Action::browse: showPresetBrowser (true); break;
+        }
+        updateUndoButtons();
         return true;
     }
 
@@ -284,6 +313,46 @@ void BrelvanixEditor::showControllerPanel (bool show)
     design.addAndMakeVisible (*controllerPanel);
     disableKeyboardFocus (*controllerPanel);
     design.addMouseListener (&pressBesideControllerPanel, true);
+}
+
+void BrelvanixEditor::showPresetBrowser (bool show)
+{
+    if (! show)
+    {
+        presetBrowser.reset();
+        return;
+    }
+    if (presetBrowser != nullptr)
+        return;
+
+    presetBrowser = std::make_unique<brelvanix::ui::PresetBrowser> (processorRef.presetManager,
+                                                                    brelvanix::ui::PresetFavourites (processorRef.presetManager));
+    // Removed from a later message: Close, Esc and Return come from inside the browser.
+    presetBrowser->onClose = [this] { juce::MessageManager::callAsync ([safe = SafePointer<BrelvanixEditor> (this)]
+                                                                       { if (safe != nullptr) safe->showPresetBrowser (false); }); };
+    presetBrowser->onPresetChanged = [this] { header.getPresetBar().refresh(); updateUndoButtons(); };
+    presetBrowser->onRestoreFactory = [this] { header.getPresetBar().showRestoreDialog(); };
+    presetBrowser->setBounds (presetBrowserPlace);
+    design.addAndMakeVisible (*presetBrowser);
+}
+
+void BrelvanixEditor::showAboutPanel (bool show)
+{
+    if (! show)
+    {
+        aboutPanel.reset();
+        return;
+    }
+    if (aboutPanel != nullptr)
+        return;
+
+    aboutPanel = std::make_unique<brelvanix::ui::AboutPanel> (processorRef.presetManager.getPresetFolder());
+    aboutPanel->onClose = [this] { juce::MessageManager::callAsync ([safe = SafePointer<BrelvanixEditor> (this)]
+                                                                    { if (safe != nullptr) safe->showAboutPanel (false); }); };
+    aboutPanel->setBounds (aboutPanelPlace);
+    design.addAndMakeVisible (*aboutPanel);
+    // The keys stay with the window (Esc closes the panel); the text is still selectable by mouse.
+    disableKeyboardFocus (*aboutPanel);
 }
 
 void BrelvanixEditor::PressBeside::mouseDown (const juce::MouseEvent& e)

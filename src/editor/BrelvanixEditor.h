@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AboutPanel.h"
 #include "editor/AcidLookAndFeel.h"
 #include "editor/ArrowButton.h"
 #include "editor/AuditionKeyboard.h"
@@ -7,6 +8,7 @@
 #include "editor/ParameterMenu.h"
 #include "editor/PatternBankGrid.h"
 #include "editor/PatternMidiExport.h"
+#include "editor/PresetBrowser.h"
 #include "editor/Scope.h"
 #include "editor/SectionPanel.h"
 #include "editor/Segmented.h"
@@ -70,8 +72,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Ctrl+Z undoes, Ctrl+Shift+Z (or Ctrl+Y) redoes, while the editor's window has the keyboard;
-    // in the Standalone the computer keys play the audition keyboard.
+    // Ctrl+Z undoes, Ctrl+Shift+Z (or Ctrl+Y) redoes, while the editor's window has the keyboard, and
+    // the preset bar's shortcuts (PresetShortcuts.h) step, save and browse; in the Standalone the
+    // computer keys play the audition keyboard.
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void parentHierarchyChanged() override;
@@ -109,6 +112,21 @@ public:
     void showControllerPanel (bool show);
     brelvanix::ui::ControllerPanel* getControllerPanel() noexcept { return controllerPanel.get(); }
     brelvanix::ui::ControllerLearnView& getControllerLearnView() noexcept { return *controllerLearnView; }
+
+    // A click on the preset's name: the browser of every preset over the design, below the preset
+    // bar, or away again. It also closes with its Close button, Esc and Return (after loading).
+    void showPresetBrowser (bool show);
+    brelvanix::ui::PresetBrowser* getPresetBrowser() noexcept { return presetBrowser.get(); }
+    // Where the browser opens, in the design: below the preset bar, over the sections.
+    static inline const juce::Rectangle<int> presetBrowserPlace { 604, 64, brelvanix::ui::PresetBrowser::preferredWidth,
+                                                                  brelvanix::ui::PresetBrowser::preferredHeight };
+
+    // The "?" button: the About panel over the middle of the design, or away again (also with its
+    // Close button and Esc).
+    void showAboutPanel (bool show);
+    brelvanix::ui::AboutPanel* getAboutPanel() noexcept { return aboutPanel.get(); }
+    static inline const juce::Rectangle<int> aboutPanelPlace { 290, 110, brelvanix::ui::AboutPanel::preferredWidth,
+                                                               brelvanix::ui::AboutPanel::preferredHeight };
 
     // The SEQ switch: the sequencer's page in place of the middle rows of the design, or the
     // sections as always. The page exists only while it is shown.
@@ -207,6 +225,8 @@ private:
     std::unique_ptr<brelvanix::ui::WriteProblemNote> writeProblemNote;
     std::unique_ptr<brelvanix::ui::ControllerLearnView> controllerLearnView;
     std::unique_ptr<brelvanix::ui::ControllerPanel> controllerPanel;
+    std::unique_ptr<brelvanix::ui::PresetBrowser> presetBrowser;
+    std::unique_ptr<brelvanix::ui::AboutPanel> aboutPanel;
     // Closes the panel on a press beside it.
     struct PressBeside : juce::MouseListener
     {

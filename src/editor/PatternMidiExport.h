@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/TypedNameChooser.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -21,14 +23,18 @@ public:
     // window: what the chooser and the warning belong to, which owns this export.
     PatternMidiExport (juce::Component& window, Write write);
 
-    // Asks where to write that many bars ("Brelvanix pattern.mid" in the home folder to begin
-    // with); a name without the .mid extension gets it.
+    // Asks where to write that many bars ("Brelvanix pattern.mid" in the folder of the last export,
+    // the home folder at first); the name field takes the typing, and a name without the .mid
+    // extension gets it.
     void launch (int bars);
+    TypedNameChooser* getChooser() const noexcept { return chooser.get(); }
+    static constexpr const char* proposedName = "Brelvanix pattern.mid";
 
 private:
     juce::Component& window;
     Write write;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<TypedNameChooser> chooser;
+    juce::File lastFolder;
 };
 
 } // namespace brelvanix::ui

@@ -43,7 +43,14 @@ PresetBar::PresetBar (PresetManager& presetManager)
 
     refresh();
 
-    nameButton.onClick = [this] { showPresetMenu(); };
+    nameButton.onClick = [this]
+    {
+        if (onBrowse != nullptr && ! menuOnRightClick.popupPress)
+            onBrowse();
+        else
+            showPresetMenu();
+    };
+    nameButton.addMouseListener (&menuOnRightClick, false);
     prevButton.onClick = [this] { step (-1); };
     nextButton.onClick = [this] { step (1); };
     initButton.onClick = [this] { manager.resetToInit(); refresh(); };
@@ -53,6 +60,8 @@ PresetBar::PresetBar (PresetManager& presetManager)
 
 PresetBar::~PresetBar()
 {
+    nameButton.removeMouseListener (&menuOnRightClick);
+
     // A dialog belongs to the editor window it was opened from: it closes with it, as if
     // cancelled, and stops using the editor's look and feel before that goes away.
     for (auto& dialog : openDialogs)

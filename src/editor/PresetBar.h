@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class PresetManager;
@@ -23,6 +24,9 @@ public:
     void resized() override;
 
     void showPresetMenu();
+    // What a click on the name does: the editor's preset browser when the editor set one, else the
+    // preset menu (which a right-click on the name always opens).
+    std::function<void()> onBrowse;
     void showSaveDialog();
     void showDeleteDialog();
 
@@ -107,6 +111,12 @@ private:
     // The presets the user has been told cannot be loaded, and the arrows' note while it is open.
     juce::StringArray toldUnloadable;
     juce::Component::SafePointer<juce::AlertWindow> passedOverNote;
+    // Whether the press on the name was a right-click (the menu) or a plain one (the browser).
+    struct PressKind : juce::MouseListener
+    {
+        void mouseDown (const juce::MouseEvent& e) override { popupPress = e.mods.isPopupMenu(); }
+        bool popupPress = false;
+    } menuOnRightClick;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

@@ -284,7 +284,8 @@ bool PresetManager::nameWorksEverywhere (const juce::String& name) const
     juce::StringArray levels;
     levels.addTokens (name, "/", {});
     for (int i = 0; i < levels.size(); ++i)
-        if (windowsRefusesFileName (i == levels.size() - 1 ? levels[i] + extension : levels[i]))
+        if (levels[i] == "." || levels[i] == ".."
+            || windowsRefusesFileName (i == levels.size() - 1 ? levels[i] + extension : levels[i]))
             return false;
     return true;
 }
@@ -322,6 +323,39 @@ bool PresetManager::deletePreset (const juce::String& name)
         return false;
 
     return file.deleteFile();
+}
+
+PresetManager::RenameResult PresetManager::renamePreset (const juce::String& from, const juce::String& to)
+{
+    if (from == to)
+        return RenameResult::unchanged;
+
+    const juce::String factory (factoryFolder);
+    if (isFactoryPreset (from) || to == factory || to.startsWith (factory + "/"))
+        return RenameResult::factory;
+
+    const auto source = getFileForName (from);
+    if (source == juce::File() || ! source.existsAsFile())
+        return RenameResult::missing;
+
+    if (! nameWorksEverywhere (to))
+        return RenameResult::refusedName;
+
+    const auto target = getFileForName (to);
+    if (target == juce::File())
+        return RenameResult::refusedName;
+
+    // A change of letter case alone is the same file on a case-insensitive disk: that one may move.
+    if (target.exists() && ! target.getFullPathName().equalsIgnoreCase (source.getFullPathName()))
+        return RenameResult::taken;
+
+    if (! target.getParentDirectory().createDirectory() || ! source.moveFileTo (target))
+        return RenameResult::failed;
+
+    if (getCurrentPresetName() == from)
+        setCurrentPresetName (to);
+
+    return RenameResult::renamed;
 }
 
 PresetManager::Step PresetManager::loadNextPreset() { return loadNeighbour (1); }

@@ -49,6 +49,23 @@ public:
     // True when a preset file was deleted. The current name is left as it is.
     bool deletePreset (const juce::String& name);
 
+    // Moves a preset of the user's to another name (another folder included, made when missing). The
+    // new name must work everywhere (nameWorksEverywhere) and be free; the instrument's own presets are never
+    // renamed, nor is anything moved into their folder. The current name follows its file; the sound
+    // and the edited mark stay as they are.
+    enum class RenameResult
+    {
+        renamed,
+        unchanged,    // the new name is the old one
+        missing,      // no preset file of the old name
+        factory,      // a factory preset, or a new name in the factory folder
+        refusedName,  // a name that could not be a preset file on every system
+        taken,        // a preset of the new name exists already
+        failed,       // the file system refused the move; the file stays where it was
+    };
+    RenameResult renamePreset (const juce::String& from, const juce::String& to);
+
+
     // The arrows: the next (or previous) preset in the sorted list, round the end, passing over any
     // that cannot be loaded (each is tried once at most, so a folder of damaged files ends the step).
     struct Step
@@ -91,7 +108,8 @@ public:
     juce::File getFileForName (const juce::String& name) const;
 
     // True when the name can be a preset on every system the instrument runs on: every level of it
-    // passes Windows' rule (see windowsRefusesFileName), so that a preset saved here loads there
+    // passes Windows' rule (see windowsRefusesFileName) and none is "." or "..", so that a preset
+    // saved here loads there
     // too. Saving takes only such names, on every system; presets of other names that are already
     // in the folder (saved by an older build, or by hand) keep loading where the system takes them.
     bool nameWorksEverywhere (const juce::String& name) const;

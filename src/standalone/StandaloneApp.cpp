@@ -1,16 +1,6 @@
 // The Standalone app: JUCE's plug-in window and audio setup, with the settings file vetted before
 // JUCE reads it (see StandaloneSettings.h). Built into the Standalone program only.
-// Before JUCE's module header, which defines Component as a macro.
-#include "editor/ResetQuestion.h"
-#include "plugin/BrelvanixProcessor.h"
-
-#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
-
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "standalone/StandaloneWindow.h"
 
 #include "standalone/RepaintWithoutVBlank.h"
 #include "standalone/StandaloneSettings.h"
@@ -18,66 +8,6 @@
 
 namespace
 {
-// JUCE's window, except that "Reset to default state" asks first and offers to reset only the
-// sound: JUCE's own reset makes the instrument afresh, which loses the pattern and the undo history
-// at one click.
-class BrelvanixStandaloneWindow : public juce::StandaloneFilterWindow
-{
-public:
-    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
-
-private:
-    enum MenuItem
-    {
-        audioSettings = 1,
-        saveState,
-        loadState,
-        resetState, // JUCE's numbers, which handleMenuResult reads
-    };
-
-    // The Options button: JUCE's menu, with the question before a reset.
-    void buttonClicked (juce::Button*) override
-    {
-        juce::PopupMenu m;
-        m.addItem (audioSettings, TRANS ("Audio/MIDI Settings..."));
-        m.addSeparator();
-        m.addItem (saveState, TRANS ("Save current state..."));
-        m.addItem (loadState, TRANS ("Load a saved state..."));
-        m.addSeparator();
-        m.addItem (resetState, TRANS ("Reset to default state..."));
-        m.showMenuAsync (juce::PopupMenu::Options(),
-                         [safe = Component::SafePointer<BrelvanixStandaloneWindow> (this)] (int result)
-                         {
-                             if (safe != nullptr && result != 0)
-                                 safe->menuPicked (result);
-                         });
-    }
-
-    void menuPicked (int result)
-    {
-        if (result != resetState)
-        {
-            handleMenuResult (result);
-            return;
-        }
-        using brelvanix::ui::ResetQuestion;
-        ResetQuestion::ask (getContentComponent(), [safe = Component::SafePointer<BrelvanixStandaloneWindow> (this)] (ResetQuestion::Choice choice)
-        {
-            if (safe == nullptr)
-                return;
-            if (choice == ResetQuestion::resetAll)
-            {
-                safe->resetToDefaultState();
-            }
-            else if (choice == ResetQuestion::resetSound)
-            {
-                if (auto* instrument = dynamic_cast<BrelvanixProcessor*> (safe->getAudioProcessor()))
-                    ResetQuestion::resetTheSound (instrument->presetManager);
-            }
-        });
-    }
-};
-
 class BrelvanixStandaloneApp : public juce::JUCEApplication
 {
 public:
@@ -151,7 +81,7 @@ public:
 private:
     juce::ApplicationProperties settings;
     juce::File settingsFile;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<BrelvanixStandaloneWindow> window;
     std::unique_ptr<StandaloneSignals> quitSignals;
     std::unique_ptr<RepaintWithoutVBlank> repaints; // Windows only
 };

@@ -7,6 +7,8 @@
 
 #include "editor/OnScreenEditor.h"
 #include "editor/PresetBar.h"
+#include "editor/PresetBrowser.h"
+#include "editor/PresetFavourites.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +78,7 @@ protected:
     // control (lost between xdotool, the server and the window manager) is now sent again, at most
     // twice, and a press that arrives and does nothing is the editor's fault, which the test's
     // next check fails on.
-    bool clickOn (juce::Component& control, int mouseButton)
+    bool clickOn (juce::Component& control, int mouseButton, std::optional<juce::Point<int>> pointInControl = {})
     {
         struct PressCounter final : juce::MouseListener
         {
@@ -85,7 +87,7 @@ protected:
         } counter;
         control.addMouseListener (&counter, true);
 
-        const auto at = editor->getLocalArea (&control, control.getLocalBounds()).getCentre();
+        const auto at = editor->getLocalPoint (&control, pointInControl.value_or (control.getLocalBounds().getCentre()));
         const auto window = (juce::uint64) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
         bool pressed = false;
         for (int attempt = 0; attempt < 3 && ! pressed; ++attempt)
@@ -203,4 +205,162 @@ TEST_F (DialogKeyboardTest, TheTypeAValueDialogTakesTypingAtOnce)
 
     const auto applied = [this] { return processor.apvts.getRawParameterValue ("lfoWave")->load() == 4.0f; };
     EXPECT_TRUE (pumpUntil (applied)) << "the typed value, then Return, set the LFO shape";
+}
+
+//==============================================================================
+namespace
+{
+class PresetBrowserDialogTest : public DialogKeyboardTest
+{
+protected:
+    juce::TextButton& presetName()
+    {
+        for (auto* button : findAll<juce::TextButton> (*editor))
+            if (button->getTooltip() == "Choose a preset")
+                return *button;
+        ADD_FAILURE() << "no preset name in the bar";
+        return *findAll<juce::TextButton> (*editor).front();
+    }
+
+    // Opens the browser with a click on the name, as a musician would; null when it did not open.
+    brelvanix::ui::PresetBrowser* openBrowser()
+    {
+        if (! clickOn (presetName(), 1))
+            return nullptr;
+        pumpUntil ([this] { return editor->getPresetBrowser() != nullptr; });
+        return editor->getPresetBrowser();
+    }
+
+    // The user's presets and stars made here go, so that the tests after these find the factory's alone.
+    void TearDown() override
+    {
+        DialogKeyboardTest::TearDown();
+        const auto folder = processor.presetManager.getPresetFolder();
+        for (const auto& made : { "Live", "Gigs" })
+            folder.getChildFile (made).deleteRecursively();
+        brelvanix::ui::PresetFavourites (processor.presetManager).set ("Factory/Bass/Knock Acid", false);
+    }
+
+    bool key (const juce::String& name) { return xdotool ({ "key", name }); }
+    juce::String current() const { return processor.presetManager.getCurrentPresetName(); }
+};
+} // namespace
+
+TEST_F (PresetBrowserDialogTest, SearchAndReturnLoadTheTypedPreset)
+{
+    auto* browser = openBrowser();
+    ASSERT_NE (browser, nullptr) << "a click on the preset's name opens the browser";
+    auto& field = browser->getSearchField();
+    EXPECT_TRUE (pumpUntil ([&field] { return hasTheKeyboard (&field); })) << "the search has the keyboard without a click";
+
+    ASSERT_TRUE (xdotool ({ "type", "--delay", "30", "knock" }));
+    const auto onlyKnock = [browser]
+    {
+        return browser->getShownEntries().size() == 1 && browser->getShownEntries()[0].name == "Factory/Bass/Knock Acid";
+    };
+    ASSERT_TRUE (pumpUntil (onlyKnock)) << "typing filtered the list; shown: " << browser->getShownEntries().size();
+    EXPECT_NE (current(), "Factory/Bass/Knock Acid") << "typing loads nothing";
+
+    ASSERT_TRUE (key ("Return"));
+    EXPECT_TRUE (pumpUntil ([this] { return current() == "Factory/Bass/Knock Acid" && editor->getPresetBrowser() == nullptr; }))
+        << "Return loaded the match and closed the browser; current: " << current();
+}
+
+TEST_F (PresetBrowserDialogTest, ArrowsAuditionAndEscapeCloses)
+{
+    ASSERT_TRUE (processor.presetManager.loadPreset ("Factory/Bass/Knock Acid"));
+    const auto all = processor.presetManager.getAllPresets();
+    const auto at = all.indexOf ("Factory/Bass/Knock Acid");
+    ASSERT_TRUE (at > 0 && at + 1 < all.size());
+
+    auto* browser = openBrowser();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getSelectedName(), "Factory/Bass/Knock Acid") << "the current preset is selected on opening";
+    ASSERT_TRUE (pumpUntil ([browser] { return hasTheKeyboard (&browser->getSearchField()); }));
+
+    ASSERT_TRUE (key ("Down"));
+    EXPECT_TRUE (pumpUntil ([this, &all, at] { return current() == all[at + 1]; })) << "Down auditions the next; current: " << current();
+    ASSERT_TRUE (key ("Up"));
+    ASSERT_TRUE (key ("Up"));
+    EXPECT_TRUE (pumpUntil ([this, &all, at] { return current() == all[at - 1]; })) << "Up twice; current: " << current();
+    EXPECT_NE (editor->getPresetBrowser(), nullptr) << "auditioning keeps it open";
+
+    ASSERT_TRUE (key ("Escape"));
+    EXPECT_TRUE (pumpUntil ([this] { return editor->getPresetBrowser() == nullptr; })) << "Esc closes it";
+    EXPECT_EQ (current(), all[at - 1]) << "Esc keeps what was auditioned";
+}
+
+TEST_F (PresetBrowserDialogTest, AClickOnTheStarKeepsItForTheUser)
+{
+    auto* browser = openBrowser();
+    ASSERT_NE (browser, nullptr);
+    browser->setSearchText ("knock");
+    ASSERT_EQ (browser->getShownEntries().size(), (size_t) 1);
+    EXPECT_FALSE (browser->getShownEntries()[0].favourite);
+
+    const auto row = browser->getList().getRowPosition (0, true);
+    ASSERT_FALSE (row.isEmpty());
+    ASSERT_TRUE (clickOn (browser->getList(), 1,
+                          juce::Point<int> (row.getX() + brelvanix::ui::PresetBrowser::starColumnWidth / 2, row.getCentreY())));
+
+    const brelvanix::ui::PresetFavourites stars (processor.presetManager);
+    EXPECT_TRUE (pumpUntil ([&stars] { return stars.contains ("Factory/Bass/Knock Acid"); })) << "the star is kept";
+    EXPECT_TRUE (browser->getShownEntries()[0].favourite);
+    EXPECT_NE (current(), "Factory/Bass/Knock Acid") << "a click on the star loads nothing";
+    EXPECT_TRUE (hasTheKeyboard (&browser->getSearchField())) << "the search keeps the keyboard";
+}
+
+TEST_F (PresetBrowserDialogTest, RenameTakesTheTypedName)
+{
+    ASSERT_TRUE (processor.presetManager.savePreset ("Live/Set 1"));
+    auto* browser = openBrowser();
+    ASSERT_NE (browser, nullptr);
+    ASSERT_EQ (browser->getSelectedName(), "Live/Set 1");
+
+    auto* rename = findButtonByText<juce::TextButton> (*browser, "Rename...");
+    ASSERT_NE (rename, nullptr);
+    ASSERT_TRUE (clickOn (*rename, 1));
+    ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() != nullptr; })) << "Rename... opens its dialog";
+    auto* dialog = frontAlertWindow();
+    ASSERT_EQ (dialog->getName(), "Rename Preset");
+
+    typeInto (dialog->getTextEditor ("name"), "Gigs/Opener");
+
+    const auto file = processor.presetManager.getFileForName ("Gigs/Opener");
+    ASSERT_TRUE (pumpUntil ([file] { return file.existsAsFile(); })) << "the typed name, then Return, renamed it";
+    EXPECT_FALSE (processor.presetManager.getFileForName ("Live/Set 1").exists());
+    EXPECT_EQ (current(), "Gigs/Opener");
+    EXPECT_TRUE (pumpUntil ([browser] { return browser->getSelectedName() == "Gigs/Opener"; }));
+    EXPECT_TRUE (pumpUntil ([browser] { return hasTheKeyboard (&browser->getSearchField()); }))
+        << "the search has the keyboard again once the dialog is gone";
+}
+
+TEST_F (DialogKeyboardTest, ExportMidiTakesTheTypedName)
+{
+    editor->showSequencerPage (true);
+    ASSERT_NE (editor->getSequencerPage(), nullptr);
+    auto* exportButton = findButtonByText<juce::TextButton> (*editor->getSequencerPage(), "Export MIDI");
+    ASSERT_NE (exportButton, nullptr);
+    ASSERT_TRUE (clickOn (*exportButton, 1)) << "the press reached Export MIDI";
+
+    juce::TextEditor* field = nullptr;
+    ASSERT_TRUE (pumpUntil ([&field]
+                            {
+                                auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+                                if (modal == nullptr)
+                                    return false;
+                                for (auto* chooser : findAll<juce::FileBrowserComponent> (*modal))
+                                    for (auto* child : chooser->getChildren())
+                                        if (auto* f = dynamic_cast<juce::TextEditor*> (child))
+                                            field = f;
+                                return field != nullptr && field->isShowing();
+                            }))
+        << "Export MIDI opens its chooser";
+    EXPECT_EQ (field->getText(), "Brelvanix pattern.mid");
+    typeInto (field, "My line");
+
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("My line.mid");
+    ASSERT_TRUE (pumpUntil ([file] { return file.getSize() > 0; })) << "Return wrote the typed name, with .mid added";
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Brelvanix pattern.mid").exists());
+    file.deleteFile();
 }

@@ -675,9 +675,9 @@ TEST_F (InteractionTest, EveryControlShowsATooltipInTheEditorsWindow)
     }
 
     // 35 knobs, 5 combo boxes, 7 toggles and 3 arrows; the selectors' 20 segments; the preset
-    // bar's 6 buttons; undo and redo; the zoom button, the SEQ switch, the quality button and the MIDI
-    // button.
-    EXPECT_EQ (checked, 35 + 5 + 7 + 3 + 20 + 6 + 2 + 1 + 1 + 1 + 1);
+    // bar's 6 buttons; undo and redo; the zoom button, the SEQ switch, the quality button, the MIDI
+    // button and the About button.
+    EXPECT_EQ (checked, 35 + 5 + 7 + 3 + 20 + 6 + 2 + 1 + 1 + 1 + 1 + 1);
     EXPECT_EQ (Tooltips::tipOf (*findAll<BrelvanixEditor::Segmented> (*editor)[5]->buttons[2]),
                "Glide between notes: off, always, only when going up, or only when going down");
     EXPECT_EQ (Tooltips::tipOf (barButton (">")), "Next preset");

@@ -2,6 +2,7 @@
 //
 //   brelvanix-screenshot <output.png> [--preset <name>] [--chord] [--sequencer [--pattern <name>]]
 //                        [--zoom <percent>] [--scale <factor>] [--steady] [--standalone] [--controllers]
+//                        [--browser] [--about]
 //
 // With --preset the named preset (for example "Factory/Bass/Knock Acid") is loaded first. With
 // --chord the instrument plays a three-note chord in Poly mode while the editor runs, so the
@@ -16,6 +17,9 @@
 // two builds can be compared pixel for pixel. --standalone paints the editor as the Standalone app
 // shows it, with the audition keyboard below. --controllers opens the MIDI controllers' panel over
 // the editor, with the user's bindings (the defaults on a fresh account) and one learned on a channel.
+// --browser opens the preset browser over the editor, as a click on the preset's name does, with the
+// current preset selected (the user's own stars shown as they are; none are written). --about opens
+// the About panel.
 
 #include "editor/BrelvanixEditor.h"
 #include "editor/PluginEntry.h"
@@ -101,7 +105,7 @@ int main (int argc, char** argv)
     {
         say (stderr, "usage: brelvanix-screenshot <output.png> [--preset <name>] [--chord] "
                      "[--sequencer [--pattern <name>] [--bank-demo]] [--zoom <percent>] [--scale <factor>] [--steady] "
-                     "[--standalone] [--controllers]\n");
+                     "[--standalone] [--controllers] [--browser] [--about]\n");
         return 2;
     }
 
@@ -122,6 +126,8 @@ int main (int argc, char** argv)
     const auto standalone = args.contains ("--standalone");
     const auto controllers = args.contains ("--controllers");
     const auto bankDemo = sequencer && args.contains ("--bank-demo");
+    const auto browser = args.contains ("--browser");
+    const auto about = args.contains ("--about");
     const auto patternIndex = args.indexOf ("--pattern");
     const auto patternName = patternIndex > 0 ? args[patternIndex + 1]
                                               : juce::String (std::string (factoryPatterns.front().name));
@@ -227,6 +233,11 @@ int main (int argc, char** argv)
         processor.getControllers().setMap (map);
         instrumentEditor->showControllerPanel (true);
     }
+
+    if (browser)
+        instrumentEditor->showPresetBrowser (true);
+    if (about)
+        instrumentEditor->showAboutPanel (true);
 
     // While the sequencer plays, a key would transpose it: it plays alone.
     juce::MidiBuffer midi;

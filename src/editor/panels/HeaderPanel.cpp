@@ -42,6 +42,8 @@ HeaderPanel::HeaderPanel (PresetManager& presets) : presetBar (presets)
 std::vector<HeaderPanel::ButtonRow> HeaderPanel::buttonRows()
 {
     return {
+        { aboutButton, "About Brelvanix: version, your preset folder, keyboard shortcuts, licences", { 372, 34, 26, 26 },
+          onAbout },
         { controllersButton, "MIDI controllers: which knob of your controller moves which control", { 404, 34, 52, 26 },
           onControllers },
         { zoomButton, "Zoom: the size of this window", { 594, 34, 52, 26 }, onZoom },

@@ -13,8 +13,8 @@ class PresetManager;
 namespace brelvanix::ui
 {
 
-// The band across the top of the editor: the title art, the editor's own buttons (MIDI controllers,
-// oscillator quality, sequencer page, zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
+// The band across the top of the editor: the title art, the editor's own buttons (About, MIDI
+// controllers, oscillator quality, sequencer page, zoom, undo, redo) and the preset bar. What the buttons do is the editor's: it sets the on...
 // callbacks and tells the header what to show. The quality menu is the header's own: it names the
 // qualities and ticks the current one, and tells the pick through onQualityChosen.
 class HeaderPanel : public juce::Component
@@ -26,7 +26,7 @@ public:
 
     explicit HeaderPanel (PresetManager&);
 
-    std::function<void()> onQuality, onSequencerPage, onZoom, onUndo, onRedo, onControllers;
+    std::function<void()> onQuality, onSequencerPage, onZoom, onUndo, onRedo, onControllers, onAbout;
     // A quality picked in the quality menu.
     std::function<void (OscillatorQuality)> onQualityChosen;
 
@@ -77,6 +77,7 @@ private:
     juce::TextButton sequencerButton { "SEQ" };
     juce::TextButton controllersButton { "MIDI" };
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
+    juce::TextButton aboutButton { "?" };
     bool sequencerRunning = false;
     OscillatorQuality shownQuality = OscillatorQuality::standard; // what the quality button names
 
