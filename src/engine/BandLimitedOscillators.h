@@ -351,6 +351,15 @@ struct BandLimitedOscillators
         const double dq = modulatorIncrement;
         const double width = shape == subSaw ? 1.0 : shape == subPulse25 ? 0.25 : 0.5; // the saw: none inside
         const double slope = shape == subSaw ? 2.0 * dq : 0.0;
+        if (slope == 0.0 && modulatorPhase + dq < (modulatorPhase < width ? width : 1.0))
+        {
+            // The pulse or the square holding still all through the sample: a straight line.
+            const double dt = base * (1.0 + depth * modulatorValue (shape, modulatorPhase));
+            if (! (dt <= 0.45))
+                return false;
+            result = main (osc, dt, square);
+            return true;
+        }
 
         // The pieces of the sample between the modulator's jumps: (start, length, value at start,
         // jump at the end).
