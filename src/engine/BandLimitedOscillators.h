@@ -102,22 +102,27 @@ struct RampLag
     static_assert ((length & (length - 1)) == 0);
 
     float recent[length] {}; // the increments of the samples before, newest at [newest]
+    float bends[length] {};  // for each, how far its phase at the lag's fraction lies off the straight line
     int newest = 0;
     bool primed = false;
     int steadyFor = 0;   // how many samples before this one had the newest increment
     float steadyLag = 0.0f;
 
-    // The lag for the sample about to start; then records its increment.
-    float next (double dt, const StepKernel& kernel) noexcept
+    // The lag for the sample about to start; then records its increment. bend: the sample's
+    // phase path at (1 - delayFraction) of the way through it, against the straight line from its
+    // start to its end (non-zero only under frequency modulation that bends the path), so that the
+    // fraction of a sample the lag reaches into is read off the path itself.
+    float next (double dt, const StepKernel& kernel, float bend = 0.0f) noexcept
     {
         const float d = static_cast<float> (dt);
         if (! primed)
         {
             std::fill (recent, recent + length, d); // as if the note had always run at this pitch
+            std::fill (bends, bends + length, 0.0f);
             primed = true;
             steadyFor = 0;
         }
-        else if (d == recent[newest] && steadyFor >= length)
+        else if (d == recent[newest] && bend == 0.0f && steadyFor >= length)
         {
             return steadyLag; // a held pitch: the same sum as before, without summing
         }
@@ -125,11 +130,12 @@ struct RampLag
         int i = newest;
         for (int j = 0; j < kernel.delayWhole; ++j, i = (i + length - 1) & (length - 1))
             lag += recent[i];
-        lag += kernel.delayFraction * recent[i];
-        steadyFor = d == recent[newest] ? steadyFor + 1 : 0;
+        lag += kernel.delayFraction * recent[i] + bends[i];
+        steadyFor = d == recent[newest] && bend == 0.0f ? steadyFor + 1 : 0;
         steadyLag = lag;
         newest = (newest + 1) & (length - 1);
         recent[newest] = d;
+        bends[newest] = bend;
         return lag;
     }
 };
@@ -303,9 +309,151 @@ struct BandLimitedOscillators
                 addStep (subSteps.next(), after (width, p, dt), -rise, *kernel);
         }
 
+        modulatorPhase = p - static_cast<double> (lag);
+        modulatorPhase -= std::floor (modulatorPhase);
+        modulatorIncrement = dt;
+
         const double next = p + dt;
         osc.phase = next - std::floor (next);
         return out;
+    }
+
+    // Where the sub's naive shape stood in the last sample sub() made (its phase lagging as the
+    // band-limited sub's steps do), and how far it moved in it.
+    double modulatorPhase = 0.0;
+    double modulatorIncrement = 0.0;
+
+    // The naive sub shapes that jump (saw, 25 % pulse, square) at phase q, and their jumps.
+    static double modulatorValue (int32_t shape, double q) noexcept
+    {
+        if (shape == subSaw)
+            return 2.0 * q - 1.0;
+        if (shape == subPulse25)
+            return q < 0.25 ? 1.0 : -1.0 / 3.0;
+        return q < 0.5 ? 1.0 : -1.0;
+    }
+
+    // MainOscillator::process in High quality, frequency-modulated by a sub that jumps. The
+    // modulator is the sub's naive shape, lagging as the band-limited sub does, not the
+    // band-limited sub itself: its ripple after each jump would bring the main oscillator to a
+    // standstill and back across its own jump at almost no speed (a sub saw at full depth does so
+    // right at the main saw's jump), where no sample-by-sample estimate of the crossing holds.
+    // Between the modulator's jumps the main phase is then exactly a parabola (a line for the pulse
+    // and the square), so every jump of the main wave is placed where the phase really crosses,
+    // and every jump of the modulator, a sudden change of the main saw's slope, gets a
+    // band-limited corner. With the depth in 0..1 the phase never runs backwards. Returns false,
+    // doing nothing, where this does not hold (a depth beyond 0..1, an increment beyond 0.45).
+    bool mainModulated (MainOscillator& osc, double base, double depth, int32_t shape, bool square,
+                        float& result) noexcept
+    {
+        if (! (depth >= 0.0 && depth <= 1.0) || ! (base > 0.0))
+            return false;
+        const double dq = modulatorIncrement;
+        const double width = shape == subSaw ? 1.0 : shape == subPulse25 ? 0.25 : 0.5; // the saw: none inside
+        const double slope = shape == subSaw ? 2.0 * dq : 0.0;
+        if (slope == 0.0 && modulatorPhase + dq < (modulatorPhase < width ? width : 1.0))
+        {
+            // The pulse or the square holding still all through the sample: a straight line.
+            const double dt = base * (1.0 + depth * modulatorValue (shape, modulatorPhase));
+            if (! (dt <= 0.45))
+                return false;
+            result = main (osc, dt, square);
+            return true;
+        }
+
+        // The pieces of the sample between the modulator's jumps: (start, length, value at start,
+        // jump at the end).
+        struct Piece
+        {
+            double start, length, value, jump;
+        };
+        Piece pieces[4];
+        int count = 0;
+        double q = modulatorPhase, s = 0.0, advance = 0.0;
+        while (count < 4)
+        {
+            const double edge = q < width && width < 1.0 ? width : 1.0;
+            const double value = modulatorValue (shape, q);
+            if (q + (1.0 - s) * dq < edge) // most samples: no jump of the modulator in what is left
+            {
+                const double length = 1.0 - s;
+                pieces[count++] = { s, length, value, 0.0 };
+                advance += length + depth * (value * length + 0.5 * slope * length * length);
+                break;
+            }
+            const double toEdge = (edge - q) / dq;
+            const double length = std::min (toEdge, 1.0 - s);
+            const bool jumps = toEdge < 1.0 - s;
+            const double after = jumps ? modulatorValue (shape, edge >= 1.0 ? 0.0 : edge) : value;
+            const double jump = jumps ? after - (value + slope * length) : 0.0;
+            pieces[count++] = { s, length, value, jump };
+            advance += length + depth * (value * length + 0.5 * slope * length * length);
+            if (! jumps)
+                break;
+            s += length;
+            q = edge >= 1.0 ? 0.0 : edge;
+        }
+        const double dt = base * advance;
+        if (! (dt >= 0.0 && dt <= 0.45))
+            return false;
+
+        // The lag reads the phase (1 - delayFraction) of the way through this sample, which lies
+        // off the straight line where the path turns: at a corner, or along the saw's parabola.
+        float bend = 0.0f;
+        if (count > 1 || slope != 0.0)
+        {
+            const double at = 1.0 - static_cast<double> (kernel->delayFraction);
+            double reached = 0.0;
+            for (int i = 0; i < count; ++i)
+            {
+                const double x = std::clamp (at - pieces[i].start, 0.0, pieces[i].length);
+                reached += x + depth * (pieces[i].value * x + 0.5 * slope * x * x);
+            }
+            bend = static_cast<float> (at * dt - base * reached);
+        }
+
+        const double p = osc.phase;
+        const float lag = mainLag.next (dt, *kernel, bend);
+        const float naive = square ? (p < 0.5 ? 1.0f : -1.0f) : sawRamp (p, lag);
+        result = naive + mainSteps.take();
+
+        double phase = p;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& piece = pieces[i];
+            // phase (x) = phase + base (x + depth (value x + slope x² / 2)), x from 0 to length
+            const double a = 0.5 * base * depth * slope;
+            const double b = base * (1.0 + depth * piece.value);
+            const double end = phase + b * piece.length + a * piece.length * piece.length;
+            for (const double edge : { 0.5, 1.0 })
+            {
+                if (edge == 0.5 && ! square)
+                    continue;
+                if (phase < edge && edge <= end)
+                {
+                    const double k = phase - edge; // a x² + b x + k = 0, the root in 0..length
+                    double x;
+                    if (a == 0.0)
+                        x = b > 0.0 ? -k / b : 0.0;
+                    else
+                    {
+                        const double discriminant = std::max (0.0, b * b - 4.0 * a * k);
+                        x = -2.0 * k / (b + std::sqrt (discriminant));
+                    }
+                    x = std::clamp (x, 0.0, piece.length);
+                    addStep (mainSteps.next(), static_cast<float> (1.0 - (piece.start + x)),
+                             edge == 1.0 ? (square ? 2.0f : -2.0f) : -2.0f, *kernel);
+                }
+            }
+            if (piece.jump != 0.0 && ! square)
+                addCornerPlain (mainSteps.next(), static_cast<float> (1.0 - (piece.start + piece.length)),
+                                static_cast<float> (2.0 * base * depth * piece.jump), *kernel);
+            phase = end;
+        }
+        mainLagPrimed = true;
+        lastMainIncrement = dt;
+        osc.phase = phase - std::floor (phase);
+        return true;
     }
 
     // oscillatorMix in High quality.
@@ -323,6 +471,11 @@ struct BandLimitedOscillators
         }
 
         const SubOscillator::Output s = sub (subOsc, ratio * base, p.subWaveIndex, mainOsc.phase, ratio);
+        const bool jumps = p.subWaveIndex == subSaw || p.subWaveIndex == subPulse25 || p.subWaveIndex == subSquare;
+        float modulated = 0.0f;
+        if (jumps && fmDepth != 0.0f
+            && mainModulated (mainOsc, base, static_cast<double> (fmDepth), p.subWaveIndex, p.squareWave != 0, modulated))
+            return modulated + s.A * s.w * p.subGain;
         // The sine, triangle and saw sweep the increment smoothly; the square's and the pulse's
         // increments stand still between their edges, where a slope would only mislead.
         const bool sweeping = p.subWaveIndex == subSine || p.subWaveIndex == subTriangle || p.subWaveIndex == subSaw;

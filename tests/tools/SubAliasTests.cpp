@@ -76,13 +76,7 @@ TEST_P (SubFm, HighIsNoWorseThanStandardAtAnyDepth)
                      c.square ? "square" : "saw", c.subWave, c.subOctave + 1, (int) (c.depth * 100.0f), note,
                      f[0].aliasDb, f[0].loudestDb, f[1].aliasDb, f[1].loudestDb, f[1].loudestHz);
         ASSERT_FALSE (f[1].harmonicsDb.empty());
-        // A sub saw at full depth sweeps the main oscillator through a standstill once a cycle, and
-        // High does not yet place its jumps well enough there: measured, not held to Standard.
-        const bool sawAtFullDepth = juce::String (c.subWave) == "Saw" && c.depth > 0.95f;
-        if (! sawAtFullDepth)
-        {
-            EXPECT_LE (f[1].aliasDb, f[0].aliasDb) << "note " << note;
-        }
+        EXPECT_LE (f[1].aliasDb, f[0].aliasDb) << "note " << note;
         // The sub alone: every shape band-limited in High (the triangle at its corners), with
         // Standard's harmonics up to 2.5 kHz. Above that the triangle's corners follow the
         // band-limited step's gentle fall (the two-point step's sinc², 0.2 dB at 4 kHz), where
@@ -99,12 +93,19 @@ TEST_P (SubFm, HighIsNoWorseThanStandardAtAnyDepth)
                     EXPECT_NEAR (f[1].harmonicsDb[k], f[0].harmonicsDb[k], 0.1) << "note " << note << " harmonic " << k + 1;
                 }
         }
-        // The square sub drives the main oscillator in straight lines, backwards for a moment when
-        // its edge overshoots at full depth; the sine and the triangle in smooth curves.
-        const juce::String wave (c.subWave);
-        if (c.depth >= 0.9f && (wave == "Square" || wave == "Triangle" || wave == "Sine"))
+        // Strong FM, a sub saw at full depth included, which brings the main oscillator to a
+        // standstill once a cycle right at its own jump.
+        if (c.depth >= 0.9f)
         {
             EXPECT_LE (f[1].aliasDb, -80.0) << "note " << note;
+        }
+        // The subs that jump drive the main oscillator along lines and parabolas whose crossings
+        // are placed exactly, with a band-limited corner at each of the sub's jumps: at any depth
+        // as clean as the unmodulated saw within a few dB.
+        const juce::String wave (c.subWave);
+        if (wave == "Square" || wave == "Saw" || wave == "Pulse 25%")
+        {
+            EXPECT_LE (f[1].aliasDb, -100.0) << "note " << note;
         }
     }
 }
