@@ -242,3 +242,38 @@ TEST_F (StandaloneOptionsDialogTest, SaveCurrentStateDialogProposesThePresetsNam
     EXPECT_EQ (window->proposedStateFile(), documents.getChildFile ("Knock Acid.bxstate")) << "the next one goes beside it";
     saved.deleteFile();
 }
+
+// "Reset to default state..." asks before it does anything, and its lighter answer resets the sound
+// alone, as one undo step, leaving the pattern and the sequencer's switches where they were.
+TEST_F (StandaloneOptionsDialogTest, ResetAsksFirstAndResetSoundKeepsThePattern)
+{
+    auto* processor = dynamic_cast<BrelvanixProcessor*> (window->getAudioProcessor());
+    ASSERT_NE (processor, nullptr);
+    auto& cutoff = *processor->apvts.getParameter (ParamIDs::cutoff);
+    cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (1234.0f));
+    auto sequencer = processor->getSequencerSettings();
+    sequencer.enabled = true;
+    sequencer.pattern.length = 7;
+    processor->setSequencerSettings (sequencer);
+    ASSERT_EQ (processor->getSequencerSettings(), sequencer);
+
+    auto* options = optionsButton();
+    ASSERT_NE (options, nullptr);
+    ASSERT_TRUE (clickOn (*options, 1));
+    ASSERT_TRUE (pumpUntil (menuIsOpen));
+    ASSERT_TRUE (pickMenuItem ("Reset to default state..."));
+    ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() != nullptr; })) << "the item asks first";
+    auto* question = frontAlertWindow();
+    EXPECT_NEAR (cutoff.convertFrom0to1 (cutoff.getValue()), 1234.0f, 0.5f) << "nothing changed while it asks";
+
+    auto* resetSound = findButtonByText<juce::TextButton> (*question, "Reset Sound");
+    ASSERT_NE (resetSound, nullptr);
+    ASSERT_TRUE (clickOn (*resetSound, 1));
+    ASSERT_TRUE (pumpUntil ([] { return frontAlertWindow() == nullptr; })) << "the answer closes the question";
+
+    EXPECT_NEAR (cutoff.convertFrom0to1 (cutoff.getValue()), 420.0f, 0.5f) << "the sound is the default one";
+    EXPECT_EQ (processor->getSequencerSettings(), sequencer) << "the pattern and the switches stay";
+    ASSERT_TRUE (processor->getEditHistory().canUndo());
+    processor->getEditHistory().undo();
+    EXPECT_NEAR (cutoff.convertFrom0to1 (cutoff.getValue()), 1234.0f, 0.5f) << "one undo brings the sound back";
+}
