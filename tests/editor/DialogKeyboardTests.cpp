@@ -86,6 +86,7 @@ protected:
             int presses = 0;
         } counter;
         control.addMouseListener (&counter, true);
+        const juce::Component::SafePointer<juce::Component> alive (&control);
 
         const auto at = editor->getLocalPoint (&control, pointInControl.value_or (control.getLocalBounds().getCentre()));
         const auto window = (juce::uint64) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
@@ -97,7 +98,9 @@ protected:
                 break;
             pressed = pumpUntil ([&counter] { return counter.presses > 0; }, pressArrivalMs);
         }
-        control.removeMouseListener (&counter);
+        // A press may close what it pressed (a dialog's button): the listener goes with it then.
+        if (alive != nullptr)
+            alive->removeMouseListener (&counter);
         return pressed;
     }
 

@@ -67,6 +67,7 @@ protected:
             int presses = 0;
         } counter;
         target.addMouseListener (&counter, true);
+        const juce::Component::SafePointer<juce::Component> alive (&target);
         const auto at = target.getScreenBounds().getCentre();
         bool pressed = false;
         for (int attempt = 0; attempt < 3 && ! pressed; ++attempt)
@@ -75,7 +76,9 @@ protected:
                 break;
             pressed = pumpUntil ([&counter] { return counter.presses > 0; }, 10000);
         }
-        target.removeMouseListener (&counter);
+        // A press may close what it pressed (a dialog's button): the listener goes with it then.
+        if (alive != nullptr)
+            alive->removeMouseListener (&counter);
         return pressed;
     }
 
