@@ -7,6 +7,7 @@
 #include "editor/ParameterMenu.h"
 #include "editor/PatternBankGrid.h"
 #include "editor/PatternMidiExport.h"
+#include "editor/RepaintWithoutVBlank.h"
 #include "editor/Scope.h"
 #include "editor/SectionPanel.h"
 #include "editor/Segmented.h"
@@ -214,6 +215,10 @@ private:
         void mouseDown (const juce::MouseEvent&) override;
         BrelvanixEditor& editor;
     } pressBesideControllerPanel { *this };
+
+    // Windows only, in a host: the editor's changes are painted where no vertical blank comes to
+    // paint them on (the Standalone's app keeps its own, for all its windows).
+    std::unique_ptr<RepaintWithoutVBlank> repaintsWithoutVBlank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixEditor)
 };

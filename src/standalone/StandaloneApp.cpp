@@ -1,6 +1,7 @@
 // The Standalone app: JUCE's plug-in window and audio setup, with the settings file vetted before
 // JUCE reads it (see StandaloneSettings.h). Built into the Standalone program only.
 // Before JUCE's module header, which defines Component as a macro.
+#include "editor/RepaintWithoutVBlank.h"
 #include "editor/ResetQuestion.h"
 #include "plugin/BrelvanixProcessor.h"
 
@@ -12,7 +13,6 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-#include "standalone/RepaintWithoutVBlank.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneSignals.h"
 
