@@ -103,6 +103,11 @@ BrelvanixEditor::BrelvanixEditor (BrelvanixProcessor& p)
     // What could not be written while no editor was open is told once this one is on screen.
     writeProblemNote = std::make_unique<brelvanix::ui::WriteProblemNote> (p.writeProblems, *this);
 
+   #if JUCE_WINDOWS
+    if (p.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        repaintsWithoutVBlank = std::make_unique<RepaintWithoutVBlank> (*this);
+   #endif
+
     // The first tick sets dimming, meter and LEDs before the first paint.
     timerCallback();
     startTimer (timerIntervalMs);

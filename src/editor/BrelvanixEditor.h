@@ -9,6 +9,7 @@
 #include "editor/PatternBankGrid.h"
 #include "editor/PatternMidiExport.h"
 #include "editor/PresetBrowser.h"
+#include "editor/RepaintWithoutVBlank.h"
 #include "editor/Scope.h"
 #include "editor/SectionPanel.h"
 #include "editor/Segmented.h"
@@ -234,6 +235,10 @@ private:
         void mouseDown (const juce::MouseEvent&) override;
         BrelvanixEditor& editor;
     } pressBesideControllerPanel { *this };
+
+    // Windows only, in a host: the editor's changes are painted where no vertical blank comes to
+    // paint them on (the Standalone's app keeps its own, for all its windows).
+    std::unique_ptr<RepaintWithoutVBlank> repaintsWithoutVBlank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvanixEditor)
 };

@@ -56,8 +56,45 @@ void ZoomControl::apply (int newPercent)
     // The wrappers follow the editor's size: VST 3 and the Standalone hear of it through the
     // editor's bounds, LV2 through its resize request.
     // The Standalone's audition keyboard sits below the design and zooms with it.
+    // The screen the window is on before it grows: a step that reaches past it moves the window.
+    auto* top = movableWindow();
+    const auto* display = top != nullptr ? juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds())
+                                         : nullptr;
+    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>();
+
     const auto size = windowSizeAt (newPercent);
     window.setSize (size.x, size.y);
+
+    if (top != nullptr && ! area.isEmpty())
+        keepWithin (*top, area);
+}
+
+juce::Component* ZoomControl::movableWindow() const
+{
+    auto* top = window.getTopLevelComponent();
+    auto* peer = top->getPeer();
+    // A window of its own on the desktop (a view a host embeds has no place on the taskbar), and
+    // either the editor itself or the Standalone's window around it.
+    if (peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowAppearsOnTaskbar) == 0)
+        return nullptr;
+    if (top != &window && processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return nullptr;
+    return top;
+}
+
+void ZoomControl::keepWithin (juce::Component& top, juce::Rectangle<int> area) const
+{
+    // The window's own size follows the editor's at once (the Standalone's resizes to its content);
+    // the frame the window manager or Windows draws around it counts as part of it.
+    auto outer = top.getScreenBounds();
+    if (auto* peer = top.getPeer())
+        if (const auto border = peer->getFrameSizeIfPresent())
+            outer = border->addedTo (outer);
+
+    // Shifted, not shrunk: too big a window keeps its top left corner (its title bar) on screen.
+    const auto inside = outer.constrainedWithin (area);
+    if (const auto shift = inside.getPosition() - outer.getPosition(); ! shift.isOrigin())
+        top.setTopLeftPosition (top.getPosition() + shift);
 }
 
 juce::Point<int> ZoomControl::windowSizeAt (int zoom) const

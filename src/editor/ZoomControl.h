@@ -12,7 +12,9 @@ class HeaderPanel;
 // The editor's zoom: which of the zoom steps the design is shown at, the window's size that
 // follows from it, the header's zoom button and menu, and what a choice is kept as (the project's
 // zoom and this user's default). A zoom that would not fit the screen the window is on gives way
-// to the largest step that does; the choice itself is kept, for a larger screen.
+// to the largest step that does; the choice itself is kept, for a larger screen. A window the
+// editor may move (the Standalone's, or one the editor is the top level of) is moved, where a step
+// makes it reach past the screen's user area, back inside it; a host places its own windows.
 class ZoomControl
 {
 public:
@@ -53,6 +55,10 @@ private:
     void apply (int percent);
     // The zoom a remembered or restored choice opens at: the largest step up to it that fits.
     int fitting (int wanted) const;
+    // The window a zoom step moves back onto its screen, or nullptr in a host.
+    juce::Component* movableWindow() const;
+    // Moves that window, frame and all, within area where the new size reaches past it.
+    void keepWithin (juce::Component& top, juce::Rectangle<int> area) const;
     juce::Point<int> windowSizeAt (int percent) const;
 
     juce::Component& window;

@@ -53,3 +53,19 @@ bool keepUnreadFileBeside (const juce::File& file, size_t maxBytes)
 
     return writeFileSafely (bytes->getData(), bytes->getSize(), file.getSiblingFile (file.getFileName() + ".unread"));
 }
+
+bool renameFileSafely (const juce::File& source, const juce::File& target)
+{
+    if (! source.getFullPathName().equalsIgnoreCase (target.getFullPathName()))
+        return source.moveFileTo (target);
+    if (source.getFullPathName() == target.getFullPathName())
+        return true;
+
+    const auto between = source.getSiblingFile ("." + source.getFileName() + ".renaming").getNonexistentSibling (false);
+    if (! source.moveFileTo (between))
+        return false;
+    if (between.moveFileTo (target))
+        return true;
+    between.moveFileTo (source); // back where it was
+    return false;
+}

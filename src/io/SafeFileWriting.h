@@ -21,3 +21,9 @@ bool writeXmlFileSafely (const juce::XmlElement& xml, const juce::File& target);
 // true when it was kept or there was nothing to keep, false when keeping it failed (the caller
 // then leaves the file as it is).
 bool keepUnreadFileBeside (const juce::File& file, size_t maxBytes);
+
+// Moves one of the user's files to a new name (a rename), a change of letter case alone included:
+// that one goes by way of another name, because where the file system ignores case a move straight
+// to the new spelling may find the target there already and leave the old one (Wine does). On a
+// failure the file stays where it was. The caller has checked that nothing else is in the way.
+bool renameFileSafely (const juce::File& source, const juce::File& target);

@@ -349,7 +349,7 @@ PresetManager::RenameResult PresetManager::renamePreset (const juce::String& fro
     if (target.exists() && ! target.getFullPathName().equalsIgnoreCase (source.getFullPathName()))
         return RenameResult::taken;
 
-    if (! target.getParentDirectory().createDirectory() || ! source.moveFileTo (target))
+    if (! target.getParentDirectory().createDirectory() || ! renameFileSafely (source, target))
         return RenameResult::failed;
 
     if (getCurrentPresetName() == from)

@@ -63,7 +63,7 @@ bool UserPatterns::rename (const juce::String& from, const juce::String& to) con
     // only the case changes) stays untouched.
     if (target.existsAsFile() && ! from.equalsIgnoreCase (to))
         return false;
-    return source.moveFileTo (target);
+    return renameFileSafely (source, target);
 }
 
 std::optional<Pattern> UserPatterns::read (const void* data, size_t numBytes)

@@ -1,8 +1,9 @@
 // The Standalone app: JUCE's plug-in window and audio setup, with the settings file vetted before
 // JUCE reads it (see StandaloneSettings.h). Built into the Standalone program only.
+// Before JUCE's module header (StandaloneWindow.h brings it), which defines Component as a macro.
+#include "editor/RepaintWithoutVBlank.h"
 #include "standalone/StandaloneWindow.h"
 
-#include "standalone/RepaintWithoutVBlank.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneSignals.h"
 

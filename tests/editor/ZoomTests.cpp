@@ -810,3 +810,132 @@ TEST (ZoomOnScreen, TheStandalonesKeyboardCountsInWhatFits)
     EXPECT_LE (keys.getScreenBounds().getBottom(), area.getBottom());
     settings.deleteFile();
 }
+
+//==============================================================================
+// Where a zoom step that fits makes the window reach past the screen's bottom or right edge, the
+// window is moved back inside: the Standalone's (its keyboard and title bar included) and one the
+// editor is the top level of. A window a host owns is the host's to place.
+namespace
+{
+// A window around the editor as the Standalone's is: it takes the editor's size, title bar and all.
+struct AppWindow : juce::DocumentWindow
+{
+    explicit AppWindow (juce::Component& content)
+        : juce::DocumentWindow ("Brelvanix zoom test", juce::Colours::black, juce::DocumentWindow::closeButton)
+    {
+        setContentNonOwned (&content, true);
+    }
+    void closeButtonPressed() override {}
+};
+
+// A host's view the editor is embedded in: a plain component on the desktop, with no place on the
+// taskbar.
+struct HostView : juce::Component
+{
+    explicit HostView (juce::Component& content)
+    {
+        addAndMakeVisible (content);
+        setSize (content.getWidth(), content.getHeight());
+    }
+    void childBoundsChanged (juce::Component* child) override { setSize (child->getWidth(), child->getHeight()); }
+};
+} // namespace
+
+TEST (ZoomOnScreen, AStepThatReachesPastTheScreensEdgeMovesTheWindowBackOnlyWhereTheEditorOwnsIt)
+{
+    if (! readyDesktop())
+        GTEST_SKIP() << "no display";
+
+    enum class Window
+    {
+        standalone,   // the Standalone's window around the editor, keyboard and all
+        editorItself, // the editor as a window of its own
+        hostsWindow,  // a host's window around a plug-in's editor
+        hostsView,    // the view a host embeds the editor in
+    };
+    struct Case
+    {
+        const char* name;
+        Window window;
+        int from, to; // the zoom steps, both fitting the tests' 1600 x 1000 screen
+        bool moves;
+    };
+    const Case cases[] = {
+        { "the Standalone's window", Window::standalone, 75, 100, true },
+        { "the editor's own window", Window::editorItself, 100, 125, true },
+        { "a host's window", Window::hostsWindow, 100, 125, false },
+        { "a host's view", Window::hostsView, 100, 125, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::unique_ptr<BrelvanixProcessor> processor;
+        if (c.window == Window::standalone)
+            processor = std::make_unique<brelvanix::test::StandaloneProcessor>();
+        else
+            processor = std::make_unique<BrelvanixProcessor>();
+        const auto settings = ZoomPreference (processor->presetManager).getFile();
+        settings.deleteFile();
+        processor->editorZoomPercent.store (c.from);
+
+        BrelvanixEditor editor (*processor);
+        std::unique_ptr<juce::Component> around;
+        if (c.window == Window::standalone || c.window == Window::hostsWindow)
+            around = std::make_unique<AppWindow> (editor);
+        else if (c.window == Window::hostsView)
+            around = std::make_unique<HostView> (editor);
+        auto& top = around != nullptr ? *around : static_cast<juce::Component&> (editor);
+        top.setName ("Brelvanix zoom test");
+
+        // Near the screen's bottom right corner, whole on the screen at the first step.
+        const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        top.setTopLeftPosition (area.getRight() - top.getWidth() - 20, area.getBottom() - top.getHeight() - 20);
+        if (auto* window = dynamic_cast<AppWindow*> (around.get()))
+            window->addToDesktop();
+        else if (c.window == Window::editorItself)
+            top.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        else
+            top.addToDesktop (0);
+        top.setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&top] { return top.getPeer() != nullptr && top.isShowing(); }));
+        ASSERT_TRUE (deliverPending());
+        ASSERT_EQ (editor.getZoomPercent(), c.from);
+        ASSERT_TRUE (area.contains (top.getScreenBounds())) << top.getScreenBounds().toString();
+        ASSERT_TRUE (editor.fitsScreen (c.to));
+        const auto before = top.getScreenBounds();
+
+        editor.chooseZoom (c.to);
+        ASSERT_TRUE (deliverPending());
+        ASSERT_EQ (editor.getZoomPercent(), c.to);
+        const auto after = top.getScreenBounds();
+        EXPECT_EQ (after.getWidth(), editor.getWidth() + (before.getWidth() - EditorZoom::scaled (1180, c.from)))
+            << "the window took the editor's new size";
+
+        if (c.moves)
+        {
+            EXPECT_TRUE (area.contains (after)) << after.toString() << " in " << area.toString();
+            EXPECT_TRUE (area.contains (editor.getScreenBounds())) << editor.getScreenBounds().toString();
+            // It moved only as far as it had to: it ends at the screen's right and bottom edges.
+            EXPECT_EQ (after.getRight(), area.getRight());
+            EXPECT_EQ (after.getBottom(), area.getBottom());
+            if (c.window == Window::standalone)
+            {
+                auto& keys = *findAll<BrelvanixEditor::AuditionKeyboard> (editor).front();
+                EXPECT_TRUE (area.contains (keys.getScreenBounds())) << "the keyboard is whole on the screen: "
+                                                                     << keys.getScreenBounds().toString();
+                EXPECT_EQ (keys.getScreenBounds().getHeight(), EditorZoom::scaled (BrelvanixEditor::AuditionKeyboard::height, c.to));
+            }
+        }
+        else
+        {
+            EXPECT_EQ (after.getPosition(), before.getPosition()) << "the host places its own window";
+            EXPECT_FALSE (area.contains (after)) << "the case grows past the edge";
+        }
+
+        top.removeFromDesktop();
+        if (around != nullptr)
+            around.reset();
+        settings.deleteFile();
+    }
+}

@@ -5,12 +5,13 @@
 // JUCE 7.0.5 on Windows hands every repaint of a window to the next vertical blank of its monitor
 // (DXGI's WaitForVBlank). Where none comes (Wine 8.0 does not implement the wait; a machine with
 // no monitor output), a control that changes is not painted until Windows itself asks for it. This
-// paints the pending areas of every window of the app from a timer while no vertical blank has come
-// for a while; where they come, it does nothing.
+// paints the pending areas of every window of the app (or of the plug-in, in a host) from a timer
+// while no vertical blank has come for a while to the window it watches; where they come, it does
+// nothing. The Standalone's app keeps one for its window and dialogs, the editor one in a host.
 class RepaintWithoutVBlank : private juce::Timer
 {
 public:
-    explicit RepaintWithoutVBlank (juce::TopLevelWindow& window)
+    explicit RepaintWithoutVBlank (juce::Component& window)
         : vblank (&window, [this] { lastVBlankMs = juce::Time::getMillisecondCounter(); })
     {
         startTimerHz (60);
