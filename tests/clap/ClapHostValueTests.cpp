@@ -13,121 +13,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cerrno>
 #include <cstdlib>
 #include <future>
-#include <malloc.h>
 #include <mutex>
-#include <new>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-// Every allocation is counted while a thread has counting switched on (the CLAP calls under test):
-// the program takes over the C allocator's entry points and hands each call on to glibc's, or,
-// under a sanitizer that owns the allocator, counts in its allocation hook. operator new goes
-// through malloc either way.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define BRELVANIX_SANITIZER_ALLOCATOR 1
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define BRELVANIX_SANITIZER_ALLOCATOR 1
- #endif
-#endif
-
-namespace
-{
-thread_local volatile bool countingAllocations = false;
-thread_local long allocationsSeen = 0;
-
-inline void noteAllocation() noexcept
-{
-    if (countingAllocations)
-        ++allocationsSeen;
-}
-
-struct CountAllocationsHere
-{
-    CountAllocationsHere() { countingAllocations = true; }
-    ~CountAllocationsHere() { countingAllocations = false; }
-};
-} // namespace
-
-#if BRELVANIX_SANITIZER_ALLOCATOR
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
-                                                          void (*) (const volatile void*));
-namespace
-{
-const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, std::size_t) { noteAllocation(); },
-                                                                       [] (const volatile void*) {})
-                            != 0;
-} // namespace
-#else
-extern "C"
-{
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
-
-void* malloc (std::size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-void* calloc (std::size_t count, std::size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, std::size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
-
-void free (void* p) { __libc_free (p); }
-
-void* memalign (std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** result, std::size_t alignment, std::size_t size)
-{
-    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    noteAllocation();
-    void* p = __libc_memalign (alignment, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *result = p;
-    return 0;
-}
-}
-namespace
-{
-const bool hooksInstalled = true;
-} // namespace
-#endif
+// Last: it defines the allocator's entry points over what the headers above declare.
+#include "common/AllocationCounting.h"
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr uint32_t block = 512;
-
-// Keeps the compiler from dropping an allocation whose result nothing reads.
-void keep (void* p) { asm volatile ("" : : "g"(p) : "memory"); }
 
 // What a parameter's listeners heard, and on which thread.
 struct Heard

@@ -2,6 +2,7 @@
 // boundary, keys that transpose beside the selecting keys, and a chain that follows the
 // transport across a loop and a jump; all from a project's state block, compared with the same
 // notes played as MIDI by an instance whose sequencer is off.
+#include "host/HostedInstrumentTree.h"
 #include "host/Vst3Module.h"
 
 #include <cmath>
@@ -37,28 +38,6 @@ struct Transport : juce::AudioPlayHead
     }
 };
 
-std::unique_ptr<juce::XmlElement> instrumentTreeOf (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock state;
-    plugin.getStateInformation (state);
-    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    if (wrapper == nullptr || wrapper->getChildByName ("IComponent") == nullptr)
-        return {};
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
-void setInstrumentTree (juce::AudioPluginInstance& plugin, const juce::XmlElement& tree)
-{
-    juce::MemoryBlock component;
-    juce::AudioProcessor::copyXmlToBinary (tree, component);
-    juce::XmlElement wrapper ("VST3PluginState");
-    wrapper.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (wrapper, state);
-    plugin.setStateInformation (state.getData(), (int) state.getSize());
-}
 
 void addPattern (juce::XmlElement& e, const char* steps, int root)
 {

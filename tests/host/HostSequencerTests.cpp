@@ -1,5 +1,6 @@
 // The pattern sequencer as a DAW meets it: switched on through a state block, following the host's
 // transport, and kept in the project.
+#include "host/HostedInstrumentTree.h"
 #include "host/Vst3Module.h"
 
 #include <cmath>
@@ -31,29 +32,6 @@ struct Transport : juce::AudioPlayHead
     }
 };
 
-// The instrument's own tree inside JUCE's VST 3 host state (see HostStateTests).
-std::unique_ptr<juce::XmlElement> instrumentTreeOf (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock state;
-    plugin.getStateInformation (state);
-    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    if (wrapper == nullptr || wrapper->getChildByName ("IComponent") == nullptr)
-        return {};
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
-void setInstrumentTree (juce::AudioPluginInstance& plugin, const juce::XmlElement& tree)
-{
-    juce::MemoryBlock component;
-    juce::AudioProcessor::copyXmlToBinary (tree, component);
-    juce::XmlElement wrapper ("VST3PluginState");
-    wrapper.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (wrapper, state);
-    plugin.setStateInformation (state.getData(), (int) state.getSize());
-}
 
 // Renders `samples` samples from the transport's current position on, the MIDI given by sample
 // (counted from that position, which a stopped transport keeps).
