@@ -10,6 +10,21 @@ bool isPositiveZeroBits (float x) noexcept { return juce::readUnaligned<uint32_t
 
 // The High form's steep half-band: its transition, as a fraction of the host rate.
 constexpr float outerTransition = 0.02f;
+
+// What a drive sets, for every mode but the crusher: the input gain's exponent of ten (36 dB at
+// full drive) and the level compensation, read between the mode's table entries.
+struct DriveCurve
+{
+    float gainExponent;
+    float compensation;
+};
+
+DriveCurve driveCurve (const float* compensationRow, float drive) noexcept
+{
+    const float p = 32.0f * std::clamp (drive, 0.0f, 1.0f);
+    const int i = std::min ((int) p, 31);
+    return { 36.0f * drive / 20.0f, compensationRow[i] + (p - (float) i) * (compensationRow[i + 1] - compensationRow[i]) };
+}
 } // namespace
 
 DistortionStage::DistortionStage() = default;
@@ -146,11 +161,9 @@ DistortionStage::DriveControls DistortionStage::controlsFor (int mode, float dri
         return c;
     }
 
-    c.inputGain = std::pow (10.0f, 36.0f * drive / 20.0f);
-    const float p = 32.0f * std::clamp (drive, 0.0f, 1.0f);
-    const int i = std::min ((int) p, 31);
-    const float* row = levelCompensation[std::clamp (mode, 0, numModes - 1)];
-    c.compensation = row[i] + (p - (float) i) * (row[i + 1] - row[i]);
+    const auto curve = driveCurve (levelCompensation[std::clamp (mode, 0, numModes - 1)], drive);
+    c.inputGain = std::pow (10.0f, curve.gainExponent);
+    c.compensation = curve.compensation;
     return c;
 }
 
@@ -276,11 +289,9 @@ void DistortionStage::processChunkFast (float* const* channels, int numSamples, 
             const float* row = levelCompensation[mode];
             for (size_t n = 0; n < numUp; ++n)
             {
-                const float drive = driveSmoother.getNextValue();
-                gain[n] = 36.0f * drive / 20.0f;
-                const float p = 32.0f * std::clamp (drive, 0.0f, 1.0f);
-                const int i = std::min ((int) p, 31);
-                comp[n] = row[i] + (p - (float) i) * (row[i + 1] - row[i]);
+                const auto curve = driveCurve (row, driveSmoother.getNextValue());
+                gain[n] = curve.gainExponent;
+                comp[n] = curve.compensation;
             }
             kernels->powTen (gain, gain, numUp);
         }
@@ -429,13 +440,11 @@ void DistortionStage::processChunkHigh (float* const* channels, int numSamples, 
         const float* row = levelCompensation[mode];
         for (int k = 0; k < numTwice; ++k)
         {
-            const float drive = driveSmoother.getNextValue();
-            const float p = 32.0f * std::clamp (drive, 0.0f, 1.0f);
-            const int i = std::min ((int) p, 31);
+            const auto curve = driveCurve (row, driveSmoother.getNextValue());
             for (int h = 0; h < perTwice; ++h)
             {
-                gain[perTwice * k + h] = 36.0f * drive / 20.0f;
-                comp[perTwice * k + h] = row[i] + (p - (float) i) * (row[i + 1] - row[i]);
+                gain[perTwice * k + h] = curve.gainExponent;
+                comp[perTwice * k + h] = curve.compensation;
             }
         }
         kernels->powTen (gain, gain, numUp);
