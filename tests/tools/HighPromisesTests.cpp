@@ -2,6 +2,7 @@
 // a released note is exactly silent as soon as Standard's is, and no sound carries DC at the output
 // (the default patch and every factory preset, held, measured over whole periods of the note and,
 // where an LFO moves the sound, with its movement weighed out).
+#include "common/ScratchFolder.h"
 #include "OutputAliasMeasure.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,8 @@
 
 namespace
 {
-struct HighPromises : ::testing::Test
+struct HighPromises : brelvanix::test::WithScratchFolder<::testing::Test>
 {
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-    void TearDown() override { folder.deleteRecursively(); }
-
     // The note held for `held` seconds, the render `length` long; the left channel.
     juce::AudioBuffer<float> render (RenderJob job, int note, double held, double length)
     {

@@ -1,5 +1,6 @@
 // The two qualities measured at the instrument's output, through the render tool's own job and
 // block loop: a held saw or square with the filter wide open and nothing else colouring it.
+#include "common/ScratchFolder.h"
 #include "OutputAliasMeasure.h"
 
 #include "engine/VoiceFilter.h"
@@ -42,17 +43,8 @@ std::vector<OpenCase> openCases()
     return all;
 }
 
-struct OutputAlias : ::testing::TestWithParam<OpenCase>
+struct OutputAlias : brelvanix::test::WithScratchFolder<::testing::TestWithParam<OpenCase>>
 {
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-    void TearDown() override { folder.deleteRecursively(); }
 };
 } // namespace
 

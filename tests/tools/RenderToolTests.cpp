@@ -1,3 +1,4 @@
+#include "common/ScratchFolder.h"
 #include "MidiLoading.h"
 #include "Naming.h"
 #include "RenderJob.h"
@@ -14,18 +15,8 @@
 
 namespace
 {
-struct RenderTool : ::testing::Test
+struct RenderTool : brelvanix::test::WithScratchFolder<::testing::Test>
 {
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-    void TearDown() override { folder.deleteRecursively(); }
-
     static RenderJob jobWith (std::initializer_list<const char*> args)
     {
         juce::StringArray list;

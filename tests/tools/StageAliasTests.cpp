@@ -1,6 +1,7 @@
 // What each stage after the voices adds to the driven factory sounds' alias, in both qualities,
 // through the render tool's own job and block loop: the sound as it is, without its distortion,
 // without its delay, and without both.
+#include "common/ScratchFolder.h"
 #include "OutputAliasMeasure.h"
 
 #include <gtest/gtest.h>
@@ -39,17 +40,8 @@ const StageCase stageCases[] = {
     { "Factory/Leads/Screamer", "distortion", 6.0, -110.0 },
 };
 
-struct StageAlias : ::testing::TestWithParam<StageCase>
+struct StageAlias : brelvanix::test::WithScratchFolder<::testing::TestWithParam<StageCase>>
 {
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-    void TearDown() override { folder.deleteRecursively(); }
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 // filter wide open: its frequency modulation of the main oscillator at every depth, and its shapes.
 // With the sub modulating the main oscillator the sound repeats once per sub cycle, so every
 // harmonic of the sub's frequency belongs to it.
+#include "common/ScratchFolder.h"
 #include "OutputAliasMeasure.h"
 
 #include <gtest/gtest.h>
@@ -39,17 +40,8 @@ std::vector<FmCase> fmCases()
     return all;
 }
 
-struct SubFm : ::testing::TestWithParam<FmCase>
+struct SubFm : brelvanix::test::WithScratchFolder<::testing::TestWithParam<FmCase>>
 {
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-    void TearDown() override { folder.deleteRecursively(); }
 };
 } // namespace
 
