@@ -231,8 +231,21 @@ TEST_F (StandaloneOptionsDialogTest, SaveCurrentStateDialogProposesThePresetsNam
     // this suite runs a second time (dialogs-under-openbox.sh): the typing is checked there.
     if (! runXdotool ({ "getactivewindow" }))
         GTEST_SKIP() << "no window manager (xdotool getactivewindow fails): the typed name is checked under Openbox";
-    ASSERT_TRUE (runXdotool ({ "type", "--delay", "30", "Gig 27" }));
-    ASSERT_TRUE (pumpUntil ([field] { return field->getText() == "Gig 27"; })) << "it holds \"" << field->getText() << "\"";
+    // Under Openbox too the focus can bounce once more while the chooser opens on slow cores (seen
+    // under AddressSanitizer: "g 27", the first two keys lost): the name is typed again, into a field
+    // that has the keyboard, at most twice; the keys that do arrive must all land in the field.
+    for (int attempt = 0; attempt < 3 && field->getText() != "Gig 27"; ++attempt)
+    {
+        if (attempt > 0)
+        {
+            field->setText ({}, false);
+            ASSERT_TRUE (pumpUntil ([field] { return keyboardIsWith (field); }));
+        }
+        ASSERT_TRUE (runXdotool ({ "type", "--delay", "30", "Gig 27" }));
+        // The last key in the field: every key that arrives has arrived.
+        ASSERT_TRUE (pumpUntil ([field] { return field->getText().endsWith ("27"); })) << "it holds \"" << field->getText() << "\"";
+    }
+    ASSERT_EQ (field->getText(), "Gig 27");
     ASSERT_TRUE (runXdotool ({ "key", "Return" }));
 
     const auto saved = documents.getChildFile ("Gig 27.bxstate");
