@@ -170,7 +170,17 @@ TEST_F (StandaloneOptionsDialogTest, AfterTheOptionsMenuAndAudioSettingsTypedVal
         return false;
     };
     const WayOut waysOut[] = {
-        { "Esc on the menu", [] { return runXdotool ({ "key", "Escape" }); } },
+        // A key that reaches the program before its menu is modal goes to the window instead (once
+        // under AddressSanitizer on loaded cores): Esc is pressed again, at most twice, while the menu
+        // stays open.
+        { "Esc on the menu",
+          []
+          {
+              for (int attempt = 0; attempt < 3; ++attempt)
+                  if (! runXdotool ({ "key", "Escape" }) || pumpUntil ([] { return ! menuIsOpen(); }, 10000))
+                      break;
+              return true;
+          } },
         { "the audio settings, closed with Esc",
           [this, settingsWindowOpen]
           {
