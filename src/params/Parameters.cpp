@@ -1,6 +1,6 @@
 #include "params/Parameters.h"
 
-#include "params/ParameterSpecs.h"
+#include "params/ParameterRows.h"
 #include "params/ValueText.h"
 
 #include <cmath>
@@ -26,8 +26,8 @@ juce::NormalisableRange<float> centreSkewed (float start, float end, float centr
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-using TextFunction = ParameterSpec::TextFunction;
-using ParseFunction = ParameterSpec::ParseFunction;
+using TextFunction = ParameterRow::TextFunction;
+using ParseFunction = ParameterRow::ParseFunction;
 
 constexpr int versionHint = 1;
 
@@ -137,10 +137,10 @@ void addSwitch (Layout& layout, const char* id, const char* name, bool defaultVa
 // but new rows and new choices at the end). Each row pinned, as hosts see it, by the params suite.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using Kind = ParameterSpec::Kind;
+    using Kind = ParameterRow::Kind;
     Layout l;
 
-    for (const auto& p : ParameterSpecs::all)
+    for (const auto& p : ParameterRows::all)
     {
         switch (p.kind)
         {

@@ -2,7 +2,7 @@
 
 #include "Naming.h"
 #include "io/NumberText.h"
-#include "params/ParameterSpecs.h"
+#include "params/ParameterRows.h"
 
 #include <cmath>
 
@@ -28,8 +28,8 @@ namespace
 {
 juce::String unitOf (const juce::String& id)
 {
-    const auto* spec = ParameterSpecs::find (id.toStdString());
-    return spec != nullptr ? spec->unit : "-";
+    const auto* row = ParameterRows::find (id.toStdString());
+    return row != nullptr ? row->unit : "-";
 }
 
 juce::String choiceList (const juce::AudioParameterChoice& choice)
